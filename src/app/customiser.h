@@ -1,0 +1,72 @@
+// The login customiser: its state, the entry and configuration, the choice
+// bar with the menu patching, and the selection list.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "door/exitinfo_record.h"
+#include "platform/files.h"
+#include "util/byte_record.h"
+
+namespace vorn {
+
+inline constexpr std::size_t kMenuRecordSize = 464;
+
+struct MenuRecord : ByteRecord<kMenuRecordSize> {
+  VORN_FIELD_U8(item_type, 0)
+  VORN_FIELD_STR(display_text, 131, 135)
+  VORN_FIELD_STR(hot_key, 267, 8)
+};
+
+// choice values
+inline constexpr int kChoiceSetup = 1;
+inline constexpr int kChoiceYes = 2;
+inline constexpr int kChoiceNo = 3;
+inline constexpr int kChoiceCustom = 4;
+
+struct LoginCustomiserState {
+  std::string title_text;
+  std::string ra_env;
+  std::string home_dir;
+  ExitInfoRecord exitinfo_copy;
+  RecordFile exitinfo_file{kExitInfoSize};
+  std::string menu_file_name;
+  std::int16_t bar_column = 0;
+  std::int16_t bar_row = 0;
+  std::int16_t hilite_colour = 0;
+  std::int16_t text_colour = 0;
+  std::int16_t bar_colour = 0;
+  RecordFile menu_file{kMenuRecordSize};
+  MenuRecord menu_record;
+  int choice = kChoiceCustom;
+  std::uint8_t key = 0;
+  std::int16_t item_count = 0;
+  std::int16_t current_item = 0;
+  std::uint16_t selection_mask = 0;
+  std::array<bool, 17> item_toggles{};   // [1..16]
+  std::array<std::int32_t, 16> item_records{};  // [1..15]
+};
+
+LoginCustomiserState& Customiser();
+void ResetCustomiser();
+
+// Entry and configuration.
+void CustomiserMain();
+void OpenCustomiserExitInfo();
+void ReadCustomiserConfig();
+std::int16_t ConfigNumber(const std::string& line);
+void PlayTitleAnimation();
+
+// Choice bar and menu patching.
+void RunChoiceBar();
+void DrawChoiceBar(int choice);
+void PatchMenu(int choice);
+
+// Selection list.
+void LoadSelection();
+void RunSelectionSetup();
+void StoreSelection();
+
+}  // namespace vorn

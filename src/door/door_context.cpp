@@ -1,0 +1,9 @@
+#include "door/door_context.h"
+
+namespace vorn {
+
+DoorContext door;
+
+void ResetDoorContext() { door = DoorContext{}; }
+
+}  // namespace vorn

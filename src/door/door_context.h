@@ -1,0 +1,72 @@
+// The framework's one process-wide state record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "door/exitinfo_record.h"
+#include "door/host_records.h"
+#include "door/useron_record.h"
+
+namespace vorn {
+
+using HookProc = void (*)();
+using MinuteHookProc = void (*)(std::uint16_t minutes_left);
+using IdleHookProc = bool (*)(std::uint16_t idle_minutes);
+
+inline constexpr int kKeyHookCount = 151;
+
+// bbs_type values.
+inline constexpr std::uint8_t kBbsRemoteAccess = 0;
+inline constexpr std::uint8_t kBbsNone = 2;
+
+struct DoorContext {
+  bool door_started = false;
+  ExitInfoRecord exitinfo;
+  std::string exitinfo_path;
+  bool exitinfo_loaded = false;
+  bool exitinfo_written = false;
+  bool local_mode = false;
+  bool ansi_enabled = false;
+  bool avatar_enabled = false;
+  std::uint8_t com_port = 0;  // 1 = COM1, from DORINFO1.DEF
+  bool door_file_read = false;
+  std::uint8_t node_number = 1;
+  UseronRecord useron_record;
+  std::int32_t useron_index = 0;
+  // True when the USERON.BBS lookup found this caller's entry; only then is
+  // the entry rewritten (writing at a guessed record would overwrite another
+  // node's entry).
+  bool useron_found = false;
+  std::uint8_t bbs_type = 0;
+  bool host_config_read = false;
+  HostConfig host_config;
+  ModemConfig modem_config;
+  bool modem_config_read = false;
+  // log_file_name lives inside host_config (offset 1410).
+  std::string program_dir;
+  std::string start_dir;
+  std::string initial_dir;
+  std::string ra_dir;
+  std::string chat_start_text, chat_end_text;
+  std::string shell_text_1, shell_text_2;
+  std::array<HookProc, kKeyHookCount> key_hook_table{};
+  bool sysop_keys_enabled = true;
+  MinuteHookProc minute_hook = nullptr;
+  IdleHookProc idle_hook = nullptr;
+  bool time_frozen = false;
+  // The chat module's flag: a chat is running.
+  bool chat_active = false;
+};
+
+extern DoorContext door;
+
+// Puts the door state back to its values at program load.
+void ResetDoorContext();
+
+// The activity log's file name, the CONFIG.RA field inside host_config.
+inline std::string LogFileName() { return door.host_config.log_file_name(); }
+inline void SetLogFileName(const std::string& name) { door.host_config.set_log_file_name(name); }
+
+}  // namespace vorn

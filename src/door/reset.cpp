@@ -1,0 +1,35 @@
+#include "door/reset.h"
+
+#include "door/door_context.h"
+#include "input/key_input.h"
+#include "input/monitor.h"
+#include "link/fossil.h"
+#include "link/timing.h"
+#include "platform/console.h"
+#include "rafiles/language.h"
+#include "term/code_interpreter.h"
+#include "term/display_file.h"
+#include "term/encoder.h"
+#include "term/info_codes.h"
+#include "term/local_screen.h"
+#include "term/text_device.h"
+
+namespace vorn {
+
+void ResetFramework() {
+  ResetDoorContext();
+  ResetConsole();
+  ResetFossil();
+  ResetTiming();
+  ResetTextDevice();
+  ResetCodeInterpreter();
+  ResetEncoder();
+  ResetLocalScreen();
+  ResetInfoCodes();
+  ResetDisplayFiles();
+  ResetKeyInput();
+  ResetMonitor();
+  ResetLanguage();
+}
+
+}  // namespace vorn

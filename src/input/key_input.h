@@ -1,0 +1,32 @@
+// Keys from the sysop's keyboard and the caller's line, merged into one
+// stream; the poll that every wait of the door goes through.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+struct KeyInputState {
+  std::string local_key_queue;
+  std::string caller_key_queue;
+  bool caller_pair_pending = false;
+  bool last_key_local = false;
+};
+KeyInputState& KeyInput();
+void ResetKeyInput();
+
+inline constexpr std::size_t kKeyQueueFillLimit = 250;
+
+bool PollInput();
+std::uint8_t GetKey();
+std::uint8_t WaitKeyIn(const std::string& keys);
+// Puts a key back at the front of the queue it came from.
+void PushBackKey(std::uint8_t key, bool local);
+
+// The name of an extended key's scan code ("Left", "F1", ...), empty when it
+// has none.
+std::string_view KeyName(std::uint8_t scan);
+
+}  // namespace vorn

@@ -1,0 +1,32 @@
+// Supervision of the caller's time, inactivity and carrier.
+#pragma once
+
+#include <cstdint>
+
+namespace vorn {
+
+inline constexpr std::uint16_t kTicksPerMinute = 1092;
+
+struct MonitorState {
+  std::int32_t last_tick = 0;
+  std::uint16_t time_ticks = 0;
+  std::uint16_t idle_ticks = 0;
+  std::uint16_t idle_mark = 0;
+  std::uint16_t shown_minutes = 0;
+  std::uint8_t shown_wants_chat = 0;
+  std::uint32_t clock_mark = 0;
+  bool idle_counting = true;
+};
+MonitorState& Monitor();
+void ResetMonitor();
+
+void MonitorCall();
+void CheckInactivity();
+void AdjustTimeLeft(std::int16_t n);
+// Both idle counters to 0.
+void RestartIdleCount();
+
+void DefaultMinuteHook(std::uint16_t minutes_left);
+bool DefaultIdleHook(std::uint16_t idle_minutes);
+
+}  // namespace vorn

@@ -1,0 +1,41 @@
+// The caller's line, in the operations a FOSSIL driver offers. Every
+// operation does nothing (or answers 0 / false) while no port is set, which is
+// how a local call runs through the same code paths.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+inline constexpr std::uint16_t kNoPort = 255;
+
+struct FossilState {
+  std::uint16_t fossil_port = kNoPort;
+};
+FossilState& Fossil();
+void ResetFossil();
+
+void SetComPort(std::uint16_t port);
+// Opens the line VORN_COM<port+1> names. When it cannot be opened: the line
+// "Unable to initialize fossil driver!!", three bells, exit code 0.
+void InitFossil();
+void DeinitFossil();
+std::uint16_t LineStatus();
+void SendChar(std::uint8_t ch);
+void SendString(const std::string& s);
+void SendBytes(const std::uint8_t* bytes, std::size_t n);
+std::uint8_t ReceiveChar();
+bool CharWaiting();
+bool CarrierPresent();
+// Waits while the carrier is present and the output is not yet empty.
+void DrainOutput();
+// Discards the output; with MODEM.RA's send_break a 250 ms break follows.
+void PurgeOutput();
+void SetDtr(bool raise);
+
+// The open line, or null (for the idle wait and children).
+class Link;
+Link* CurrentLink();
+
+}  // namespace vorn

@@ -1,0 +1,27 @@
+// Delays, the idle wait and the local screen's location.
+#pragma once
+
+#include <cstdint>
+
+namespace vorn {
+
+struct TimingState {
+  std::uint16_t video_segment = 0xB800;
+  bool multitasker_present = false;
+  bool direct_video = false;
+  bool snow_check = false;
+};
+TimingState& Timing();
+void ResetTiming();
+
+void DetectVideo();
+// Waits for input on the keyboard and the link for at most one tick, and
+// brings the sysop's screen up to date.
+void ReleaseTimeSlice();
+// Waits about ms milliseconds; after start-up it keeps polling input.
+void DoorDelay(std::uint16_t ms);
+
+// The screen buffer video_segment names.
+std::uint8_t* VideoMemory();
+
+}  // namespace vorn

@@ -1,0 +1,168 @@
+// DOS files on Linux.
+//
+// Paths are kept as the host writes them (drive letter, backslashes, any
+// letter case) and resolved here: a drive letter L maps to the directory named
+// by VORN_DRIVE_L (default "/"); "\" and "/" both separate; a path starting
+// with a separator is rooted on drive C's mapping; a path starting with "/" is
+// native (no drive mapped). Every component is matched without regard to case,
+// an exact match first. A new file takes the name as written.
+//
+// Sharing modes are kept with open-file-description locks on the whole file:
+// deny write takes a shared lock, deny all an exclusive one, deny none and
+// compatibility none. A refused lock is a refused open (DOS error 5).
+//
+// Every operation returns a DOS run-time error number, 0 for success.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vorn {
+
+inline constexpr int kErrFileNotFound = 2;
+inline constexpr int kErrPathNotFound = 3;
+inline constexpr int kErrTooManyFiles = 4;
+inline constexpr int kErrAccessDenied = 5;
+inline constexpr int kErrDiskRead = 100;
+inline constexpr int kErrDiskWrite = 101;
+inline constexpr int kErrFileNotOpen = 103;
+
+enum class FileAccess { Read, Write, ReadWrite };
+enum class FileShare { Compat, DenyAll, DenyWrite, DenyRead, DenyNone };
+
+// Resolves a DOS or native path to the native path of an existing entry, or,
+// when the last component does not exist, to the resolved directory plus the
+// last component as written. Empty with *error set (3) when a directory on
+// the way does not exist.
+std::string ResolvePath(const std::string& path, int* error = nullptr);
+
+// True when the text is a native path (starts with "/").
+bool IsNativePath(const std::string& path);
+
+// The full form of a path as DOS's expansion gives it: a relative path is put
+// after the current directory; "." and ".." components are folded. Native
+// paths stay native; DOS paths stay DOS (drive letter and backslashes).
+std::string ExpandPath(const std::string& path);
+
+// A binary file opened with DOS access and sharing modes.
+class DosFile {
+ public:
+  DosFile() = default;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  ~DosFile();
+
+  // Opens an existing file.
+  int Open(const std::string& path, FileAccess access, FileShare share);
+  // Creates the file, or truncates an existing one, for reading and writing.
+  int Create(const std::string& path, FileShare share = FileShare::Compat);
+  bool IsOpen() const { return fd_ >= 0; }
+  int Close();
+
+  // Reads up to n bytes; `got` receives the count (short at the end of file).
+  int Read(void* buffer, std::size_t n, std::size_t& got);
+  // Reads exactly n bytes; a short read is error 100.
+  int ReadExact(void* buffer, std::size_t n);
+  int Write(const void* buffer, std::size_t n);
+  int Seek(std::int64_t position);
+  int Size(std::int64_t& size) const;
+  std::int64_t Position() const { return position_; }
+  // Cuts the file at `size` bytes.
+  int Truncate(std::int64_t size);
+
+  // Locks [offset, offset + length) for writing (a shared-table record) and
+  // releases it again. A refused lock is error 5.
+  int LockRange(std::int64_t offset, std::int64_t length);
+  int UnlockRange(std::int64_t offset, std::int64_t length);
+
+  int fd() const { return fd_; }
+  const std::string& native_path() const { return native_path_; }
+
+ private:
+  int fd_ = -1;
+  std::int64_t position_ = 0;
+  std::string native_path_;
+};
+
+// A file of fixed-size records over a DosFile.
+class RecordFile {
+ public:
+  explicit RecordFile(std::size_t record_size) : record_size_(record_size) {}
+  int Open(const std::string& path, FileAccess access, FileShare share) {
+    return file_.Open(path, access, share);
+  }
+  int Create(const std::string& path, FileShare share = FileShare::Compat) {
+    return file_.Create(path, share);
+  }
+  bool IsOpen() const { return file_.IsOpen(); }
+  int Close() { return file_.Close(); }
+  // Positions at record n (from 0).
+  int SeekRecord(std::int64_t n);
+  // The record number at the current position.
+  std::int64_t RecordPosition() const;
+  // Whole records in the file (a trailing partial record is not counted).
+  int RecordCount(std::int64_t& count) const;
+  // True when no whole record is left after the current position.
+  bool AtEnd() const;
+  // Reads one whole record; a partial record is error 100.
+  int ReadRecord(void* buffer);
+  int WriteRecord(const void* buffer);
+  DosFile& file() { return file_; }
+  std::size_t record_size() const { return record_size_; }
+
+ private:
+  std::size_t record_size_;
+  DosFile file_;
+};
+
+// A DOS text file: lines end in CR LF (a lone LF or CR is taken too when
+// reading), and Ctrl-Z ends the text.
+class TextFile {
+ public:
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
+  int OpenRead(const std::string& path);
+  int OpenAppend(const std::string& path);  // existing file only
+  int Create(const std::string& path);      // create or truncate
+  bool IsOpen() const { return file_.IsOpen(); }
+  // False at the end of the text; `line` receives the line without its end.
+  bool ReadLine(std::string& line, int* error = nullptr);
+  bool AtEnd();
+  int Write(const std::string& text);
+  int WriteLine(const std::string& text);
+  int Close();
+
+ private:
+  int Fill();
+  DosFile file_;
+  bool writing_ = false;
+  std::string in_;
+  std::size_t in_pos_ = 0;
+  bool eof_ = false;
+  std::string out_;
+};
+
+// True when an entry of any kind named `name` (matched without regard to
+// case) exists in `dir` (DOS or native; empty = the current directory).
+bool DirectoryHasEntry(const std::string& dir, const std::string& name);
+
+bool FileExists(const std::string& path);
+int DeleteFile(const std::string& path);
+
+// The current directory as a native path, without a trailing "/" (except
+// the root).
+std::string CurrentDirectory();
+int ChangeDirectory(const std::string& path);
+
+// The program's own full path (/proc/self/exe).
+std::string ProgramPath();
+
+// The DOS error number for an errno value of a failed open or directory walk.
+int DosErrorFromErrno(int err, bool for_path = false);
+
+}  // namespace vorn

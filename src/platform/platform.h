@@ -1,0 +1,148 @@
+// The platform seam: the small interfaces through which the door reaches the
+// operating system's devices, and the one place that holds them.
+//
+// The door never calls the operating system for keys, time, the caller's line,
+// the sysop's terminal or child programs except through these. Tests fill the
+// seam with fakes (tests/support/fake_platform.h); main() fills it with the
+// Linux implementations.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorn {
+
+// A key as the PC BIOS keyboard delivers it: an ordinary key has a non-zero
+// ascii byte; an extended key has ascii 0 and its scan code.
+struct PcKey {
+  std::uint8_t ascii = 0;
+  std::uint8_t scan = 0;
+  // Shift flags at the moment the key was typed (bit 0 right Shift, bit 1 left
+  // Shift, bit 2 Ctrl, bit 3 Alt), as the BIOS flag byte holds them.
+  std::uint8_t shift_flags = 0;
+};
+
+// The sysop's local keyboard.
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // A key is waiting. Cheap: reads state, refreshed from the device at most
+  // about once a millisecond.
+  virtual bool KeyWaiting() = 0;
+  // Takes the next key, waiting for one.
+  virtual PcKey ReadKey() = 0;
+  // The BIOS shift flag byte: the shift state of the key read last.
+  virtual std::uint8_t ShiftFlags() = 0;
+  // Descriptor to wait on for keys, or -1.
+  virtual int WaitFd() const { return -1; }
+};
+
+// Descriptors an idle wait wakes for; -1 where there is none.
+struct WaitSet {
+  int key_fd = -1;         // readable: a local key
+  int link_fd = -1;        // readable: a byte from the caller
+  int link_write_fd = -1;  // writable: room for the caller's pending output
+};
+
+struct LocalDateTime {
+  int year = 1980, month = 1, day = 1;  // month 1..12
+  int day_of_week = 0;                  // 0 = Sunday
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+// Time: BIOS ticks since local midnight at 1092 a minute, the local date and
+// time, the plain delay, and the wait of an idle poll.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Ticks since local midnight, 1092 per minute; restarts at midnight.
+  virtual std::uint32_t Ticks() = 0;
+  virtual LocalDateTime Now() = 0;
+  // Plain delay: waits ms milliseconds, polling nothing.
+  virtual void Delay(unsigned ms) = 0;
+  // Waits until one of the descriptors of `fds` is ready or max_ms has
+  // passed. A fake clock advances its time instead.
+  virtual void WaitForInput(unsigned max_ms, const WaitSet& fds) = 0;
+};
+
+// The sysop's view of the screen buffer.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Shows the console's screen buffer where it changed and the cursor, when
+  // the console is dirty. Called often; cheap when nothing changed.
+  virtual void Refresh(bool force = false) = 0;
+  // Gives the terminal back as it was before the door (around a child
+  // program, and at every ending) and takes it again.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+};
+
+// Status bits of the caller's line, as the FOSSIL status word has them.
+inline constexpr std::uint16_t kStatusCarrier = 0x0080;
+inline constexpr std::uint16_t kStatusDataReady = 0x0100;
+inline constexpr std::uint16_t kStatusOutputEmpty = 0x4000;
+
+// One caller's line: a serial device, a terminal, standard I/O, an inherited
+// descriptor or an accepted TCP connection, with or without telnet.
+class Link {
+ public:
+  virtual ~Link() = default;
+  // Carrier, data ready and output-buffer-empty bits. Cheap: reads state that
+  // the link refreshes at most about once a millisecond or when it waits.
+  virtual std::uint16_t Status() = 0;
+  // Next received byte; waits for one.
+  virtual std::uint8_t Receive() = 0;
+  // Appends to the transmit buffer; waits only while the buffer is full.
+  virtual void Send(std::uint8_t byte) = 0;
+  virtual void Send(const std::uint8_t* bytes, std::size_t n) = 0;
+  // Discards what is not yet sent.
+  virtual void Purge() = 0;
+  // Raises or lowers DTR (lowering hangs up: a device drops DTR, a connection
+  // is shut down).
+  virtual void SetDtr(bool raise) = 0;
+  // Starts or stops the break signal where the line has one.
+  virtual void Break(bool on) = 0;
+  // Writes out what the transmit buffer holds as far as the line takes it
+  // without blocking. Called by the idle wait.
+  virtual void Pump() = 0;
+  // Descriptor to wait on for received bytes, or -1.
+  virtual int WaitFd() const = 0;
+  // Descriptor to wait on for room to transmit while output is queued, or -1.
+  virtual int WriteWaitFd() const { return -1; }
+  // How a child program reaches this line (the value for VORN_COM<n>).
+  virtual std::string ChildSpec() const = 0;
+};
+
+// Opens the line of port `port` (0 = COM1). Returns null with a reason when
+// it cannot be opened.
+using LinkOpener = std::unique_ptr<Link> (*)(int port, std::string& error);
+
+// Runs a child program directly (no shell), the child on the console's
+// terminal in the mode it had before the door started. `env` holds extra
+// NAME=value entries. Returns the exit status, or -1 when it could not start.
+class ProgramRunner {
+ public:
+  virtual ~ProgramRunner() = default;
+  virtual int Run(const std::string& program, const std::vector<std::string>& args,
+                  const std::vector<std::string>& env) = 0;
+};
+
+struct Platform {
+  Keyboard* keyboard = nullptr;
+  Clock* clock = nullptr;
+  Display* display = nullptr;
+  ProgramRunner* runner = nullptr;
+  LinkOpener open_link = nullptr;
+};
+
+// The platform in use. Never null members once main() or a test has set it.
+Platform& Sys();
+
+// Fills the seam with the Linux implementations: VORN_CONSOLE=tty (the
+// default when there is a controlling terminal) or none.
+void InstallLinuxPlatform();
+
+}  // namespace vorn

@@ -1,0 +1,13 @@
+// The host's activity log.
+#pragma once
+
+#include <string>
+
+namespace vorn {
+
+// Appends one line in the host's log format; failures are silent.
+void WriteLogLine(const std::string& text);
+// The log's file name with "*N" replaced, upper-cased.
+std::string LogFilePath();
+
+}  // namespace vorn

@@ -1,0 +1,45 @@
+// The caller's language: LANGUAGE.RA, the language text file, built-in
+// default texts, and date formatting.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/files.h"
+#include "util/byte_record.h"
+
+namespace vorn {
+
+inline constexpr std::size_t kLanguageRecordSize = 466;
+
+struct LanguageRecord : ByteRecord<kLanguageRecordSize> {
+  VORN_FIELD_STR(name, 0, 20)
+  VORN_FIELD_STR(text_file, 22, 60)
+  VORN_FIELD_STR(text_path, 144, 60)
+};
+
+struct LanguageState {
+  LanguageRecord language_record;
+  DosFile language_file;
+  std::uint16_t language_text_count = 0;
+};
+LanguageState& Language();
+void ResetLanguage();
+
+// Settings of the framework.
+inline constexpr bool kShowLanguageWarnings = true;
+inline constexpr bool kColourLanguageTexts = true;
+inline constexpr const char* kDefaultLanguageFile = "ENGLISH.RAL";
+
+void LoadLanguage();
+bool OpenLanguageRecord(std::uint8_t n);
+std::string GetLanguageText(std::uint16_t n);
+void CloseLanguage();
+// The built-in default of text n (empty when it has none).
+std::string DefaultLanguageText(std::uint16_t n);
+
+// MM-DD-YY into the caller's date format (0 = the caller's own; outside 1..4
+// means 4).
+std::string FormatDate(const std::string& date, std::uint8_t format);
+
+}  // namespace vorn

@@ -1,0 +1,32 @@
+// Colour, cursor and clear operations for ANSI, AVATAR and plain-text
+// callers. Each changes the local console and sends the shortest fitting
+// command to the caller (or imitates it with ordinary characters).
+#pragma once
+
+#include <cstdint>
+
+namespace vorn {
+
+// The attribute of the local console (the console's text attribute) and the
+// one the caller's terminal is known to have.
+std::uint8_t CurrentAttribute();
+void SetCurrentAttribute(std::uint8_t attr);
+std::uint8_t CallerAttribute();
+void SetCallerAttribute(std::uint8_t attr);
+
+void SendColour();
+void SetForeground(std::uint8_t colour);
+void SetBackground(std::uint8_t colour);
+void HighIntensityOn();
+void HighIntensityOff();
+void MoveCursor(std::uint8_t column, std::uint8_t row);
+void ClearScreen();
+void ClearToEndOfLine();
+void DrawRun(std::uint8_t ch, std::uint8_t count);
+
+// PC colour number to ANSI colour number and back (its own inverse).
+inline constexpr std::uint8_t kColourMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void ResetEncoder();
+
+}  // namespace vorn

@@ -1,0 +1,41 @@
+// Standard output and input of the door: before the door text device is
+// bound they are the plain local console; afterwards every byte written
+// passes the output pipeline (AVATAR layer, code interpreter, the caller's
+// line, the local renderer), and a line read comes from the line editor.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+// Write to standard output: the bytes reach the pipeline when 128 have
+// gathered and at the end of the call.
+void OutWrite(std::string_view text);
+// The same with CR LF added (one call).
+void OutWriteLn(std::string_view text = {});
+// Reads a line from standard input (line editor while the device is bound).
+std::string InReadLn();
+
+// Binds standard input and output to the door text device, keeping the
+// plain console pair; and puts the pair back.
+void BindDoorDevice();
+void RestoreStandardStreams();
+bool DoorDeviceBound();
+
+// Writes straight to the plain local console (the saved output stream),
+// bypassing the pipeline.
+void LocalWrite(std::string_view text);
+void LocalWriteLn(std::string_view text = {});
+
+// The stop-key set.
+void SetStopKeys(const std::string& keys);
+bool StopRequested();
+std::uint8_t WaitForStopKey();
+void FlushKeys();
+std::string& StopKeySet();
+
+void ResetTextDevice();
+
+}  // namespace vorn

@@ -1,0 +1,7 @@
+#include "util/strings.h"
+
+#include "platform/unbuilt.h"
+
+namespace vorn {
+
+}  // namespace vorn

@@ -1,0 +1,132 @@
+#include "support/fake_platform.h"
+
+#include <stdexcept>
+
+namespace vorn::test {
+
+FakePlatform* FakePlatform::current = nullptr;
+
+PcKey FakeKeyboard::ReadKey() {
+  if (keys.empty() && on_empty) on_empty();
+  if (keys.empty()) throw std::runtime_error("fake keyboard: read with no key scripted");
+  PcKey k = keys.front();
+  keys.pop_front();
+  shift_flags = k.shift_flags;
+  return k;
+}
+
+void FakeKeyboard::Type(const std::string& text) {
+  for (unsigned char c : text) keys.push_back(PcKey{c, 0, 0});
+}
+
+void FakeKeyboard::TypeExtended(std::uint8_t scan, std::uint8_t shift) {
+  keys.push_back(PcKey{0, scan, shift});
+}
+
+std::uint32_t FakeClock::Ticks() {
+  return static_cast<std::uint32_t>(ms_since_midnight * 1092 / 60000);
+}
+
+LocalDateTime FakeClock::Now() {
+  LocalDateTime t;
+  t.year = year;
+  t.month = month;
+  t.day = day;
+  // Day of week by Zeller-style count (0 = Sunday).
+  static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  int y = year - (month < 3 ? 1 : 0);
+  t.day_of_week = (y + y / 4 - y / 100 + y / 400 + offsets[month - 1] + day) % 7;
+  const std::uint64_t ms = ms_since_midnight;
+  t.hour = static_cast<int>(ms / 3600000);
+  t.minute = static_cast<int>(ms / 60000 % 60);
+  t.second = static_cast<int>(ms / 1000 % 60);
+  t.hundredths = static_cast<int>(ms / 10 % 100);
+  return t;
+}
+
+static int DaysInMonth(int year, int month) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && ((year % 4 == 0 && year % 100 != 0) || year % 400 == 0)) return 29;
+  return days[month - 1];
+}
+
+void FakeClock::Advance(unsigned ms) {
+  total_waited_ms += ms;
+  ms_since_midnight += ms;
+  while (ms_since_midnight >= 24ull * 3600 * 1000) {
+    ms_since_midnight -= 24ull * 3600 * 1000;
+    if (++day > DaysInMonth(year, month)) {
+      day = 1;
+      if (++month > 12) {
+        month = 1;
+        ++year;
+      }
+    }
+  }
+}
+
+void FakeClock::AdvanceTicks(unsigned ticks) {
+  // Whole ticks: move to the start of the tick `ticks` later.
+  const std::uint64_t target_tick = Ticks() + ticks;
+  const std::uint64_t target_ms = (target_tick * 60000 + 1091) / 1092;
+  Advance(static_cast<unsigned>(target_ms - ms_since_midnight));
+}
+
+void FakeClock::SetTime(int hour, int minute, int second) {
+  ms_since_midnight = (static_cast<std::uint64_t>(hour) * 3600 + minute * 60 + second) * 1000;
+}
+
+void FakeClock::SetDate(int y, int m, int d) {
+  year = y;
+  month = m;
+  day = d;
+}
+
+void FakeClock::WaitForInput(unsigned max_ms, const WaitSet&) {
+  if (on_wait) on_wait();
+  Advance(max_ms);
+}
+
+std::uint16_t FakeLink::Status() {
+  std::uint16_t s = kStatusOutputEmpty;
+  if (line_.carrier) s |= kStatusCarrier;
+  if (!line_.to_door.empty()) s |= kStatusDataReady;
+  return s;
+}
+
+std::uint8_t FakeLink::Receive() {
+  if (line_.to_door.empty() && line_.on_empty) line_.on_empty();
+  if (line_.to_door.empty()) throw std::runtime_error("fake line: receive with no byte scripted");
+  std::uint8_t b = line_.to_door.front();
+  line_.to_door.pop_front();
+  return b;
+}
+
+void FakeLink::SetDtr(bool raise) {
+  line_.dtr = raise;
+  if (!raise) line_.carrier = false;  // the modem drops the line
+}
+
+static std::unique_ptr<Link> OpenFakeLink(int port, std::string& error) {
+  FakeLine& line = FakePlatform::current->line;
+  if (line.refuse_open) {
+    error = "refused";
+    return nullptr;
+  }
+  line.open = true;
+  ++line.opens;
+  line.opened_port = port;
+  return std::make_unique<FakeLink>(line);
+}
+
+void FakePlatform::Install() {
+  current = this;
+  Platform& p = Sys();
+  p.keyboard = &keyboard;
+  p.clock = &clock;
+  p.display = &display;
+  p.runner = &runner;
+  p.open_link = &OpenFakeLink;
+}
+
+}  // namespace vorn::test

@@ -1,0 +1,127 @@
+// Fakes for the platform seam: a scripted local keyboard, a clock that the
+// test advances, an in-memory caller's line and a runner that records.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vorn::test {
+
+class FakeKeyboard : public Keyboard {
+ public:
+  bool KeyWaiting() override { return !keys.empty(); }
+  PcKey ReadKey() override;
+  std::uint8_t ShiftFlags() override { return shift_flags; }
+
+  void Type(const std::string& text);               // ordinary keys
+  void TypeExtended(std::uint8_t scan, std::uint8_t shift = 0);  // 00h, scan
+
+  std::deque<PcKey> keys;
+  std::uint8_t shift_flags = 0;
+  // Called when the door waits for a key and none is queued; it may queue
+  // keys. Without one (or when it queues nothing) ReadKey throws.
+  std::function<void()> on_empty;
+};
+
+class FakeClock : public Clock {
+ public:
+  std::uint32_t Ticks() override;
+  LocalDateTime Now() override;
+  void Delay(unsigned ms) override { Advance(ms); }
+  void WaitForInput(unsigned max_ms, const WaitSet& fds) override;
+
+  void Advance(unsigned ms);
+  void AdvanceTicks(unsigned ticks);
+  void SetTime(int hour, int minute, int second = 0);
+  void SetDate(int year, int month, int day);
+
+  // Milliseconds since local midnight (wraps at midnight, the date moving on).
+  std::uint64_t ms_since_midnight = 12 * 3600 * 1000;
+  int year = 2026, month = 12, day = 22;
+  std::uint64_t total_waited_ms = 0;
+  // Called at every idle wait, before time advances (to script a caller).
+  std::function<void()> on_wait;
+};
+
+// The caller's side of an in-memory line.
+struct FakeLine {
+  std::deque<std::uint8_t> to_door;   // bytes the caller has sent
+  std::string from_door;              // everything the door sent
+  bool carrier = true;
+  bool dtr = true;
+  bool open = false;                  // the door has the line open
+  bool refuse_open = false;           // the line cannot be opened
+  int opens = 0;
+  int purges = 0;
+  std::vector<bool> breaks;           // break on/off in order
+  int opened_port = -1;
+  // Called when the door waits for a byte with none queued.
+  std::function<void()> on_empty;
+  void Send(const std::string& bytes) { to_door.insert(to_door.end(), bytes.begin(), bytes.end()); }
+};
+
+class FakeLink : public Link {
+ public:
+  explicit FakeLink(FakeLine& line) : line_(line) {}
+  std::uint16_t Status() override;
+  std::uint8_t Receive() override;
+  void Send(std::uint8_t byte) override { line_.from_door.push_back(static_cast<char>(byte)); }
+  void Send(const std::uint8_t* bytes, std::size_t n) override {
+    line_.from_door.append(reinterpret_cast<const char*>(bytes), n);
+  }
+  void Purge() override { ++line_.purges; }
+  void SetDtr(bool raise) override;
+  void Break(bool on) override { line_.breaks.push_back(on); }
+  void Pump() override {}
+  int WaitFd() const override { return -1; }
+  std::string ChildSpec() const override { return "fd:99"; }
+
+ private:
+  FakeLine& line_;
+};
+
+struct RunRecord {
+  std::string program;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+};
+
+class FakeRunner : public ProgramRunner {
+ public:
+  int Run(const std::string& program, const std::vector<std::string>& args,
+          const std::vector<std::string>& env) override {
+    runs.push_back({program, args, env});
+    if (on_run) on_run();
+    return exit_status;
+  }
+  std::vector<RunRecord> runs;
+  int exit_status = 0;
+  std::function<void()> on_run;
+};
+
+class NullDisplay : public Display {
+ public:
+  void Refresh(bool) override { ++refreshes; }
+  void Suspend() override { ++suspends; }
+  void Resume() override { ++resumes; }
+  int refreshes = 0, suspends = 0, resumes = 0;
+};
+
+// All fakes together, installed into the seam. The line opener hands out a
+// FakeLink on `line`.
+struct FakePlatform {
+  FakeKeyboard keyboard;
+  FakeClock clock;
+  NullDisplay display;
+  FakeRunner runner;
+  FakeLine line;
+
+  void Install();
+  static FakePlatform* current;
+};
+
+}  // namespace vorn::test
