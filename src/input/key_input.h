@@ -30,3 +30,13 @@ void PushBackKey(std::uint8_t key, bool local);
 std::string_view KeyName(std::uint8_t scan);
 
 }  // namespace vorn
+
+namespace vorn {
+
+// The local keyboard as single bytes, as the BIOS read of a key gives them:
+// an extended key is 00h and then its scan code. Used where the sysop's
+// prompts read the keyboard directly, bypassing the queues.
+bool LocalKeyWaiting();
+std::uint8_t ReadLocalKeyByte();
+
+}  // namespace vorn

@@ -1,0 +1,142 @@
+#include "input/monitor.h"
+
+#include "door/door_context.h"
+#include "input/status_line.h"
+#include "link/fossil.h"
+#include "platform/console.h"
+#include "platform/linux_devices.h"
+#include "platform/ending.h"
+#include "platform/platform.h"
+#include "rafiles/activity_log.h"
+#include "rafiles/language.h"
+#include "term/text_device.h"
+#include "util/strings.h"
+
+namespace vorn {
+
+namespace {
+
+MonitorState state;
+
+void AccountTicks() {
+  const std::int32_t now = static_cast<std::int32_t>(Sys().clock->Ticks());
+  // The first step and the step after midnight (a smaller count) add nothing.
+  if (now > state.last_tick && state.last_tick > 0) {
+    const std::uint16_t d = static_cast<std::uint16_t>(now - state.last_tick);
+    if (state.idle_counting) state.idle_ticks = static_cast<std::uint16_t>(state.idle_ticks + d);
+    if (!door.time_frozen) state.time_ticks = static_cast<std::uint16_t>(state.time_ticks + d);
+  }
+  state.last_tick = now;
+}
+
+void EndForLostCarrier() {
+  WriteLogLine("Carrier lost.");
+  Halt(0);
+}
+
+// Writes into the status bar in `attr` without moving the cursor.
+void WriteStatusCell(int column, int row, const std::string& text, std::uint8_t attr) {
+  const std::uint8_t kept = ConsoleTextAttr();
+  ConsoleSetTextAttr(attr);
+  WriteToScreen(column - 1, row - 1, text);
+  ConsoleSetTextAttr(kept);
+}
+
+void RefreshStatus() {
+  const std::uint8_t page = door.exitinfo.status_line_page();
+  if (page == 1) {
+    const std::uint16_t left = door.exitinfo.time_left();
+    const std::uint8_t wants = door.exitinfo.U8(1317);
+    if (left != state.shown_minutes || wants != state.shown_wants_chat) {
+      WriteStatusCell(23, 25, PadRightSpaces(NumberToText(left) + " mins ", 10), StatusAttribute());
+      if (wants != 0) WriteStatusCell(57, 25, "[WANTS CHAT]", WantsChatAttribute());
+      state.shown_minutes = left;
+      state.shown_wants_chat = wants;
+    }
+  } else if (page == 4) {
+    const std::uint32_t now = Sys().clock->Ticks();
+    if (now < state.clock_mark || now > state.clock_mark + kTicksPerMinute) {
+      state.clock_mark = now;
+      WriteStatusCell(68, 24, "[Time:" + TimeOfDay() + "]", StatusAttribute());
+    }
+  }
+}
+
+}  // namespace
+
+MonitorState& Monitor() { return state; }
+void ResetMonitor() { state = MonitorState{}; }
+
+void RestartIdleCount() {
+  state.idle_ticks = 0;
+  state.idle_mark = 0;
+}
+
+void MonitorCall() {
+  AccountTicks();
+
+  if (TerminateSignalled()) Halt(0);
+  // A hang-up signal on the line is a lost carrier, local or not.
+  if (HangupSignalled()) EndForLostCarrier();
+  if (!door.local_mode && !CarrierPresent()) EndForLostCarrier();
+
+  while (state.time_ticks >= kTicksPerMinute) {
+    state.time_ticks = static_cast<std::uint16_t>(state.time_ticks - kTicksPerMinute);
+    ExitInfoRecord& r = door.exitinfo;
+    r.set_time_left(static_cast<std::uint16_t>(r.time_left() - 1));
+    r.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() + 1));
+    if (door.minute_hook != nullptr) door.minute_hook(r.time_left());
+    ShowStatusPage(static_cast<std::uint8_t>(r.status_line_page() + 10));
+    // Above 60000 the count went below zero.
+    if (r.time_left() == 0 || r.time_left() > 60000) Halt(0);
+  }
+
+  RefreshStatus();
+}
+
+void CheckInactivity() {
+  if (static_cast<std::uint16_t>(state.idle_ticks - state.idle_mark) <= kTicksPerMinute) return;
+  state.idle_mark = state.idle_ticks;
+  if (door.idle_hook != nullptr && door.idle_hook(state.idle_ticks / kTicksPerMinute)) {
+    WriteLogLine("Keyboard inactivity timeout. User disconnected.");
+    SetDtr(false);
+    Halt(0);
+  }
+}
+
+void AdjustTimeLeft(std::int16_t n) {
+  ExitInfoRecord& r = door.exitinfo;
+  while (n != 0) {
+    if (n < 0) {
+      r.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() + 1));
+      r.set_time_left(static_cast<std::uint16_t>(r.time_left() - 1));
+      ++n;
+    } else {
+      r.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() - 1));
+      r.set_time_left(static_cast<std::uint16_t>(r.time_left() + 1));
+      --n;
+    }
+    MonitorCall();
+  }
+}
+
+void DefaultMinuteHook(std::uint16_t m) {
+  if (m >= 1 && m <= 3) {
+    OutWriteLn(GetLanguageText(65) + " " + NumberToText(m) + " " + GetLanguageText(40) + "!\a");
+  } else if (m == 0) {
+    OutWriteLn(GetLanguageText(64));
+    DrainOutput();
+  }
+}
+
+bool DefaultIdleHook(std::uint16_t n) {
+  if (n == 3) {
+    OutWriteLn(GetLanguageText(67) + "\a");
+  } else if (n == 4) {
+    OutWriteLn(GetLanguageText(66) + "\a");
+    DrainOutput();
+  }
+  return n == 4;
+}
+
+}  // namespace vorn

@@ -1,0 +1,120 @@
+#include "link/fossil.h"
+
+#include <memory>
+
+#include "door/door_context.h"
+#include "platform/ending.h"
+#include "platform/platform.h"
+#include "term/text_device.h"
+
+namespace vorn {
+
+namespace {
+
+FossilState state;
+
+// The line stays open from the first InitFossil to the end of the program:
+// releasing the port around a child program only flushes it, so the child
+// inherits the same connection and the next InitFossil finds it again.
+std::unique_ptr<Link> line;
+bool initialised = false;
+
+}  // namespace
+
+FossilState& Fossil() { return state; }
+
+void ResetFossil() {
+  state = FossilState{};
+  line.reset();
+  initialised = false;
+}
+
+Link* CurrentLink() { return line.get(); }
+
+void SetComPort(std::uint16_t port) { state.fossil_port = port; }
+
+void InitFossil() {
+  if (state.fossil_port == kNoPort) return;
+  if (!line) {
+    std::string error;
+    if (Sys().open_link != nullptr) line = Sys().open_link(state.fossil_port, error);
+    if (!line) {
+      OutWriteLn("Unable to initialize fossil driver!!");
+      OutWrite("\a\a\a");
+      Halt(0);
+    }
+  }
+  initialised = true;
+}
+
+void DeinitFossil() {
+  if (state.fossil_port == kNoPort || !line) return;
+  // What the door sent must reach the caller before anyone else writes to
+  // the line.
+  DrainOutput();
+  initialised = false;
+}
+
+std::uint16_t LineStatus() {
+  if (state.fossil_port == kNoPort || !line) return 0;
+  return line->Status();
+}
+
+void SendChar(std::uint8_t ch) {
+  const std::uint16_t s = LineStatus();
+  if ((s & kStatusCarrier) == 0) return;
+  if (door.local_mode) return;
+  line->Send(ch);
+}
+
+void SendBytes(const std::uint8_t* bytes, std::size_t n) {
+  if (n == 0) return;
+  const std::uint16_t s = LineStatus();
+  if ((s & kStatusCarrier) == 0) return;
+  if (door.local_mode) return;
+  line->Send(bytes, n);
+}
+
+void SendString(const std::string& s) {
+  SendBytes(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+}
+
+std::uint8_t ReceiveChar() {
+  if (state.fossil_port == kNoPort || !line) return 0;
+  return line->Receive();
+}
+
+bool CharWaiting() { return (LineStatus() & kStatusDataReady) != 0; }
+
+bool CarrierPresent() { return (LineStatus() & kStatusCarrier) != 0; }
+
+void DrainOutput() {
+  if (state.fossil_port == kNoPort || !line) return;
+  for (;;) {
+    line->Pump();
+    const std::uint16_t s = line->Status();
+    if ((s & (kStatusOutputEmpty | kStatusCarrier)) != kStatusCarrier) return;
+    WaitSet fds;
+    fds.link_write_fd = line->WriteWaitFd();
+    // Nothing queued here but the kernel still sending: look again shortly.
+    Sys().clock->WaitForInput(fds.link_write_fd >= 0 ? 55 : 5, fds);
+  }
+}
+
+void PurgeOutput() {
+  if (state.fossil_port == kNoPort || !line) return;
+  line->Purge();
+  if (door.modem_config.send_break()) {
+    line->Break(true);
+    Sys().clock->Delay(250);
+    line->Break(false);
+    Sys().clock->Delay(250);
+  }
+}
+
+void SetDtr(bool raise) {
+  if (state.fossil_port == kNoPort || !line) return;
+  line->SetDtr(raise);
+}
+
+}  // namespace vorn
