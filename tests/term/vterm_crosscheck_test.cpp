@@ -15,6 +15,9 @@
 //   immediate one.
 // - ESC [ 2 J homes the cursor on a BBS terminal; libvterm leaves it. The
 //   adapter sends ESC [ H after it.
+// - ESC [ s and ESC [ u keep and restore the cursor position on a BBS
+//   terminal; libvterm ignores them. The adapter keeps the position itself
+//   and restores it with ESC [ row ; column H.
 // - ESC [ J and ESC [ 1 J clear nothing on the local screen (as in ANSI.SYS);
 //   they are not generated.
 // - The PC shows SGR 4 (underline) as blue, 7 as black on grey without a
@@ -131,6 +134,12 @@ class CallerScreen {
         if (b >= 0x40 && b <= 0x7E) {
           mode_ = Mode::kText;
           if (b == 'J' && params_ == "2") Raw("\x1b[H");
+          if (b == 's') saved_ = Cursor();
+          if (b == 'u') {
+            char go[24];
+            std::snprintf(go, sizeof go, "\x1b[%d;%dH", saved_.row + 1, saved_.col + 1);
+            Raw(go);
+          }
         } else {
           params_.push_back(raw);
         }
@@ -148,6 +157,7 @@ class CallerScreen {
 
   enum class Mode { kText, kEscape, kSequence } mode_ = Mode::kText;
   std::string params_;
+  VTermPos saved_{0, 0};
   VTerm* vt_;
   VTermScreen* screen_;
   VTermState* state_;
