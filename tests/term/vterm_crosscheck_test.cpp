@@ -216,6 +216,22 @@ std::string Difference(const CallerScreen& caller) {
   return {};
 }
 
+// Both screens side by side, for a failure report.
+std::string BothScreens(const CallerScreen& caller) {
+  std::string out = "door screen | caller screen\n";
+  for (int r = 0; r < 25; ++r) {
+    std::string door_row, caller_row;
+    for (int c = 0; c < 80; ++c) {
+      const std::uint8_t ch = Console().screen.Char(r, c);
+      AppendUtf8(door_row, ch == 0 ? ' ' : Cp437ToUnicode(ch));
+      const std::uint32_t u = caller.Cell(r, c).chars[0];
+      AppendUtf8(caller_row, u == 0 ? ' ' : u);
+    }
+    out += door_row + "|" + caller_row + "\n";
+  }
+  return out;
+}
+
 class Generator {
  public:
   explicit Generator(unsigned seed) : rng_(seed) {}
@@ -404,7 +420,7 @@ TEST_F(VtermCrossCheck, TheCallerSeesWhatTheSysopSees) {
         std::string log;
         for (const std::string& d : done) log += "  " + d + "\n";
         ADD_FAILURE() << "screen " << screen << " (seed " << 1000 + screen << "), after operation "
-                      << op << ": " << diff << "\n" << log;
+                      << op << ": " << diff << "\n" << log << BothScreens(caller);
         ++failures;
         break;
       }
