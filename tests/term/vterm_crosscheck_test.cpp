@@ -113,7 +113,6 @@ class CallerScreen {
       case Mode::kText:
         if (b == 0x1B) {
           mode_ = Mode::kEscape;
-          Raw({&raw, 1});
         } else if (b < 0x20 || b == 0x7F) {
           Raw({&raw, 1});
         } else {
@@ -121,27 +120,32 @@ class CallerScreen {
         }
         return;
       case Mode::kEscape:
-        Raw({&raw, 1});
         if (b == '[') {
           mode_ = Mode::kSequence;
           params_.clear();
         } else {
           mode_ = Mode::kText;
+          const char seq[2] = {0x1B, raw};
+          Raw({seq, 2});
         }
         return;
       case Mode::kSequence:
-        Raw({&raw, 1});
-        if (b >= 0x40 && b <= 0x7E) {
-          mode_ = Mode::kText;
-          if (b == 'J' && params_ == "2") Raw("\x1b[H");
-          if (b == 's') saved_ = Cursor();
-          if (b == 'u') {
-            char go[24];
-            std::snprintf(go, sizeof go, "\x1b[%d;%dH", saved_.row + 1, saved_.col + 1);
-            Raw(go);
-          }
-        } else {
+        if (b < 0x40 || b > 0x7E) {
           params_.push_back(raw);
+          return;
+        }
+        mode_ = Mode::kText;
+        // Sequences are held until their final byte: libvterm reads
+        // ESC [ s as setting margins, which the caller's terminal does not.
+        if (b == 's') {
+          saved_ = Cursor();
+        } else if (b == 'u') {
+          char go[24];
+          std::snprintf(go, sizeof go, "\x1b[%d;%dH", saved_.row + 1, saved_.col + 1);
+          Raw(go);
+        } else {
+          Raw("\x1b[" + params_ + raw);
+          if (b == 'J' && params_ == "2") Raw("\x1b[H");
         }
         return;
     }
