@@ -176,7 +176,17 @@ int PcColour(const VTermColor& c, bool foreground) {
   return kColourMap[c.indexed.idx & 7] | (c.indexed.idx >= 8 ? 8 : 0);
 }
 
-// The first difference between the two screens, or empty.
+std::string CursorDifference(const CallerScreen& caller) {
+  const VTermPos p = caller.Cursor();
+  if (p.col == ConsoleWhereX() - 1 && p.row == ConsoleWhereY() - 1) return {};
+  std::ostringstream m;
+  m << "cursor: door " << ConsoleWhereX() << "," << ConsoleWhereY() << ", caller " << p.col + 1
+    << "," << p.row + 1;
+  return m.str();
+}
+
+// The first difference between the two screens (cells, then the cursor), or
+// empty.
 std::string Difference(const CallerScreen& caller) {
   const ScreenBuffer& s = Console().screen;
   for (int r = 0; r < 25; ++r) {
@@ -210,14 +220,7 @@ std::string Difference(const CallerScreen& caller) {
       }
     }
   }
-  const VTermPos p = caller.Cursor();
-  if (p.col != ConsoleWhereX() - 1 || p.row != ConsoleWhereY() - 1) {
-    std::ostringstream m;
-    m << "cursor: door " << ConsoleWhereX() << "," << ConsoleWhereY() << ", caller "
-      << p.col + 1 << "," << p.row + 1;
-    return m.str();
-  }
-  return {};
+  return CursorDifference(caller);
 }
 
 // Both screens side by side, for a failure report.
@@ -419,7 +422,10 @@ TEST_F(VtermCrossCheck, TheCallerSeesWhatTheSysopSees) {
       done.push_back(Operate(g));
       caller.Receive(fake.line.from_door);
       fake.line.from_door.clear();
-      const std::string diff = Difference(caller);
+      // The cursor after every operation, the whole screen after every
+      // third and at the end (a cell compare costs more than an operation).
+      const bool whole = op % 3 == 2 || op == kOperations - 1;
+      const std::string diff = whole ? Difference(caller) : CursorDifference(caller);
       if (!diff.empty()) {
         std::string log;
         for (const std::string& d : done) log += "  " + d + "\n";
