@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "door/reset.h"
 #include "input/key_input.h"
 #include "term/code_interpreter.h"
 #include "term/pipeline_fixture.h"
@@ -187,6 +190,41 @@ TEST_F(TextDeviceTest, FlushKeysDiscardsWhatIsWaiting) {
   EXPECT_FALSE(PollInput());
   EXPECT_TRUE(fake.keyboard.keys.empty());
   EXPECT_TRUE(fake.line.to_door.empty());
+}
+
+// Without stop keys plain text goes through in runs; with stop keys every
+// byte is polled for and goes through alone. Both must give the caller and
+// the local screen the same.
+TEST_F(TextDeviceTest, RunsOfPlainTextMatchByteByByteOutput) {
+  const std::string pieces[] = {"abc",     "\r\n",       "`f14:",   "``",       "`q",
+                                "\x1b[1;32m", "\x1b[5;9H", "\x1b[K",  "\x16\x01\x1e", "\x16\x08\x03\x04",
+                                "\x19*\x04", "\x16\x09",  "\x16\x0e", "\x0c",      "`x+3:",
+                                "\b",      "\x1b",      "`d45,3:", "\x16\x19\x02xy\x03", "\xb0\xb1\xb2"};
+  for (int seed = 0; seed < 300; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += pieces[rng() % std::size(pieces)];
+    const Terminal terminal = static_cast<Terminal>(seed % 3);
+    auto run = [&](bool stop_keys) {
+      ResetFramework();
+      fake.line = FakeLine{};
+      fake.Install();
+      door.door_started = true;
+      door.exitinfo.set_status_line_page(10);
+      door.exitinfo.set_time_left(600);
+      UseTerminal(terminal);
+      SetComPort(0);
+      InitFossil();
+      BindDoorDevice();
+      if (stop_keys) SetStopKeys("\xfe");  // a key nobody presses
+      for (std::size_t at = 0; at < text.size(); at += 50) OutWrite(text.substr(at, 50));
+      return std::make_pair(Sent(), Console().screen);
+    };
+    const auto runs = run(false);
+    const auto single = run(true);
+    EXPECT_EQ(runs.first, single.first) << "seed " << seed;
+    EXPECT_TRUE(runs.second == single.second) << "seed " << seed;
+  }
 }
 
 class LineInputTest : public TextDeviceTest {};
