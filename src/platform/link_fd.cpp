@@ -30,12 +30,6 @@ bool IsPipe(int fd) {
   return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-long long CoarseMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // Sets O_NONBLOCK and answers the flags it had, or -1.
 int SetNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
@@ -283,12 +277,24 @@ void FdLink::Refresh() {
 // --- the Link operations ------------------------------------------------------
 
 std::uint16_t FdLink::Status() {
-  // Called for every byte the door sends: one clock read (no system call
-  // through the vDSO) unless a tick has passed since the last refresh.
-  const long long now = CoarseMs();
-  if (now != last_refresh_ms_) {
-    last_refresh_ms_ = now;
-    Refresh();
+  // Called for every byte the door sends, so it answers from cached state.
+  // It looks at the kernel only when the coarse clock (read through the
+  // vDSO, no system call) has ticked since the last look: every 1 to 4 ms.
+  // Even that clock read is most of the cost of a call, so while calls come
+  // faster than the clock ticks the clock is read only every kClockStride
+  // calls; the first read that finds a new tick ends the stride, and Pump()
+  // (before every wait of the door) makes the next call look at once.
+  if (clock_skip_ > 0) {
+    --clock_skip_;
+  } else {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    if (now.tv_nsec != last_refresh_.tv_nsec || now.tv_sec != last_refresh_.tv_sec) {
+      last_refresh_ = now;
+      Refresh();
+    } else {
+      clock_skip_ = kClockStride - 1;
+    }
   }
   std::uint16_t bits = 0;
   if (CarrierUp()) bits |= kStatusCarrier;
@@ -351,11 +357,20 @@ void FdLink::WaitWritable() {
 }
 
 void FdLink::Send(std::uint8_t byte) {
+  // The per-byte path: the position is kept in a local, since a store
+  // through a byte pointer would otherwise make the compiler reload every
+  // member after it.
   if (lost_) return;
-  if (tx_tail_ + 2 > kTxCapacity && !MakeRoom(2)) return;
-  tx_[tx_tail_++] = byte;
-  if (telnet_ && byte == kIac) tx_[tx_tail_++] = kIac;
-  if (queued() >= flush_mark_) Flush();
+  std::size_t tail = tx_tail_;
+  if (tail + 2 > kTxCapacity) {
+    if (!MakeRoom(2)) return;
+    tail = tx_tail_;
+  }
+  std::uint8_t* tx = tx_.get();
+  tx[tail++] = byte;
+  if (telnet_ && byte == kIac) tx[tail++] = kIac;
+  tx_tail_ = tail;
+  if (tail - tx_head_ >= flush_mark_) Flush();
 }
 
 void FdLink::Send(const std::uint8_t* bytes, std::size_t n) {
@@ -443,7 +458,13 @@ void FdLink::Break(bool on) {
   if (terminal_) ioctl(wfd_, on ? TIOCSBRK : TIOCCBRK);
 }
 
-void FdLink::Pump() { Flush(); }
+void FdLink::Pump() {
+  Flush();
+  // Pump comes before the door waits for the line: whatever woke the wait,
+  // the next Status looks at the kernel even within the same clock tick.
+  last_refresh_ = timespec{};
+  clock_skip_ = 0;
+}
 
 int FdLink::WaitFd() const { return lost_ ? -1 : rfd_; }
 

@@ -8,10 +8,12 @@
 // a receive buffer (through the telnet layer when the line speaks it).
 // Status() is called for every byte the door sends, so it reads cached state
 // and asks the kernel at most once per coarse clock tick (about a
-// millisecond).
+// millisecond); Pump(), which the door calls before it waits, makes the next
+// Status() ask at once.
 #pragma once
 
 #include <termios.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -96,7 +98,9 @@ class FdLink : public Link {
   bool lost_ = false;             // hang-up, end of file or a dead descriptor: sticky
   bool dcd_ = true;               // DCD as last read; always true without modem lines
   bool kernel_pending_ = false;   // the kernel may still hold output we wrote
-  long long last_refresh_ms_ = -1;
+  timespec last_refresh_{};      // coarse clock at the last look at the kernel
+  static constexpr int kClockStride = 16;
+  int clock_skip_ = 0;            // Status calls left before the clock is read again
 
   // Terminal modes and descriptor flags to put back at the end.
   struct SavedMode {

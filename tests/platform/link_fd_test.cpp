@@ -100,6 +100,23 @@ TEST(FdLink, StatusWritesOutWhatSendQueued) {
   EXPECT_EQ(link.WriteWaitFd(), -1);
 }
 
+TEST(FdLink, StatusAfterPumpSeesWhatWokeTheWait) {
+  SocketPair sp;
+  FdLinkSetup setup;
+  setup.read_fd = setup.write_fd = sp.door;
+  FdLink link(setup);
+  for (int i = 0; i < 1000; ++i) link.Status();  // the door busy, within one clock tick
+  ASSERT_FALSE(DataReady(link));
+  WriteAll(sp.caller, "k");
+  pollfd p{link.WaitFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10000), 1);  // the door's idle wait wakes
+  // The idle wait pumps before it waits; the first status after it must
+  // show the key, however little time has passed.
+  link.Pump();
+  EXPECT_TRUE(DataReady(link));
+  EXPECT_EQ(link.Receive(), 'k');
+}
+
 TEST(FdLink, CarrierLostWhenTheCallerCloses) {
   SocketPair sp;
   std::string error;
