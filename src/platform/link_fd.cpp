@@ -38,6 +38,11 @@ int SetNonBlocking(int fd) {
   return flags;
 }
 
+bool SameFile(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool SameTerminal(int a, int b) {
   struct stat sa, sb;
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
@@ -71,8 +76,8 @@ bool SetCallerSocketOptions(int fd) {
 FdLink::FdLink(const FdLinkSetup& setup)
     : rfd_(setup.read_fd),
       wfd_(setup.write_fd),
-      child_rfd_(setup.child_read_fd >= 0 ? setup.child_read_fd : setup.read_fd),
-      child_wfd_(setup.child_write_fd >= 0 ? setup.child_write_fd : setup.write_fd),
+      child_rfd_(setup.read_fd),
+      child_wfd_(setup.write_fd),
       owns_(setup.owns_fds),
       telnet_(setup.telnet),
       tx_(new std::uint8_t[kTxCapacity]),
@@ -97,6 +102,18 @@ FdLink::FdLink(const FdLinkSetup& setup)
   if (!write_socket_ && wfd_ != rfd_) saved_wflags_ = SetNonBlocking(wfd_);
   if (modem_lines_) ReadModemLines();
   // A child program started by the door inherits the line.
+  if (rfd_ <= 2 || wfd_ <= 2) {
+    const bool one = rfd_ == wfd_ || ((fcntl(rfd_, F_GETFL) & O_ACCMODE) == O_RDWR && SameFile(rfd_, wfd_));
+    const int r = fcntl(rfd_, F_DUPFD, 3);
+    const int w = one ? r : fcntl(wfd_, F_DUPFD, 3);
+    if (r >= 0 && w >= 0) {
+      child_rfd_ = r;
+      child_wfd_ = w;
+    } else {
+      if (r >= 0) close(r);
+      if (w >= 0 && w != r) close(w);
+    }
+  }
   for (int fd : {child_rfd_, child_wfd_}) {
     const int fdflags = fcntl(fd, F_GETFD);
     if (fdflags >= 0 && (fdflags & FD_CLOEXEC)) fcntl(fd, F_SETFD, fdflags & ~FD_CLOEXEC);

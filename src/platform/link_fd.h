@@ -34,12 +34,6 @@ struct FdLinkSetup {
   // A terminal that the link did not configure itself is put in raw mode and
   // given back as it was at the end.
   bool raw_terminal = false;
-  // Descriptors a child program inherits in place of read_fd and write_fd
-  // (duplicates where the originals are the process's standard streams,
-  // which a child gets from the console); -1 = the originals. Closed at the
-  // end when they differ from the originals.
-  int child_read_fd = -1;
-  int child_write_fd = -1;
 };
 
 class FdLink : public Link {
@@ -88,6 +82,9 @@ class FdLink : public Link {
   long ReadSome(std::uint8_t* bytes, std::size_t n);
 
   int rfd_, wfd_;
+  // What a child program inherits: the same descriptors, or duplicates above
+  // 2 where the line is on the standard streams, which a child gets from the
+  // console instead.
   int child_rfd_, child_wfd_;
   bool owns_;
   bool telnet_;

@@ -434,6 +434,17 @@ TEST(FdLink, PseudoTerminalRawBothWaysAndGivenBack) {
   EXPECT_NE(after.c_lflag & ICANON, 0u);
 }
 
+TEST(FdLink, PseudoTerminalHasNoModemLinesSoDtrDownGivesTheLineUp) {
+  Pty pty;
+  FdLinkSetup setup;
+  setup.read_fd = setup.write_fd = pty.slave;
+  FdLink link(setup);
+  EXPECT_FALSE(link.has_modem_lines());
+  link.SetDtr(false);
+  EXPECT_FALSE(Carrier(link));
+  EXPECT_EQ(link.Receive(), 0);
+}
+
 TEST(FdLink, PseudoTerminalCarrierLostWhenTheMasterCloses) {
   Pty pty;
   std::string error;
@@ -474,6 +485,7 @@ TEST(StdioLink, SocketInPipeOutBothWaysAndCarrier) {
   ASSERT_EQ(pipe(p), 0);
   std::string error, spec, out, in;
   bool carrier_before = false, carrier_after = true, child_inherits = false;
+  bool drained_before = true, drained_after = false;
   int read_fd = -1, write_fd = -1;
   {
     // No test assertions while standard output is the pipe.
@@ -485,7 +497,10 @@ TEST(StdioLink, SocketInPipeOutBothWaysAndCarrier) {
       SendText(*link, "to caller");
       write_fd = link->WriteWaitFd();
       link->Pump();
+      drained_before = OutputEmpty(*link);  // still in the pipe
       out = ReadExactly(p[0], 9);
+      WaitFor([&] { return OutputEmpty(*link); });
+      drained_after = OutputEmpty(*link);
       WriteAll(sp.caller, "from caller");
       WaitFor([&] { return DataReady(*link); }, link.get());
       in = ReceiveText(*link, 11);
@@ -504,6 +519,8 @@ TEST(StdioLink, SocketInPipeOutBothWaysAndCarrier) {
   EXPECT_EQ(read_fd, 0);
   EXPECT_EQ(write_fd, 1);
   EXPECT_EQ(out, "to caller");
+  EXPECT_FALSE(drained_before);
+  EXPECT_TRUE(drained_after);
   EXPECT_EQ(in, "from caller");
   EXPECT_TRUE(carrier_before);
   EXPECT_FALSE(carrier_after);
