@@ -40,7 +40,8 @@ int SetNonBlocking(int fd) {
 
 bool SameFile(int a, int b) {
   struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 bool SameTerminal(int a, int b) {
@@ -68,7 +69,8 @@ bool SetCallerSocketOptions(int fd) {
   ok &= setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0;
   ok &= setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0;
   ok &= setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0;
-  ok &= setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout_ms, sizeof user_timeout_ms) == 0;
+  ok &= setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout_ms,
+                   sizeof user_timeout_ms) == 0;
   ok &= setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
   return ok;
 }
@@ -103,7 +105,8 @@ FdLink::FdLink(const FdLinkSetup& setup)
   if (modem_lines_) ReadModemLines();
   // A child program started by the door inherits the line.
   if (rfd_ <= 2 || wfd_ <= 2) {
-    const bool one = rfd_ == wfd_ || ((fcntl(rfd_, F_GETFL) & O_ACCMODE) == O_RDWR && SameFile(rfd_, wfd_));
+    const bool one =
+        rfd_ == wfd_ || ((fcntl(rfd_, F_GETFL) & O_ACCMODE) == O_RDWR && SameFile(rfd_, wfd_));
     const int r = fcntl(rfd_, F_DUPFD, 3);
     const int w = one ? r : fcntl(wfd_, F_DUPFD, 3);
     if (r >= 0 && w >= 0) {
@@ -238,8 +241,9 @@ void FdLink::TrackWire(const std::uint8_t* p, std::size_t n) {
 
 void FdLink::FillRx() {
   if (lost_) return;
-  if (rx_head_ == rx_tail_) rx_head_ = rx_tail_ = 0;
-  if (rx_tail_ == kRxCapacity && rx_head_ > 0) {
+  if (rx_head_ > 0) {
+    // At most a few KiB, once per look at the kernel: the room to read is
+    // always all that is free.
     std::memmove(rx_.get(), rx_.get() + rx_head_, rx_tail_ - rx_head_);
     rx_tail_ -= rx_head_;
     rx_head_ = 0;
@@ -268,7 +272,8 @@ void FdLink::FillRx() {
 
 void FdLink::CheckHangup() {
   pollfd p{rfd_, POLLRDHUP, 0};
-  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) LoseCarrier();
+  const short gone = POLLHUP | POLLRDHUP | POLLERR | POLLNVAL;
+  if (poll(&p, 1, 0) > 0 && (p.revents & gone)) LoseCarrier();
 }
 
 void FdLink::ReadModemLines() {

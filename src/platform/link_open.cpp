@@ -147,7 +147,8 @@ bool ParseLinkSpec(const std::string& value, LinkSpec& spec, std::string& error)
       const std::size_t next = options.find(',');
       const std::string option = options.substr(0, next);
       if (option != "telnet" || spec.telnet) {
-        error = option.empty() ? "an empty option" : "unknown or repeated option \"" + option + "\"";
+        error = option.empty() ? "an empty option"
+                               : "unknown or repeated option \"" + option + "\"";
         return false;
       }
       spec.telnet = true;

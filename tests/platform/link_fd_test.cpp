@@ -507,7 +507,8 @@ TEST(StdioLink, SocketInPipeOutBothWaysAndCarrier) {
       carrier_before = Carrier(*link);
       int child_r = -1, child_w = -1;
       if (sscanf(spec.c_str(), "fd:%d:%d", &child_r, &child_w) == 2) {
-        child_inherits = child_r > 2 && child_w > 2 && (fcntl(child_r, F_GETFD) & FD_CLOEXEC) == 0 &&
+        child_inherits = child_r > 2 && child_w > 2 &&
+                         (fcntl(child_r, F_GETFD) & FD_CLOEXEC) == 0 &&
                          (fcntl(child_w, F_GETFD) & FD_CLOEXEC) == 0;
       }
       sp.CloseCaller();
