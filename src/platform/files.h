@@ -9,7 +9,10 @@
 //
 // Sharing modes are kept with open-file-description locks on the whole file:
 // deny write takes a shared lock, deny all an exclusive one, deny none and
-// compatibility none. A refused lock is a refused open (DOS error 5).
+// compatibility none. A refused lock is a refused open (DOS error 5), and so
+// is any open whose access another open's sharing mode denies (deny all
+// refuses everything, deny write refuses writers). Writers of a shared table
+// (deny none) lock the record they write with LockRange.
 //
 // Every operation returns a DOS run-time error number, 0 for success.
 #pragma once
@@ -85,6 +88,8 @@ class DosFile {
   int fd_ = -1;
   std::int64_t position_ = 0;
   std::string native_path_;
+  FileAccess access_ = FileAccess::ReadWrite;
+  int whole_lock_ = 0;  // lock held on the whole file: 0 none, 1 shared, 2 exclusive
 };
 
 // A file of fixed-size records over a DosFile.
