@@ -70,7 +70,7 @@ TEST_F(SignalsTest, NullPointerWriteIsRunTimeError216) {
   CodeLocation(reinterpret_cast<std::uintptr_t>(&WriteThroughNull), seg, off);
   const std::uintptr_t function = (std::uintptr_t{seg} << 16) | off;
   EXPECT_GE(where, function);
-  EXPECT_LT(where, function + 64);
+  EXPECT_LT(where, function + 1024);  // within the function, instrumented or not
 }
 
 TEST_F(SignalsTest, FaultsKeepWorkingAfterTheFirst) {
