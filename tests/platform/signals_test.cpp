@@ -176,6 +176,51 @@ TEST_F(SignalsTest, AnUnhandledSignalGivesTheTerminalBack) {
   }
 }
 
+TEST(TtyTerminalEnding, AnExitWithTheTerminalTakenGivesItBack) {
+  test::PtyPair pty;
+  std::fflush(nullptr);  // the child's exit flushes what it inherited
+  const pid_t pid = fork();
+  if (pid == 0) {
+    auto* term = new std::shared_ptr<TtyTerminal>(pty.Terminal());  // never destroyed
+    if (!TakeTerminal(**term)) _exit(99);
+    std::exit(3);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  termios now{};
+  tcgetattr(pty.slave(), &now);
+  EXPECT_TRUE(test::SameModes(now, pty.original()));
+  EXPECT_NE(pty.Drain().find("\x1b[?1049l"), std::string::npos);
+}
+
+TEST(TtyTerminalEnding, AForkedChildLeavesItsParentsTerminalAlone) {
+  test::PtyPair pty;
+  auto term = pty.Terminal();
+  ASSERT_TRUE(TakeTerminal(*term));
+  pty.Drain();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // A child whose program could not start, ending every way it might.
+    InstallSignalHandlers();
+    GiveBackTerminal(*term);
+    raise(SIGUSR2);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGUSR2);
+  termios now{};
+  tcgetattr(pty.slave(), &now);
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);  // still the door's raw mode
+  EXPECT_EQ(pty.Drain(), "");
+  GiveBackTerminal(*term);
+  tcgetattr(pty.slave(), &now);
+  EXPECT_TRUE(test::SameModes(now, pty.original()));
+}
+
 TEST(TtyConsole, OpensTheControllingTerminal) {
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
