@@ -1,5 +1,7 @@
 // The line on one TCP connection accepted from a caller.
+#include <fcntl.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,6 +10,7 @@
 
 #include "platform/link_fd.h"
 #include "platform/link_open.h"
+#include "platform/linux_devices.h"
 
 namespace vorn {
 
@@ -47,12 +50,30 @@ int ListenForCaller(const std::string& host, int port, std::string& error) {
 
 std::unique_ptr<Link> AcceptCaller(int listen_fd, std::string& error) {
   int fd;
+  const int listen_flags = fcntl(listen_fd, F_GETFL);
+  if (listen_flags >= 0) fcntl(listen_fd, F_SETFL, listen_flags | O_NONBLOCK);
   for (;;) {
+    // Waits in short steps so that a request to end (SIGTERM) is noticed
+    // while no caller has come: the signal handlers restart system calls.
+    pollfd p{listen_fd, POLLIN, 0};
+    const int ready = poll(&p, 1, 200);
+    if (TerminateSignalled()) {
+      error = "stopped while waiting for a caller";
+      close(listen_fd);
+      return nullptr;
+    }
+    if (ready <= 0) continue;
     // Inheritable: a child program reaches the same caller.
+    // The listening socket does not block, so a caller who gave up between
+    // the poll and the accept sends us back to waiting; the accepted socket
+    // does not inherit that mode.
     fd = accept4(listen_fd, nullptr, nullptr, 0);
     if (fd >= 0) break;
     // A caller who gave up before the accept, or a signal: wait on.
-    if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+    if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO || errno == EAGAIN ||
+        errno == EWOULDBLOCK) {
+      continue;
+    }
     error = std::string("cannot accept a caller: ") + std::strerror(errno);
     close(listen_fd);
     return nullptr;

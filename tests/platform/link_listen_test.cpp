@@ -14,6 +14,9 @@
 #include "platform/link_fd.h"
 #include "platform/link_open.h"
 #include "platform/linux_devices.h"
+#include "platform/signals.h"
+
+#include <csignal>
 
 namespace vorn {
 namespace {
@@ -192,6 +195,31 @@ TEST(ListenLink, UnknownHostIsRefusedWithAReason) {
   std::string error;
   EXPECT_FALSE(OpenLinuxLink(0, error));
   EXPECT_NE(error.find("no-such-host.invalid"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A request to end the door (SIGTERM) while no caller has come stops the
+// wait instead of leaving the node listening for ever.
+TEST(ListenLink, TerminateRequestEndsTheWaitForACaller) {
+  InstallSignalHandlers();
+  ResetSignalFlags();
+  std::string error;
+  const int listener = ListenForCaller("127.0.0.1", 0, error);
+  ASSERT_GE(listener, 0) << error;
+  std::thread stopper([] {
+    usleep(50 * 1000);
+    raise(SIGTERM);
+  });
+  auto link = AcceptCaller(listener, error);
+  stopper.join();
+  EXPECT_FALSE(link);
+  EXPECT_NE(error.find("stopped"), std::string::npos) << error;
+  ResetSignalFlags();
 }
 
 }  // namespace
