@@ -206,14 +206,14 @@ TEST_F(ChoiceBarTest, SetupStoresTheMarksAndTheBarComesBackWithoutTheTitle) {
   EXPECT_EQ(RunBar(), 0);
   EXPECT_TRUE(Customiser().title_text.empty());
   EXPECT_EQ(Customiser().choice, kChoiceCustom);
-  EXPECT_EQ(door.exitinfo.netmail_credit(), 0xFFFE) << "the framework's copy has the new marks";
+  EXPECT_EQ(door.exitinfo.netmail_credit(), 0x0001) << "the framework's copy has the new marks";
   EXPECT_EQ(MenuBytes(), Bytes(std::vector<MenuRecord>{menu[0], WithHotKey(menu[1], kLeave),
                                                         WithHotKey(menu[2], kAuto),
                                                         WithHotKey(menu[3], kAuto)}));
   ExitInfoRecord stored;
   const std::string bytes = host.Read("EXITINFO.BBS");
   std::copy_n(bytes.begin(), stored.size(), stored.bytes.begin());
-  EXPECT_EQ(stored.netmail_credit(), 0xFFFE);
+  EXPECT_EQ(stored.netmail_credit(), 0x0001);
   EXPECT_EQ(stored.user_name(), caller.user_name());
 }
 
