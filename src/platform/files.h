@@ -85,6 +85,8 @@ class DosFile {
   int fd_ = -1;
   std::int64_t position_ = 0;
   std::string native_path_;
+  FileAccess access_ = FileAccess::ReadWrite;
+  int whole_lock_ = 0;  // lock held on the whole file: 0 none, 1 shared, 2 exclusive
 };
 
 // A file of fixed-size records over a DosFile.

@@ -1,0 +1,757 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+namespace vorn {
+namespace {
+
+// Turbo Pascal's numbers for a text file used in the wrong direction.
+constexpr int kErrNotOpenForInput = 104;
+constexpr int kErrNotOpenForOutput = 105;
+
+constexpr std::size_t kTextChunk = 4096;
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+// Letter case is folded for ASCII letters only: names on disk are whatever
+// bytes the file system holds, and only A-Z/a-z mean the same in all of them.
+bool SameIgnoringCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size(); ++i) {
+    if (b[i] == '\0' || AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return b[i] == '\0';
+}
+
+using Components = std::vector<std::string>;
+
+Components Split(const std::string& text, std::size_t from = 0) {
+  Components out;
+  std::size_t i = from;
+  while (i < text.size()) {
+    while (i < text.size() && IsSeparator(text[i])) ++i;
+    std::size_t start = i;
+    while (i < text.size() && !IsSeparator(text[i])) ++i;
+    if (i > start) out.push_back(text.substr(start, i - start));
+  }
+  return out;
+}
+
+std::string JoinNative(const Components& parts, std::size_t from = 0) {
+  if (parts.size() <= from) return "/";
+  std::string out;
+  for (std::size_t i = from; i < parts.size(); ++i) out += "/" + parts[i];
+  return out;
+}
+
+std::string Child(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+// "." and ".." folded onto `base`; ".." never climbs below `floor` parts.
+void Fold(Components& base, std::size_t floor, const Components& parts) {
+  for (const std::string& p : parts) {
+    if (p == ".") continue;
+    if (p == "..") {
+      if (base.size() > floor) base.pop_back();
+      continue;
+    }
+    base.push_back(p);
+  }
+}
+
+Components CurrentComponents() { return Split(CurrentDirectory()); }
+
+// The native directory drive `letter` maps to, folded, as components.
+Components DriveRoot(char letter) {
+  const std::string var = std::string("VORN_DRIVE_") + letter;
+  const char* value = std::getenv(var.c_str());
+  std::string root = (value && *value) ? value : "/";
+  Components out;
+  if (root[0] != '/') out = CurrentComponents();
+  Fold(out, 0, Split(root));
+  return out;
+}
+
+bool StartsWith(const Components& whole, const Components& prefix) {
+  if (prefix.size() > whole.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (whole[i] != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Where a path starts and what it walks from there.
+struct ParsedPath {
+  Components base;         // native components the walk starts from
+  std::size_t floor = 0;   // ".." stops here (a drive's root)
+  Components parts;        // components to walk, "." and ".." included
+  char drive = 0;          // the drive of a DOS path, 0 for native and relative
+  bool trailing_separator = false;
+};
+
+bool Parse(const std::string& path, ParsedPath& p) {
+  // A name with a NUL in it would be cut short by the system call and open
+  // something else than was asked for.
+  if (path.find('\0') != std::string::npos) return false;
+  p = ParsedPath{};
+  p.trailing_separator = !path.empty() && IsSeparator(path.back());
+  if (!path.empty() && path[0] == '/') {
+    p.parts = Split(path);
+    return true;
+  }
+  const bool has_drive = path.size() >= 2 && path[1] == ':' &&
+                         ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  if (has_drive || (!path.empty() && path[0] == '\\')) {
+    p.drive = has_drive ? static_cast<char>(path[0] & ~0x20) : 'C';
+    const Components root = DriveRoot(p.drive);
+    const std::size_t rest = has_drive ? 2 : 0;
+    p.base = root;
+    p.floor = root.size();
+    if (rest == path.size() || !IsSeparator(path[rest])) {
+      // "D:NAME": relative to the drive's current directory, which is the
+      // process's current directory when that lies on the drive, else its root.
+      Components cwd = CurrentComponents();
+      if (StartsWith(cwd, root)) p.base = cwd;
+    }
+    p.parts = Split(path, rest);
+    return true;
+  }
+  p.base = CurrentComponents();
+  p.parts = Split(path);
+  return true;
+}
+
+enum class Match { Found, Missing, PathMissing };
+
+// Finds `name` in the native directory `dir`: the exact name when it
+// exists, else the entry that equals it without regard to case. When
+// several entries differ from it only in case, the one first in byte order
+// is taken (upper case before lower), so the choice never depends on the
+// order the directory happens to list them in.
+Match MatchComponent(const std::string& dir, const std::string& name, std::string& found) {
+  struct stat st;
+  found = name;
+  if (lstat(Child(dir, name).c_str(), &st) == 0) return Match::Found;
+  if (errno == ENOTDIR) return Match::PathMissing;
+  if (errno != ENOENT) return Match::Found;  // the open itself reports why
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) {
+    return (errno == ENOENT || errno == ENOTDIR) ? Match::PathMissing : Match::Missing;
+  }
+  bool any = false;
+  while (dirent* e = readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (!SameIgnoringCase(name, e->d_name)) continue;
+    if (!any || found.compare(e->d_name) > 0) found = e->d_name;
+    any = true;
+  }
+  closedir(d);
+  if (!any) found = name;
+  return any ? Match::Found : Match::Missing;
+}
+
+bool ReadOnly(FileAccess a) { return a == FileAccess::Read; }
+
+int LockTypeOf(int whole_lock) {
+  return whole_lock == 2 ? F_WRLCK : whole_lock == 1 ? F_RDLCK : F_UNLCK;
+}
+
+// Sets an open-file-description lock without waiting: 0, or 5 when another
+// open file holds a conflicting lock. A file system that keeps no locks
+// behaves as DOS without SHARE: the open goes ahead.
+int SetLock(int fd, int type, std::int64_t start, std::int64_t length) {
+  struct flock fl {};
+  fl.l_type = static_cast<short>(type);
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = length;
+  for (;;) {
+    if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EACCES) return kErrAccessDenied;
+    if (errno == EBADF) return kErrAccessDenied;
+    return 0;
+  }
+}
+
+// True when another open of the file keeps a sharing mode that refuses this
+// access: a whole-file lock, which only sharing modes take (record locks
+// always have a length), that conflicts with reading or with writing.
+bool OthersRefuse(int fd, bool writing) {
+  struct flock fl {};
+  fl.l_type = writing ? F_WRLCK : F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_GETLK, &fl) != 0) return false;
+  return fl.l_type != F_UNLCK && fl.l_len == 0;
+}
+
+// Opens `native` with the access and takes the sharing lock. `whole_lock`
+// receives the lock held (0 none, 1 shared, 2 exclusive).
+int OpenShared(const std::string& native, FileAccess access, FileShare share, bool create,
+               int& fd_out, int& whole_lock) {
+  // Deny write is a shared lock; deny all, and deny read (which two kinds of
+  // lock cannot express any closer), an exclusive one. Deny none and
+  // compatibility hold none, so that records of a shared table can be locked.
+  whole_lock = (share == FileShare::DenyWrite)                              ? 1
+               : (share == FileShare::DenyAll || share == FileShare::DenyRead) ? 2
+                                                                            : 0;
+  int flags = create ? (O_RDWR | O_CREAT)
+              : access == FileAccess::Read  ? O_RDONLY
+              : access == FileAccess::Write ? O_WRONLY
+                                            : O_RDWR;
+  int fd = -1;
+  // A shared lock needs a readable descriptor and an exclusive one a writable
+  // one; the descriptor is opened both ways for that, and when the file's
+  // permissions refuse that, the lock the descriptor allows is taken.
+  const bool mismatch = (whole_lock == 1 && access == FileAccess::Write) ||
+                        (whole_lock == 2 && access == FileAccess::Read);
+  if (mismatch && !create) {
+    fd = open(native.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno != ENOENT && errno != ENOTDIR) whole_lock = ReadOnly(access) ? 1 : 2;
+  }
+  if (fd < 0) fd = open(native.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return kErrAccessDenied;
+  }
+  int err = 0;
+  if (OthersRefuse(fd, create || !ReadOnly(access))) err = kErrAccessDenied;
+  if (!err && whole_lock != 0) err = SetLock(fd, LockTypeOf(whole_lock), 0, 0);
+  // The file is cut only once the sharing modes allow it, so a refused
+  // create never destroys another program's file.
+  if (!err && create && S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
+    err = DosErrorFromErrno(errno);
+  }
+  if (err) {
+    close(fd);
+    return err;
+  }
+  fd_out = fd;
+  return 0;
+}
+
+ssize_t ReadAt(int fd, void* buf, std::size_t n, std::int64_t off) {
+  ssize_t r = pread(fd, buf, n, off);
+  if (r < 0 && errno == ESPIPE) r = read(fd, buf, n);
+  return r;
+}
+
+ssize_t WriteAt(int fd, const void* buf, std::size_t n, std::int64_t off) {
+  ssize_t r = pwrite(fd, buf, n, off);
+  if (r < 0 && errno == ESPIPE) r = write(fd, buf, n);
+  return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- paths
+
+bool IsNativePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
+std::string ResolvePath(const std::string& path, int* error) {
+  if (error) *error = 0;
+  ParsedPath p;
+  if (!Parse(path, p)) {
+    if (error) *error = kErrPathNotFound;
+    return {};
+  }
+  Components resolved = p.base;
+  for (std::size_t i = 0; i < p.parts.size(); ++i) {
+    const std::string& part = p.parts[i];
+    if (part == ".") continue;
+    if (part == "..") {
+      if (resolved.size() > p.floor) resolved.pop_back();
+      continue;
+    }
+    std::string name;
+    const Match m = MatchComponent(JoinNative(resolved), part, name);
+    const bool last = i + 1 == p.parts.size();
+    if (m == Match::PathMissing || (m == Match::Missing && !last)) {
+      if (error) *error = kErrPathNotFound;
+      return {};
+    }
+    resolved.push_back(name);
+  }
+  return JoinNative(resolved);
+}
+
+std::string ExpandPath(const std::string& path) {
+  ParsedPath p;
+  if (!Parse(path, p)) return path;
+  Components full = p.base;
+  Fold(full, p.floor, p.parts);
+  std::string out;
+  if (p.drive) {
+    out = std::string(1, p.drive) + ":";
+    for (std::size_t i = p.floor; i < full.size(); ++i) out += "\\" + full[i];
+    if (full.size() == p.floor) out += "\\";
+    else if (p.trailing_separator) out += "\\";
+  } else {
+    out = JoinNative(full);
+    if (p.trailing_separator && out != "/") out += "/";
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- DosFile
+
+DosFile::DosFile(DosFile&& other) noexcept
+    : fd_(other.fd_),
+      position_(other.position_),
+      native_path_(std::move(other.native_path_)),
+      access_(other.access_),
+      whole_lock_(other.whole_lock_) {
+  other.fd_ = -1;
+  other.position_ = 0;
+  other.whole_lock_ = 0;
+}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    position_ = other.position_;
+    native_path_ = std::move(other.native_path_);
+    access_ = other.access_;
+    whole_lock_ = other.whole_lock_;
+    other.fd_ = -1;
+    other.position_ = 0;
+    other.whole_lock_ = 0;
+  }
+  return *this;
+}
+
+DosFile::~DosFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int DosFile::Open(const std::string& path, FileAccess access, FileShare share) {
+  if (fd_ >= 0) Close();
+  int err = 0;
+  std::string native = ResolvePath(path, &err);
+  if (err) return err;
+  if (path.empty()) return kErrFileNotFound;
+  int fd = -1, lock = 0;
+  err = OpenShared(native, access, share, false, fd, lock);
+  if (err) return err;
+  fd_ = fd;
+  whole_lock_ = lock;
+  access_ = access;
+  position_ = 0;
+  native_path_ = std::move(native);
+  return 0;
+}
+
+int DosFile::Create(const std::string& path, FileShare share) {
+  if (fd_ >= 0) Close();
+  int err = 0;
+  std::string native = ResolvePath(path, &err);
+  if (err) return err;
+  if (path.empty()) return kErrFileNotFound;
+  int fd = -1, lock = 0;
+  err = OpenShared(native, FileAccess::ReadWrite, share, true, fd, lock);
+  if (err) return err;
+  fd_ = fd;
+  whole_lock_ = lock;
+  access_ = FileAccess::ReadWrite;
+  position_ = 0;
+  native_path_ = std::move(native);
+  return 0;
+}
+
+int DosFile::Close() {
+  if (fd_ < 0) return kErrFileNotOpen;
+  const int r = close(fd_);
+  const int e = errno;
+  fd_ = -1;
+  position_ = 0;
+  whole_lock_ = 0;
+  native_path_.clear();
+  // A close that fails (EIO on a network file system) lost written data.
+  return (r != 0 && e != EINTR) ? kErrDiskWrite : 0;
+}
+
+int DosFile::Read(void* buffer, std::size_t n, std::size_t& got) {
+  got = 0;
+  if (fd_ < 0) return kErrFileNotOpen;
+  if (access_ == FileAccess::Write) return kErrAccessDenied;
+  auto* p = static_cast<char*>(buffer);
+  while (got < n) {
+    const ssize_t r = ReadAt(fd_, p + got, n - got, position_);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return kErrDiskRead;
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+    position_ += r;
+  }
+  return 0;
+}
+
+int DosFile::ReadExact(void* buffer, std::size_t n) {
+  std::size_t got = 0;
+  const int err = Read(buffer, n, got);
+  if (err) return err;
+  return got == n ? 0 : kErrDiskRead;
+}
+
+int DosFile::Write(const void* buffer, std::size_t n) {
+  if (fd_ < 0) return kErrFileNotOpen;
+  if (access_ == FileAccess::Read) return kErrAccessDenied;
+  const auto* p = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = WriteAt(fd_, p + done, n - done, position_);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return kErrDiskWrite;
+    }
+    if (w == 0) return kErrDiskWrite;
+    done += static_cast<std::size_t>(w);
+    position_ += w;
+  }
+  return 0;
+}
+
+int DosFile::Seek(std::int64_t position) {
+  if (fd_ < 0) return kErrFileNotOpen;
+  if (position < 0) return kErrDiskRead;
+  position_ = position;
+  return 0;
+}
+
+int DosFile::Size(std::int64_t& size) const {
+  size = 0;
+  if (fd_ < 0) return kErrFileNotOpen;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) return kErrDiskRead;
+  size = st.st_size;
+  return 0;
+}
+
+int DosFile::Truncate(std::int64_t size) {
+  if (fd_ < 0) return kErrFileNotOpen;
+  if (access_ == FileAccess::Read) return kErrAccessDenied;
+  if (size < 0) return kErrDiskWrite;
+  while (ftruncate(fd_, size) != 0) {
+    if (errno != EINTR) return kErrDiskWrite;
+  }
+  if (position_ > size) position_ = size;
+  return 0;
+}
+
+// Another node writes its own record of a shared table for a moment only;
+// a record lock it holds is waited for this long before the lock counts as
+// refused.
+constexpr int kRecordLockTries = 20;
+constexpr long kRecordLockPauseNs = 10'000'000;
+
+int DosFile::LockRange(std::int64_t offset, std::int64_t length) {
+  if (fd_ < 0) return kErrFileNotOpen;
+  if (access_ == FileAccess::Read) return kErrAccessDenied;
+  if (offset < 0 || length <= 0) return 0;
+  if (whole_lock_ == 2) return 0;  // the whole file is this open's already
+  for (int i = 0;; ++i) {
+    const int err = SetLock(fd_, F_WRLCK, offset, length);
+    if (err == 0 || i + 1 >= kRecordLockTries) return err;
+    timespec pause{0, kRecordLockPauseNs};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+int DosFile::UnlockRange(std::int64_t offset, std::int64_t length) {
+  if (fd_ < 0) return kErrFileNotOpen;
+  if (offset < 0 || length <= 0 || whole_lock_ == 2) return 0;
+  // Under a shared whole-file lock the range goes back to shared, so that the
+  // sharing mode of the open stays whole.
+  return SetLock(fd_, LockTypeOf(whole_lock_), offset, length);
+}
+
+// ---------------------------------------------------------------- RecordFile
+
+int RecordFile::SeekRecord(std::int64_t n) {
+  return file_.Seek(n * static_cast<std::int64_t>(record_size_));
+}
+
+std::int64_t RecordFile::RecordPosition() const {
+  return record_size_ ? file_.Position() / static_cast<std::int64_t>(record_size_) : 0;
+}
+
+int RecordFile::RecordCount(std::int64_t& count) const {
+  std::int64_t size = 0;
+  const int err = file_.Size(size);
+  count = (err || record_size_ == 0) ? 0 : size / static_cast<std::int64_t>(record_size_);
+  return err;
+}
+
+bool RecordFile::AtEnd() const {
+  std::int64_t size = 0;
+  if (file_.Size(size) != 0) return true;
+  return file_.Position() + static_cast<std::int64_t>(record_size_) > size;
+}
+
+int RecordFile::ReadRecord(void* buffer) { return file_.ReadExact(buffer, record_size_); }
+
+int RecordFile::WriteRecord(const void* buffer) { return file_.Write(buffer, record_size_); }
+
+// ---------------------------------------------------------------- TextFile
+
+TextFile::~TextFile() {
+  if (IsOpen()) Close();
+}
+
+int TextFile::OpenRead(const std::string& path) {
+  if (IsOpen()) Close();
+  writing_ = false;
+  in_.clear();
+  in_pos_ = 0;
+  eof_ = false;
+  out_.clear();
+  return file_.Open(path, FileAccess::Read, FileShare::Compat);
+}
+
+int TextFile::OpenAppend(const std::string& path) {
+  if (IsOpen()) Close();
+  in_.clear();
+  in_pos_ = 0;
+  eof_ = true;
+  out_.clear();
+  int err = file_.Open(path, FileAccess::ReadWrite, FileShare::Compat);
+  const bool readable = err == 0;
+  if (err == kErrAccessDenied) err = file_.Open(path, FileAccess::Write, FileShare::Compat);
+  if (err) return err;
+  std::int64_t size = 0;
+  err = file_.Size(size);
+  // A Ctrl-Z in the last 128 bytes ends the old text: what is appended goes
+  // in its place, or readers would stop before the new lines.
+  if (!err && readable && size > 0) {
+    const std::int64_t tail = size < 128 ? size : 128;
+    char buf[128];
+    if (file_.Seek(size - tail) == 0 && file_.ReadExact(buf, static_cast<std::size_t>(tail)) == 0) {
+      if (const void* z = std::memchr(buf, kCtrlZ, static_cast<std::size_t>(tail))) {
+        size = size - tail + (static_cast<const char*>(z) - buf);
+        err = file_.Truncate(size);
+      }
+    }
+  }
+  // Appends go to the end of the file as it is at each write, so lines that
+  // other nodes add meanwhile are never overwritten.
+  if (!err) {
+    const int fl = fcntl(file_.fd(), F_GETFL);
+    if (fl < 0 || fcntl(file_.fd(), F_SETFL, fl | O_APPEND) != 0) err = kErrDiskWrite;
+  }
+  if (!err) err = file_.Seek(size);
+  if (err) {
+    file_.Close();
+    return err;
+  }
+  writing_ = true;
+  return 0;
+}
+
+int TextFile::Create(const std::string& path) {
+  if (IsOpen()) Close();
+  in_.clear();
+  in_pos_ = 0;
+  eof_ = true;
+  out_.clear();
+  const int err = file_.Create(path, FileShare::Compat);
+  writing_ = err == 0;
+  return err;
+}
+
+int TextFile::Fill() {
+  if (eof_) return 0;
+  if (in_pos_ > 0) {
+    in_.erase(0, in_pos_);
+    in_pos_ = 0;
+  }
+  char buf[kTextChunk];
+  std::size_t got = 0;
+  const int err = file_.Read(buf, sizeof buf, got);
+  if (err) {
+    eof_ = true;
+    return err;
+  }
+  if (got == 0) {
+    eof_ = true;
+    return 0;
+  }
+  if (const void* z = std::memchr(buf, kCtrlZ, got)) {
+    got = static_cast<std::size_t>(static_cast<const char*>(z) - buf);
+    eof_ = true;
+  }
+  in_.append(buf, got);
+  return 0;
+}
+
+bool TextFile::ReadLine(std::string& line, int* error) {
+  if (error) *error = 0;
+  line.clear();
+  if (!IsOpen() || writing_) {
+    if (error) *error = IsOpen() ? kErrNotOpenForInput : kErrFileNotOpen;
+    return false;
+  }
+  std::size_t scan = in_pos_;  // where the search for the line's end goes on
+  for (;;) {
+    std::size_t end = scan;
+    while (end < in_.size() && in_[end] != '\r' && in_[end] != '\n') ++end;
+    const bool found = end < in_.size();
+    // A CR as the last byte buffered may be the first half of CR LF.
+    if (found && !(in_[end] == '\r' && end + 1 == in_.size() && !eof_)) {
+      line.assign(in_, in_pos_, end - in_pos_);
+      in_pos_ = end + 1;
+      if (in_[end] == '\r' && in_pos_ < in_.size() && in_[in_pos_] == '\n') ++in_pos_;
+      return true;
+    }
+    if (eof_) {
+      if (in_pos_ >= in_.size()) return false;
+      line.assign(in_, in_pos_, std::string::npos);
+      in_pos_ = in_.size();
+      return true;
+    }
+    const std::size_t searched = end - in_pos_;
+    const int err = Fill();
+    if (err) {
+      if (error) *error = err;
+      return false;
+    }
+    scan = in_pos_ + searched;
+  }
+}
+
+bool TextFile::AtEnd() {
+  if (!IsOpen() || writing_) return true;
+  while (in_pos_ >= in_.size() && !eof_) {
+    if (Fill() != 0) return true;
+  }
+  return in_pos_ >= in_.size();
+}
+
+int TextFile::Write(const std::string& text) {
+  if (!IsOpen()) return kErrFileNotOpen;
+  if (!writing_) return kErrNotOpenForOutput;
+  out_ += text;
+  if (out_.size() < kTextChunk) return 0;
+  const int err = file_.Write(out_.data(), out_.size());
+  out_.clear();
+  return err;
+}
+
+int TextFile::WriteLine(const std::string& text) { return Write(text + "\r\n"); }
+
+int TextFile::Close() {
+  if (!IsOpen()) return kErrFileNotOpen;
+  int err = 0;
+  if (writing_ && !out_.empty()) err = file_.Write(out_.data(), out_.size());
+  out_.clear();
+  const int close_err = file_.Close();
+  in_.clear();
+  in_pos_ = 0;
+  eof_ = false;
+  writing_ = false;
+  return err ? err : close_err;
+}
+
+// ---------------------------------------------------------------- directories
+
+bool DirectoryHasEntry(const std::string& dir, const std::string& name) {
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  std::string native = ".";
+  if (!dir.empty()) {
+    int err = 0;
+    native = ResolvePath(dir, &err);
+    if (err) return false;
+  }
+  DIR* d = opendir(native.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    if (SameIgnoringCase(name, e->d_name)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+bool FileExists(const std::string& path) {
+  int err = 0;
+  const std::string native = ResolvePath(path, &err);
+  if (err || path.empty()) return false;
+  struct stat st;
+  return stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int DeleteFile(const std::string& path) {
+  int err = 0;
+  const std::string native = ResolvePath(path, &err);
+  if (err) return err;
+  if (path.empty()) return kErrFileNotFound;
+  if (unlink(native.c_str()) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+std::string CurrentDirectory() {
+  std::vector<char> buf(256);
+  for (;;) {
+    if (getcwd(buf.data(), buf.size()) != nullptr) return std::string(buf.data());
+    if (errno != ERANGE) return "/";  // the directory is gone: its root stands in
+    buf.resize(buf.size() * 2);
+  }
+}
+
+int ChangeDirectory(const std::string& path) {
+  int err = 0;
+  const std::string native = ResolvePath(path, &err);
+  if (err) return err;
+  if (chdir(native.c_str()) != 0) return DosErrorFromErrno(errno, true);
+  return 0;
+}
+
+std::string ProgramPath() {
+  std::vector<char> buf(256);
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buf.size()) return std::string(buf.data(), static_cast<std::size_t>(n));
+    buf.resize(buf.size() * 2);
+  }
+}
+
+int DosErrorFromErrno(int err, bool for_path) {
+  switch (err) {
+    case 0: return 0;
+    case ENOENT: return for_path ? kErrPathNotFound : kErrFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return kErrPathNotFound;
+    case EMFILE:
+    case ENFILE: return kErrTooManyFiles;
+    case EBADF: return kErrFileNotOpen;
+    case EIO: return kErrDiskRead;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return kErrDiskWrite;
+    default: return kErrAccessDenied;  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, ...
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/files.h"
+#include "platform/linux_devices.h"
+
+namespace vorn {
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+long ElapsedMs(Steady::time_point since) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - since).count());
+}
+
+// Run again under faketime with VORN_CLOCK_PROBE set, this test program
+// prints what the clock reads and ends before any test runs.
+[[maybe_unused]] const bool kProbe = [] {
+  if (std::getenv("VORN_CLOCK_PROBE") == nullptr) return false;
+  auto clock = MakeLinuxClock();
+  const std::uint32_t ticks = clock->Ticks();
+  const LocalDateTime n = clock->Now();
+  std::printf("%u %d %d %d %d %d %d %d %d\n", ticks, n.year, n.month, n.day, n.day_of_week, n.hour,
+              n.minute, n.second, n.hundredths);
+  std::fflush(stdout);
+  _exit(0);
+}();
+
+struct Reading {
+  unsigned ticks = 0;
+  LocalDateTime now;
+};
+
+bool HaveFaketime() { return system("command -v faketime >/dev/null 2>&1") == 0; }
+
+// The clock's reading with the local time frozen at `when` in time zone `tz`.
+Reading ReadAt(const char* tz, const char* when) {
+  const std::string self = ProgramPath();
+  int out[2];
+  EXPECT_EQ(pipe(out), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    close(out[1]);
+    setenv("VORN_CLOCK_PROBE", "1", 1);
+    setenv("TZ", tz, 1);
+    execlp("faketime", "faketime", "-f", when, self.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  char buf[256];
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  close(out[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << when;
+  Reading r;
+  LocalDateTime& d = r.now;
+  EXPECT_EQ(std::sscanf(text.c_str(), "%u %d %d %d %d %d %d %d %d", &r.ticks, &d.year, &d.month,
+                        &d.day, &d.day_of_week, &d.hour, &d.minute, &d.second, &d.hundredths),
+            9)
+      << "probe printed: " << text;
+  return r;
+}
+
+TEST(LinuxClockTest, TicksCountFromLocalMidnightAt1092AMinute) {
+  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
+  struct Case {
+    const char* tz;
+    const char* when;
+    unsigned ticks;
+  };
+  const Case cases[] = {
+      {"UTC", "2026-12-23 00:00:00", 0},
+      {"UTC", "2026-12-22 00:01:00", 1092},
+      {"UTC", "2026-12-22 12:00:00", 720 * 1092},
+      {"UTC", "2026-12-22 12:00:30", 720 * 1092 + 546},
+      {"UTC", "2026-12-22 12:01:00", 721 * 1092},
+      {"UTC", "2026-12-22 00:00:01", 18},           // floor(1000 * 1092 / 60000)
+      {"UTC", "2026-12-22 23:59:59", 1572461},      // floor(86399000 * 1092 / 60000)
+      // The local time's own clock: in Berlin the hour from 02:00 is skipped
+      // on the last Sunday of March, and the ticks follow the wall clock.
+      {"Europe/Berlin", "2026-03-29 01:59:59", 131021},
+      {"Europe/Berlin", "2026-03-29 03:30:00", 210 * 1092},
+      {"America/New_York", "2026-12-22 08:00:00", 480 * 1092},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAt(c.tz, c.when).ticks, c.ticks) << c.tz << " " << c.when;
+  }
+}
+
+TEST(LinuxClockTest, NowIsTheLocalDateAndTime) {
+  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
+  const Reading before = ReadAt("UTC", "2026-12-22 23:59:59");
+  EXPECT_EQ(before.now.year, 2026);
+  EXPECT_EQ(before.now.month, 12);
+  EXPECT_EQ(before.now.day, 22);
+  EXPECT_EQ(before.now.day_of_week, 2);  // a Tuesday
+  EXPECT_EQ(before.now.hour, 23);
+  EXPECT_EQ(before.now.minute, 59);
+  EXPECT_EQ(before.now.second, 59);
+  EXPECT_EQ(before.now.hundredths, 0);
+  const Reading after = ReadAt("UTC", "2027-01-03 00:00:00");
+  EXPECT_EQ(after.now.year, 2027);
+  EXPECT_EQ(after.now.month, 1);
+  EXPECT_EQ(after.now.day, 3);
+  EXPECT_EQ(after.now.day_of_week, 0);  // a Sunday
+}
+
+TEST(LinuxClockTest, TicksAgreeWithTheTimeOfDay) {
+  auto clock = MakeLinuxClock();
+  for (int tries = 0; tries < 5; ++tries) {
+    const std::uint32_t t1 = clock->Ticks();
+    const LocalDateTime n = clock->Now();
+    const std::uint32_t t2 = clock->Ticks();
+    if (t2 < t1) continue;  // midnight passed in between
+    const std::uint64_t ms = ((n.hour * 60ull + n.minute) * 60 + n.second) * 1000 + n.hundredths * 10ull;
+    EXPECT_LE(t1, (ms + 9) * 1092 / 60000);
+    EXPECT_GE(t2, ms * 1092 / 60000);
+    return;
+  }
+  ADD_FAILURE() << "the clock ran backwards every time";
+}
+
+TEST(LinuxClockTest, WaitReturnsWhenADescriptorIsReady) {
+  auto clock = MakeLinuxClock();
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(write(p[1], "k", 1), 1);
+  const WaitSet ready[] = {
+      {p[0], -1, -1},   // a key
+      {-1, p[0], -1},   // a byte from the caller
+      {-1, -1, p[1]},   // room to send
+  };
+  for (const WaitSet& s : ready) {
+    const auto start = Steady::now();
+    clock->WaitForInput(60000, s);
+    EXPECT_LT(ElapsedMs(start), 30000);
+  }
+  close(p[0]);
+  close(p[1]);
+}
+
+TEST(LinuxClockTest, WaitWithNothingReadyWaitsItsTime) {
+  auto clock = MakeLinuxClock();
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  const auto start = Steady::now();
+  clock->WaitForInput(30, {p[0], -1, -1});
+  EXPECT_GE(ElapsedMs(start), 29);
+  const auto start2 = Steady::now();
+  clock->WaitForInput(30, {});
+  EXPECT_GE(ElapsedMs(start2), 29);
+  close(p[0]);
+  close(p[1]);
+}
+
+void OnAlarm(int) {}
+
+TEST(LinuxClockTest, DelayLastsThroughSignals) {
+  struct sigaction sa {}, old {};
+  sa.sa_handler = OnAlarm;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: nanosleep is interrupted
+  ASSERT_EQ(sigaction(SIGALRM, &sa, &old), 0);
+  itimerval every5ms{{0, 5000}, {0, 5000}};
+  itimerval off{};
+  setitimer(ITIMER_REAL, &every5ms, nullptr);
+  auto clock = MakeLinuxClock();
+  const auto start = Steady::now();
+  clock->Delay(60);
+  const long elapsed = ElapsedMs(start);
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &old, nullptr);
+  EXPECT_GE(elapsed, 59);
+}
+
+}  // namespace
+}  // namespace vorn

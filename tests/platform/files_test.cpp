@@ -1,0 +1,551 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps the current directory and the drive variables as they were.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cwd_ = fs::current_path();
+    for (const char* v : kVars) {
+      const char* value = std::getenv(v);
+      saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    }
+    c_ = tmp_.File("drive_c");
+    d_ = tmp_.File("drive_d");
+    setenv("VORN_DRIVE_C", c_.c_str(), 1);
+    setenv("VORN_DRIVE_D", d_.c_str(), 1);
+    unsetenv("VORN_DRIVE_E");
+    tmp_.Write("drive_c/RA/Config.RA", "config");
+    tmp_.Write("drive_c/RA/lang/English.RAL", "texts");
+    tmp_.Write("drive_d/Doors/Door.Exe", "door");
+    tmp_.Write("drive_d/Twin/data.bbs", "lower");
+    tmp_.Write("drive_d/Twin/DATA.BBS", "upper");
+    tmp_.Write("drive_d/Twin/Data.bbs", "mixed");
+  }
+  void TearDown() override {
+    fs::current_path(cwd_);
+    for (std::size_t i = 0; i < saved_.size(); ++i) {
+      if (saved_[i]) setenv(kVars[i], saved_[i]->c_str(), 1);
+      else unsetenv(kVars[i]);
+    }
+  }
+
+  static constexpr const char* kVars[] = {"VORN_DRIVE_C", "VORN_DRIVE_D", "VORN_DRIVE_E"};
+  test::TempDir tmp_;
+  std::string c_, d_;
+  fs::path cwd_;
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(FilesTest, ResolvesDosAndNativePaths) {
+  struct Case {
+    std::string path;
+    std::string expected;  // relative to the temp dir; empty = not resolved
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\RA\\CONFIG.RA", "drive_c/RA/Config.RA", 0},
+      {"c:/ra/config.ra", "drive_c/RA/Config.RA", 0},
+      {"C:\\RA/LANG\\english.ral", "drive_c/RA/lang/English.RAL", 0},
+      {"\\RA\\Config.RA", "drive_c/RA/Config.RA", 0},            // rooted on drive C
+      {"D:\\DOORS\\DOOR.EXE", "drive_d/Doors/Door.Exe", 0},
+      {"D:\\Twin\\data.bbs", "drive_d/Twin/data.bbs", 0},        // exact match first
+      {"D:\\Twin\\Data.bbs", "drive_d/Twin/Data.bbs", 0},
+      {"D:\\Twin\\DATA.BBS", "drive_d/Twin/DATA.BBS", 0},
+      {"D:\\Twin\\dAtA.BbS", "drive_d/Twin/DATA.BBS", 0},        // first in byte order
+      {"C:\\RA\\New File.TXT", "drive_c/RA/New File.TXT", 0},    // a new name as written
+      {"C:\\RA\\.\\lang\\..\\CONFIG.RA", "drive_c/RA/Config.RA", 0},
+      {"C:\\..\\..\\RA\\CONFIG.RA", "drive_c/RA/Config.RA", 0},  // ".." stops at the drive root
+      {"C:\\RA\\", "drive_c/RA", 0},
+      {"C:\\NOPE\\CONFIG.RA", "", kErrPathNotFound},
+      {"C:\\RA\\Config.RA\\X", "", kErrPathNotFound},            // a file is no directory
+      {std::string("C:\\RA\\CONFIG.RA\0X", 17), "", kErrPathNotFound},
+  };
+  for (const Case& c : cases) {
+    int error = -1;
+    const std::string got = ResolvePath(c.path, &error);
+    EXPECT_EQ(error, c.error) << c.path;
+    EXPECT_EQ(got, c.expected.empty() ? "" : tmp_.File(c.expected)) << c.path;
+  }
+}
+
+TEST_F(FilesTest, NativePathsMatchComponentsWithoutCase) {
+  EXPECT_TRUE(IsNativePath(tmp_.path()));
+  EXPECT_FALSE(IsNativePath("C:\\RA"));
+  EXPECT_FALSE(IsNativePath("\\RA"));
+  EXPECT_EQ(ResolvePath(tmp_.File("DRIVE_C/ra/Lang/ENGLISH.ral")), tmp_.File("drive_c/RA/lang/English.RAL"));
+  EXPECT_EQ(ResolvePath(tmp_.File("drive_c\\RA\\config.ra")), tmp_.File("drive_c/RA/Config.RA"));
+  int error = 0;
+  EXPECT_EQ(ResolvePath(tmp_.File("missing/x"), &error), "");
+  EXPECT_EQ(error, kErrPathNotFound);
+}
+
+TEST_F(FilesTest, UnsetDriveMapsToTheRoot) {
+  // VORN_DRIVE_E is unset: E: is "/".
+  const std::string rel = tmp_.path().substr(1);  // without the leading "/"
+  std::string dos = "E:\\" + rel + "\\DRIVE_C\\RA\\CONFIG.RA";
+  for (char& ch : dos) if (ch == '/') ch = '\\';
+  EXPECT_EQ(ResolvePath(dos), tmp_.File("drive_c/RA/Config.RA"));
+}
+
+TEST_F(FilesTest, RelativePathsFollowTheCurrentDirectory) {
+  fs::current_path(tmp_.File("drive_c/RA"));
+  EXPECT_EQ(ResolvePath("LANG\\English.ral"), tmp_.File("drive_c/RA/lang/English.RAL"));
+  EXPECT_EQ(ResolvePath("..\\ra\\config.ra"), tmp_.File("drive_c/RA/Config.RA"));
+  EXPECT_EQ(ResolvePath("C:lang\\english.ral"), tmp_.File("drive_c/RA/lang/English.RAL"));
+  // The current directory is not on drive D: "D:" names D's root.
+  EXPECT_EQ(ResolvePath("D:doors\\door.exe"), tmp_.File("drive_d/Doors/Door.Exe"));
+}
+
+TEST_F(FilesTest, ExpandsAsDosDoes) {
+  fs::current_path(tmp_.File("drive_c/RA"));
+  struct Case {
+    std::string path, expected;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\RA\\..\\X\\.\\Y.BBS", "C:\\X\\Y.BBS"},
+      {"c:\\ra\\", "C:\\ra\\"},
+      {"C:\\..\\..", "C:\\"},
+      {"\\RA\\FILE", "C:\\RA\\FILE"},
+      {"C:lang\\X", "C:\\RA\\lang\\X"},   // C's current directory
+      {"D:doors\\X", "D:\\doors\\X"},     // D's is its root
+      {"/a/b/../c", "/a/c"},
+      {"/a\\b/./c/", "/a/b/c/"},
+      {"/..", "/"},
+      {"EXITINFO.BBS", tmp_.File("drive_c/RA/EXITINFO.BBS")},
+      {"..\\X.BBS", tmp_.File("drive_c/X.BBS")},
+      {"", tmp_.File("drive_c/RA")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandPath(c.path), c.expected) << c.path;
+}
+
+TEST_F(FilesTest, OpenReportsDosErrors) {
+  DosFile f;
+  EXPECT_EQ(f.Open("C:\\RA\\MISSING.RA", FileAccess::Read, FileShare::DenyWrite), kErrFileNotFound);
+  EXPECT_EQ(f.Open("C:\\NODIR\\CONFIG.RA", FileAccess::Read, FileShare::DenyWrite), kErrPathNotFound);
+  EXPECT_EQ(f.Open("C:\\RA", FileAccess::Read, FileShare::DenyNone), kErrAccessDenied);
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_EQ(f.Create("C:\\NODIR\\NEW.RA"), kErrPathNotFound);
+  char buf[4];
+  std::size_t got = 0;
+  EXPECT_EQ(f.Read(buf, 4, got), kErrFileNotOpen);
+  EXPECT_EQ(f.Write(buf, 4), kErrFileNotOpen);
+  EXPECT_EQ(f.Close(), kErrFileNotOpen);
+
+  ASSERT_EQ(f.Open("c:\\ra\\config.ra", FileAccess::Read, FileShare::DenyWrite), 0);
+  EXPECT_EQ(f.native_path(), tmp_.File("drive_c/RA/Config.RA"));
+  EXPECT_EQ(f.Write("x", 1), kErrAccessDenied);  // opened for reading only
+  EXPECT_EQ(f.ReadExact(buf, 4), 0);
+  EXPECT_EQ(std::string(buf, 4), "conf");
+  EXPECT_EQ(f.ReadExact(buf, 4), kErrDiskRead);  // only "ig" left
+  EXPECT_EQ(f.Close(), 0);
+
+  ASSERT_EQ(f.Open("C:\\RA\\CONFIG.RA", FileAccess::Write, FileShare::DenyNone), 0);
+  EXPECT_EQ(f.Read(buf, 4, got), kErrAccessDenied);
+}
+
+TEST_F(FilesTest, CreateTakesTheNameAsWrittenAndOpensAreCloseOnExec) {
+  DosFile f;
+  ASSERT_EQ(f.Create("C:\\RA\\NewLog.TXT"), 0);
+  EXPECT_EQ(f.Write("hello", 5), 0);
+  EXPECT_EQ(fcntl(f.fd(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(tmp_.Read("drive_c/RA/NewLog.TXT"), "hello");
+  // Creating it again in other case finds the same file and empties it.
+  ASSERT_EQ(f.Create("c:\\ra\\newlog.txt"), 0);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_TRUE(fs::exists(tmp_.File("drive_c/RA/NewLog.TXT")));
+  EXPECT_FALSE(fs::exists(tmp_.File("drive_c/RA/newlog.txt")));
+  EXPECT_EQ(tmp_.Read("drive_c/RA/NewLog.TXT"), "");
+}
+
+TEST_F(FilesTest, SeekSizeAndTruncate) {
+  DosFile f;
+  ASSERT_EQ(f.Create(tmp_.File("data.bin")), 0);
+  ASSERT_EQ(f.Write("0123456789", 10), 0);
+  std::int64_t size = 0;
+  EXPECT_EQ(f.Size(size), 0);
+  EXPECT_EQ(size, 10);
+  ASSERT_EQ(f.Seek(4), 0);
+  ASSERT_EQ(f.Write("ab", 2), 0);
+  EXPECT_EQ(f.Position(), 6);
+  ASSERT_EQ(f.Truncate(8), 0);
+  EXPECT_EQ(f.Size(size), 0);
+  EXPECT_EQ(size, 8);
+  EXPECT_EQ(f.Close(), 0);
+  EXPECT_EQ(tmp_.Read("data.bin"), "0123ab67");
+}
+
+TEST_F(FilesTest, WriteFailuresAreReported) {
+  DosFile f;
+  ASSERT_EQ(f.Open("/dev/full", FileAccess::Write, FileShare::DenyNone), 0);
+  EXPECT_EQ(f.Write("x", 1), kErrDiskWrite);
+  TextFile t;
+  ASSERT_EQ(t.Create("/dev/full"), 0);
+  EXPECT_EQ(t.WriteLine("lost"), 0);  // buffered
+  EXPECT_EQ(t.Close(), kErrDiskWrite);
+}
+
+TEST_F(FilesTest, TooManyOpenFilesIsError4) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = 16;
+    setrlimit(RLIMIT_NOFILE, &lim);
+    std::vector<DosFile> files(32);
+    int last = 0;
+    for (DosFile& f : files) {
+      last = f.Open("C:\\RA\\CONFIG.RA", FileAccess::Read, FileShare::DenyNone);
+      if (last) break;
+    }
+    _exit(last);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kErrTooManyFiles);
+}
+
+// ---------------------------------------------------------------- sharing
+
+struct Opening {
+  FileAccess access;
+  FileShare share;
+};
+
+TEST_F(FilesTest, SharingModesFollowDosShare) {
+  // What the second open gets while the first is held. Deny none and
+  // compatibility take no lock of their own, so they never refuse a later
+  // open (records of a shared table are locked one by one instead); they are
+  // refused where a holder's sharing mode denies their access.
+  struct Case {
+    Opening holder, opener;
+    int expected;
+  };
+  const FileAccess R = FileAccess::Read, W = FileAccess::Write, RW = FileAccess::ReadWrite;
+  const FileShare all = FileShare::DenyAll, dw = FileShare::DenyWrite, none = FileShare::DenyNone,
+                  compat = FileShare::Compat, dr = FileShare::DenyRead;
+  const std::vector<Case> cases = {
+      {{R, all}, {R, dw}, kErrAccessDenied},
+      {{RW, all}, {R, none}, kErrAccessDenied},
+      {{RW, all}, {RW, compat}, kErrAccessDenied},
+      {{R, all}, {R, all}, kErrAccessDenied},
+      {{R, dw}, {R, dw}, 0},
+      {{R, dw}, {R, none}, 0},
+      {{R, dw}, {R, compat}, 0},
+      {{R, dw}, {RW, none}, kErrAccessDenied},
+      {{R, dw}, {W, dw}, kErrAccessDenied},
+      {{R, dw}, {RW, all}, kErrAccessDenied},
+      {{RW, none}, {RW, none}, 0},
+      {{RW, none}, {R, dw}, 0},
+      {{RW, none}, {RW, all}, 0},
+      {{R, compat}, {RW, all}, 0},
+      {{R, dr}, {R, none}, kErrAccessDenied},
+  };
+  for (const Case& c : cases) {
+    DosFile holder, opener;
+    ASSERT_EQ(holder.Open("C:\\RA\\CONFIG.RA", c.holder.access, c.holder.share), 0);
+    EXPECT_EQ(opener.Open("C:\\RA\\CONFIG.RA", c.opener.access, c.opener.share), c.expected)
+        << "holder " << int(c.holder.access) << "/" << int(c.holder.share) << " opener "
+        << int(c.opener.access) << "/" << int(c.opener.share);
+    EXPECT_EQ(opener.IsOpen(), c.expected == 0);
+  }
+}
+
+// A child process that holds a file open until told to let go.
+class Holder {
+ public:
+  // `body` runs in the child with the file open; it returns non-zero to fail.
+  Holder(const std::string& path, FileAccess access, FileShare share,
+         int (*body)(DosFile&) = nullptr) {
+    int ready[2], done[2];
+    if (pipe(ready) != 0 || pipe(done) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(done[1]);
+      DosFile f;
+      char result = static_cast<char>(f.Open(path, access, share));
+      if (result == 0 && body) result = static_cast<char>(body(f));
+      if (write(ready[1], &result, 1) != 1) _exit(2);
+      char c;
+      while (read(done[0], &c, 1) < 0 && errno == EINTR) {}
+      _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    done_ = done[1];
+    char result = 1;
+    if (read(ready[0], &result, 1) != 1) result = 1;
+    close(ready[0]);
+    status_ = result;
+  }
+  ~Holder() { Release(); }
+  int status() const { return status_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    close(done_);
+    int st;
+    waitpid(pid_, &st, 0);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int done_ = -1;
+  int status_ = 1;
+};
+
+TEST_F(FilesTest, SharingHoldsBetweenProcesses) {
+  const std::string path = "C:\\RA\\CONFIG.RA";
+  DosFile f;
+  {
+    Holder all(path, FileAccess::ReadWrite, FileShare::DenyAll);
+    ASSERT_EQ(all.status(), 0);
+    EXPECT_EQ(f.Open(path, FileAccess::Read, FileShare::DenyWrite), kErrAccessDenied);
+    EXPECT_EQ(f.Open(path, FileAccess::Read, FileShare::DenyNone), kErrAccessDenied);
+    // A refused create leaves the holder's file as it was.
+    EXPECT_EQ(f.Create(path), kErrAccessDenied);
+    EXPECT_EQ(tmp_.Read("drive_c/RA/Config.RA"), "config");
+    all.Release();
+    EXPECT_EQ(f.Open(path, FileAccess::Read, FileShare::DenyWrite), 0);
+    f.Close();
+  }
+  {
+    Holder reader(path, FileAccess::Read, FileShare::DenyWrite);
+    ASSERT_EQ(reader.status(), 0);
+    EXPECT_EQ(f.Open(path, FileAccess::Read, FileShare::DenyWrite), 0);
+    f.Close();
+    EXPECT_EQ(f.Open(path, FileAccess::ReadWrite, FileShare::DenyAll), kErrAccessDenied);
+    EXPECT_EQ(f.Open(path, FileAccess::Read, FileShare::DenyNone), 0);
+    f.Close();
+  }
+}
+
+TEST_F(FilesTest, RecordLocksKeepWritersOfOneRecordApart) {
+  const std::string path = "C:\\RA\\USERON.BBS";
+  tmp_.Write("drive_c/RA/USERON.BBS", std::string(3 * 214, 'x'));
+  Holder other(path, FileAccess::ReadWrite, FileShare::DenyNone,
+               [](DosFile& f) { return f.LockRange(214, 214); });
+  ASSERT_EQ(other.status(), 0);
+  DosFile f;
+  // A record lock is no sharing mode: the shared table still opens.
+  ASSERT_EQ(f.Open(path, FileAccess::ReadWrite, FileShare::DenyNone), 0);
+  EXPECT_EQ(f.LockRange(214, 214), kErrAccessDenied);
+  EXPECT_EQ(f.LockRange(0, 214), 0);
+  EXPECT_EQ(f.UnlockRange(0, 214), 0);
+  other.Release();
+  EXPECT_EQ(f.LockRange(214, 214), 0);
+  EXPECT_EQ(f.UnlockRange(214, 214), 0);
+}
+
+TEST_F(FilesTest, UnlockingARecordKeepsTheSharingLock) {
+  DosFile f, other;
+  ASSERT_EQ(f.Open("C:\\RA\\CONFIG.RA", FileAccess::ReadWrite, FileShare::DenyWrite), 0);
+  ASSERT_EQ(f.LockRange(0, 3), 0);
+  ASSERT_EQ(f.UnlockRange(0, 3), 0);
+  // Another writer's lock on the record's bytes still meets the deny-write lock.
+  const int fd = open(tmp_.File("drive_c/RA/Config.RA").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = 0;
+  fl.l_len = 3;
+  EXPECT_EQ(fcntl(fd, F_OFD_SETLK, &fl), -1);
+  close(fd);
+  EXPECT_EQ(other.Open("C:\\RA\\CONFIG.RA", FileAccess::ReadWrite, FileShare::DenyNone), kErrAccessDenied);
+  EXPECT_EQ(other.Open("C:\\RA\\CONFIG.RA", FileAccess::Read, FileShare::DenyWrite), 0);
+}
+
+// ---------------------------------------------------------------- records
+
+TEST_F(FilesTest, RecordFilesCountWholeRecordsOnly) {
+  tmp_.Write("recs.dat", "AAAABBBBCCCCDD");  // three records and a partial one
+  RecordFile r(4);
+  ASSERT_EQ(r.Open(tmp_.File("RECS.DAT"), FileAccess::ReadWrite, FileShare::DenyNone), 0);
+  std::int64_t count = 0;
+  EXPECT_EQ(r.RecordCount(count), 0);
+  EXPECT_EQ(count, 3);
+  char rec[4];
+  std::string seen;
+  while (!r.AtEnd()) {
+    ASSERT_EQ(r.ReadRecord(rec), 0);
+    seen.append(rec, 4);
+  }
+  EXPECT_EQ(seen, "AAAABBBBCCCC");
+  EXPECT_EQ(r.RecordPosition(), 3);
+  EXPECT_EQ(r.ReadRecord(rec), kErrDiskRead);  // the partial record
+  ASSERT_EQ(r.SeekRecord(1), 0);
+  ASSERT_EQ(r.WriteRecord("bbbb"), 0);
+  EXPECT_EQ(r.RecordPosition(), 2);
+  ASSERT_EQ(r.SeekRecord(4), 0);
+  ASSERT_EQ(r.WriteRecord("EEEE"), 0);
+  EXPECT_EQ(r.Close(), 0);
+  EXPECT_EQ(tmp_.Read("recs.dat"), std::string("AAAAbbbbCCCCDD\0\0EEEE", 20));
+}
+
+// ---------------------------------------------------------------- text
+
+std::vector<std::string> ReadLines(const std::string& path, int* error = nullptr) {
+  TextFile t;
+  std::vector<std::string> lines;
+  if (t.OpenRead(path) != 0) return {"<no open>"};
+  std::string line;
+  while (t.ReadLine(line, error)) lines.push_back(line);
+  t.Close();
+  return lines;
+}
+
+TEST_F(FilesTest, TextLinesEndInCrLfLfOrCrAndCtrlZEndsTheText) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a\r\nb\nc\rd\r\n\r\nlast", {"a", "b", "c", "d", "", "last"}},
+      {"one\r\n", {"one"}},
+      {"\n\n", {"", ""}},
+      {"x\r\ny\x1Azzz\r\n", {"x", "y"}},
+      {"\x1A" "hidden", {}},
+      {"cr at end\r", {"cr at end"}},
+  };
+  for (const Case& c : cases) {
+    tmp_.Write("t.txt", c.bytes);
+    EXPECT_EQ(ReadLines(tmp_.File("t.txt")), c.lines) << c.bytes;
+  }
+}
+
+TEST_F(FilesTest, TextLinesOfAnyLength) {
+  // The CR of a CR LF lands on the last byte of the first read chunk, and one
+  // line is far longer than any chunk.
+  const std::string first(4095, 'a');
+  const std::string longest(100000, 'b');
+  tmp_.Write("t.txt", first + "\r\n" + longest + "\r\nend");
+  EXPECT_EQ(ReadLines(tmp_.File("t.txt")), (std::vector<std::string>{first, longest, "end"}));
+}
+
+TEST_F(FilesTest, TextWritesCrLfAndAppendsBeforeCtrlZ) {
+  TextFile t;
+  ASSERT_EQ(t.Create("C:\\RA\\Vorn.Log"), 0);
+  EXPECT_EQ(t.WriteLine("first"), 0);
+  EXPECT_EQ(t.Write("sec"), 0);
+  EXPECT_EQ(t.WriteLine("ond"), 0);
+  std::string line;
+  int error = 0;
+  EXPECT_FALSE(t.ReadLine(line, &error));
+  EXPECT_NE(error, 0);
+  EXPECT_EQ(t.Close(), 0);
+  EXPECT_EQ(tmp_.Read("drive_c/RA/Vorn.Log"), "first\r\nsecond\r\n");
+
+  tmp_.Write("drive_c/RA/Vorn.Log", "old\r\n\x1A");
+  ASSERT_EQ(t.OpenAppend("C:\\RA\\VORN.LOG"), 0);
+  EXPECT_EQ(t.WriteLine("new"), 0);
+  EXPECT_EQ(t.Close(), 0);
+  EXPECT_EQ(tmp_.Read("drive_c/RA/Vorn.Log"), "old\r\nnew\r\n");
+  EXPECT_EQ(t.OpenAppend("C:\\RA\\MISSING.LOG"), kErrFileNotFound);
+  EXPECT_EQ(t.Write("x"), kErrFileNotOpen);
+}
+
+TEST_F(FilesTest, AppendsFromTwoWritersInterleaveWithoutLoss) {
+  tmp_.Write("log.txt", "");
+  TextFile a, b;
+  ASSERT_EQ(a.OpenAppend(tmp_.File("log.txt")), 0);
+  ASSERT_EQ(b.OpenAppend(tmp_.File("log.txt")), 0);
+  ASSERT_EQ(a.WriteLine("from a"), 0);
+  ASSERT_EQ(a.Close(), 0);
+  ASSERT_EQ(b.WriteLine("from b"), 0);
+  ASSERT_EQ(b.Close(), 0);
+  EXPECT_EQ(tmp_.Read("log.txt"), "from a\r\nfrom b\r\n");
+}
+
+TEST_F(FilesTest, TextAtEnd) {
+  tmp_.Write("t.txt", "a\r\n\x1A");
+  TextFile t;
+  ASSERT_EQ(t.OpenRead(tmp_.File("t.txt")), 0);
+  EXPECT_FALSE(t.AtEnd());
+  std::string line;
+  EXPECT_TRUE(t.ReadLine(line));
+  EXPECT_TRUE(t.AtEnd());
+  EXPECT_FALSE(t.ReadLine(line));
+}
+
+// ---------------------------------------------------------------- directories
+
+TEST_F(FilesTest, DirectoryEntriesAndFiles) {
+  EXPECT_TRUE(DirectoryHasEntry("C:\\RA\\", "CONFIG.RA"));
+  EXPECT_TRUE(DirectoryHasEntry("c:\\ra", "Lang"));  // a directory counts
+  EXPECT_FALSE(DirectoryHasEntry("C:\\RA", "CONFIG.R"));
+  EXPECT_FALSE(DirectoryHasEntry("C:\\NOPE", "CONFIG.RA"));
+  fs::current_path(tmp_.File("drive_c/RA"));
+  EXPECT_TRUE(DirectoryHasEntry("", "config.ra"));
+
+  EXPECT_TRUE(FileExists("C:\\RA\\CONFIG.RA"));
+  EXPECT_FALSE(FileExists("C:\\RA\\LANG"));
+  EXPECT_FALSE(FileExists("C:\\RA\\NONE"));
+  EXPECT_FALSE(FileExists("C:\\NODIR\\NONE"));
+
+  EXPECT_EQ(DeleteFile("C:\\RA\\NONE"), kErrFileNotFound);
+  EXPECT_EQ(DeleteFile("C:\\NODIR\\NONE"), kErrPathNotFound);
+  EXPECT_EQ(DeleteFile("C:\\RA\\LANG"), kErrAccessDenied);
+  EXPECT_EQ(DeleteFile("c:\\ra\\config.ra"), 0);
+  EXPECT_FALSE(fs::exists(tmp_.File("drive_c/RA/Config.RA")));
+}
+
+TEST_F(FilesTest, CurrentDirectoryChanges) {
+  EXPECT_EQ(ChangeDirectory("D:\\DOORS"), 0);
+  EXPECT_EQ(CurrentDirectory(), tmp_.File("drive_d/Doors"));
+  EXPECT_EQ(ChangeDirectory(".."), 0);
+  EXPECT_EQ(CurrentDirectory(), d_);
+  EXPECT_EQ(ChangeDirectory(tmp_.File("DRIVE_C/ra")), 0);
+  EXPECT_EQ(CurrentDirectory(), tmp_.File("drive_c/RA"));
+  EXPECT_EQ(ChangeDirectory("D:\\NOPE"), kErrPathNotFound);
+  EXPECT_EQ(ChangeDirectory("C:\\RA\\CONFIG.RA"), kErrPathNotFound);
+  EXPECT_EQ(CurrentDirectory(), tmp_.File("drive_c/RA"));
+  EXPECT_EQ(ChangeDirectory("/"), 0);
+  EXPECT_EQ(CurrentDirectory(), "/");
+}
+
+TEST(ProgramPathTest, IsThisProgram) {
+  const std::string path = ProgramPath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path[0], '/');
+  EXPECT_EQ(fs::path(path).filename(), "test_platform");
+  EXPECT_TRUE(fs::equivalent(path, "/proc/self/exe"));
+}
+
+TEST(DosErrorTest, FromErrno) {
+  EXPECT_EQ(DosErrorFromErrno(ENOENT), kErrFileNotFound);
+  EXPECT_EQ(DosErrorFromErrno(ENOENT, true), kErrPathNotFound);
+  EXPECT_EQ(DosErrorFromErrno(ENOTDIR), kErrPathNotFound);
+  EXPECT_EQ(DosErrorFromErrno(EMFILE), kErrTooManyFiles);
+  EXPECT_EQ(DosErrorFromErrno(EACCES), kErrAccessDenied);
+  EXPECT_EQ(DosErrorFromErrno(EISDIR), kErrAccessDenied);
+  EXPECT_EQ(DosErrorFromErrno(ENOSPC), kErrDiskWrite);
+}
+
+}  // namespace
+}  // namespace vorn
