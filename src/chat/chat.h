@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 
@@ -13,5 +14,18 @@ bool EmsiChatRequest(bool start);
 int EmsiChat();
 int SplitScreenChat();
 void RepaintCallerScreen();
+
+// True when the caller can have the split-screen or the EMSI chat.
+bool CallerCanSplitOrEmsi();
+
+// Text from outside the door (a name, a title) made safe to write through
+// the output device: backticks doubled, and the control characters that the
+// device would act on (pauses, information codes, commands, AVATAR and ANSI
+// sequences, clears) dropped.
+std::string LiteralText(const std::string& text);
+
+// Colours of the two sides in the line chat.
+inline constexpr const char* kSysopChatColour = "`a12:";
+inline constexpr const char* kCallerChatColour = "`a3:";
 
 }  // namespace vorn

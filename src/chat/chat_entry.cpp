@@ -1,0 +1,81 @@
+#include <cstdlib>
+#include <string>
+
+#include "chat/chat.h"
+#include "door/door_context.h"
+#include "door/external.h"
+#include "input/status_line.h"
+#include "platform/platform.h"
+#include "util/strings.h"
+
+namespace vorn {
+
+namespace {
+
+bool EmsiChatOffered() {
+  return door.exitinfo.emsi_session() &&
+         UpCase(door.exitinfo.emsi_capabilities()).find("CHT") != std::string::npos;
+}
+
+}  // namespace
+
+// The sysop starts a chat with Alt-C.
+void ChatModuleInit() { door.key_hook_table[0x2E] = &RunChat; }
+
+bool CallerCanSplitOrEmsi() {
+  return door.ansi_enabled || door.avatar_enabled || EmsiChatOffered();
+}
+
+void RunChat() {
+  const bool shift_held = (Sys().keyboard->ShiftFlags() & 0x03) != 0;
+  if (door.chat_active) return;
+
+  std::unique_ptr<SavedScreen> screen = SaveScreen(1, 1, 80, 25);
+  door.exitinfo.set_wants_chat(false);
+  ShowStatusPage(static_cast<std::uint8_t>(door.exitinfo.status_line_page() + 10));
+  door.sysop_keys_enabled = true;
+  const bool was_frozen = door.time_frozen;
+  door.time_frozen = true;
+  door.chat_active = true;
+
+  const bool graphics = door.ansi_enabled || door.avatar_enabled;
+  int mode = 0;
+  if (graphics) mode = 1;
+  if (EmsiChatOffered()) mode = 2;
+  bool special = true;
+
+  const char* env = std::getenv("VornChat");
+  const std::string allowed = UpCase(env != nullptr ? env : "");
+  if (!allowed.empty() && mode != 0) {
+    special = (door.ansi_enabled && allowed.find("ANS") != std::string::npos) ||
+              (door.avatar_enabled && allowed.find("AVT") != std::string::npos) ||
+              (mode == 2 && allowed.find("EMSI") != std::string::npos);
+  }
+  if (mode == 0 || shift_held) special = false;
+
+  const std::string external = door.host_config.external_chat_command();
+  if (!external.empty() && mode < 2 && !shift_held) {
+    RunExternal(external);
+  } else {
+    for (;;) {
+      int result;
+      if (special && mode == 1) {
+        result = SplitScreenChat();
+      } else if (special && mode == 2) {
+        result = EmsiChat();
+      } else {
+        result = LineChat();
+      }
+      if (result == 0) break;
+      if (result == 1) special = !special;
+      if (result == 2) mode = graphics ? 1 : 0;
+    }
+  }
+
+  RestoreScreen(std::move(screen));
+  RepaintCallerScreen();
+  door.chat_active = false;
+  door.time_frozen = was_frozen;
+}
+
+}  // namespace vorn

@@ -1,0 +1,164 @@
+#include <string>
+
+#include "chat/chat.h"
+#include "door/door_context.h"
+#include "input/key_input.h"
+#include "link/fossil.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "term/encoder.h"
+#include "term/text_device.h"
+#include "util/strings.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr const char* kEnterChat = "**EMSI_CHTF5D4\r";
+constexpr const char* kLeaveChat = "**EMSI_TCH3C60\r";
+constexpr const char* kAccepted = "**EMSI_ACKA490\r";
+constexpr const char* kRefused = "**EMSI_NAKEEC3\r";
+constexpr std::size_t kSequenceLength = 15;
+constexpr std::uint32_t kAnswerTicks = 182;  // about 10 seconds
+constexpr int kSends = 3;
+
+constexpr std::uint8_t kCtrlS = 0x13;
+constexpr std::uint8_t kEsc = 0x1B;
+
+struct Side {
+  std::string line;
+  std::uint8_t row = 0;  // within the side's area, from 0
+};
+
+// The sysop's area is rows 2 to 11, the caller's rows 13 to 23.
+void SelectArea(const Side& side, bool sysop) {
+  if (sysop) {
+    ConsoleWindow(1, 2, 80, 11);
+  } else {
+    ConsoleWindow(1, 13, 80, 23);
+  }
+  ConsoleGotoXY(static_cast<int>(side.line.size()) + 1, side.row + 1);
+}
+
+// The sysop's typing reaches both screens; the caller's own terminal shows
+// his, so it goes to the local screen only.
+void ToChannel(bool sysop, const std::string& text) {
+  if (sysop) {
+    OutWrite(text);
+  } else {
+    LocalWrite(text);
+  }
+}
+
+// Waits a little for the caller's answer without reading the keyboard.
+void WaitForCaller() {
+  WaitSet fds;
+  if (Link* link = CurrentLink()) fds.link_fd = link->WaitFd();
+  Sys().clock->WaitForInput(55, fds);
+}
+
+}  // namespace
+
+bool EmsiChatRequest(bool start) {
+  OutWrite(":\b \b");
+  bool send = true;
+  int sends = 0;
+  std::uint32_t sent_at = 0;
+  std::string buffer;
+  bool done = false;
+  while (!done) {
+    if (send) {
+      OutWrite(start ? kEnterChat : kLeaveChat);
+      sent_at = Sys().clock->Ticks();
+      send = false;
+    }
+    if (CharWaiting()) {
+      const char c = UpCaseChar(static_cast<char>(ReceiveChar()));
+      if (buffer.size() < kSequenceLength) buffer.push_back(c);
+      // Line noise before the answer is skipped up to the next "*".
+      while (!buffer.empty() && buffer[0] != '*') buffer.erase(0, 1);
+      if (buffer == kAccepted) done = true;
+    } else {
+      WaitForCaller();
+    }
+    const std::uint32_t now = Sys().clock->Ticks();
+    if (now - sent_at > kAnswerTicks || now < sent_at || buffer == kRefused) {
+      buffer.clear();
+      if (++sends == kSends) {
+        done = true;
+      } else {
+        send = true;
+      }
+    }
+  }
+  return buffer == kAccepted;
+}
+
+int EmsiChat() {
+  if (!EmsiChatRequest(true)) return 2;
+
+  ConsoleState& con = Console();
+  const int left = con.win_left, top = con.win_top, right = con.win_right, bottom = con.win_bottom;
+  ClearScreen();
+  ConsoleSetTextAttr(112);
+  LocalWrite(door.host_config.sysop_title());
+  ConsoleClrEol();
+  MoveCursor(1, 12);
+  LocalWrite(door.exitinfo.user_name());
+  ConsoleClrEol();
+  ConsoleSetTextAttr(3);
+
+  Side sides[2];  // 0 the caller, 1 the sysop
+  SelectArea(sides[1], true);
+  std::uint8_t ending = 0;
+  while (ending == 0) {
+    const std::uint8_t key = GetKey();
+    const bool sysop = KeyInput().last_key_local;
+    Side& side = sides[sysop ? 1 : 0];
+    SelectArea(side, sysop);
+    if (sysop && (key == kCtrlS || key == kEsc)) {
+      ending = key;
+    } else if (key == 0x00) {
+      GetKey();
+    } else if (key == 0x07) {
+      if (sysop) SendChar(0x07);
+    } else if (key == 0x08) {
+      if (!side.line.empty()) {
+        ToChannel(sysop, "\b");
+        LocalWrite(" \b");
+        side.line.pop_back();
+      }
+    } else if (key == 0x0D) {
+      ToChannel(sysop, "\r\n");
+      side.line.clear();
+      side.row = static_cast<std::uint8_t>(ConsoleWhereY() - 1);
+    } else if (key >= 32 && key != 96) {
+      if (side.line.size() >= 79) {
+        std::string word;
+        if (side.line.find(' ') != std::string::npos) {
+          while (side.line.back() != ' ') {
+            word.insert(word.begin(), side.line.back());
+            side.line.pop_back();
+            LocalWrite("\b \b");
+          }
+        }
+        // Without a blank the whole line stays where it is and a new one
+        // begins.
+        LocalWriteLn();
+        LocalWrite(word);
+        side.line = word;
+        side.row = static_cast<std::uint8_t>(ConsoleWhereY() - 1);
+      }
+      ToChannel(sysop, std::string(1, static_cast<char>(key)));
+      side.line.push_back(static_cast<char>(key));
+    }
+  }
+
+  ConsoleWindow(left, top, right, bottom);
+  ConsoleClrScr();
+  EmsiChatRequest(false);
+  ClearScreen();
+  return ending == kCtrlS ? 1 : 0;
+}
+
+}  // namespace vorn

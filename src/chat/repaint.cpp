@@ -1,0 +1,93 @@
+#include <array>
+#include <string>
+
+#include "chat/chat.h"
+#include "platform/console.h"
+#include "term/encoder.h"
+#include "term/text_device.h"
+#include "util/strings.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr int kCells = 1839;  // rows 1 to 23 but the last cell of row 23
+constexpr int kLongestRun = 253;
+
+// A character as the output device must be given it to show that
+// character: a backtick doubled, and control characters that the device
+// would act on shown as a blank.
+std::uint8_t Shown(std::uint8_t ch) {
+  switch (ch) {
+    case 0x01: case 0x06: case 0x07: case 0x08: case 0x0A: case 0x0B: case 0x0C:
+    case 0x0D: case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A: case 0x1B:
+      return ' ';
+    default:
+      return ch;
+  }
+}
+
+std::string CellText(std::uint8_t ch, int count) {
+  const std::uint8_t shown = Shown(ch);
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    out.push_back(static_cast<char>(shown));
+    if (shown == '`') out.push_back('`');
+  }
+  return out;
+}
+
+}  // namespace
+
+void RepaintCallerScreen() {
+  const int cursor_x = ConsoleWhereX();
+  const int cursor_y = ConsoleWhereY();
+  const std::uint8_t caller_attr = CallerAttribute();
+  std::array<std::uint8_t, kCells * 2> cells{};
+  for (int i = 0; i < kCells * 2; ++i) cells[i] = Console().screen.bytes[i];
+
+  ClearScreen();
+  OutWrite("`a7:");
+  std::uint8_t current = 7;
+
+  std::string text;
+  int start = 0;
+  while (start < kCells) {
+    const std::uint8_t ch = cells[start * 2];
+    const std::uint8_t attr = cells[start * 2 + 1];
+    int end = start;  // the run's last cell
+    while (end - start + 1 < kLongestRun && end + 1 < kCells && end % 80 != 79 &&
+           cells[(end + 1) * 2] == ch && cells[(end + 1) * 2 + 1] == attr) {
+      ++end;
+    }
+    const int length = end - start + 1;
+    if (attr != current) {
+      text += "`a" + NumberToText(attr) + ":";
+      current = attr;
+    }
+    const bool blank = ch == ' ' || ch == 0x00;
+    if (length == 1) {
+      text += CellText(ch, 1);
+    } else if (length > 3 && blank && (attr & 0x70) == 0) {
+      const int next = end + 1;
+      text += "`g" + NumberToText(next % 80 + 1) + "," + NumberToText(next / 80 + 1) + ":";
+    } else if (length <= 4) {
+      text += CellText(ch, length);
+    } else if (Shown(ch) == '`') {
+      text += CellText(ch, length);
+    } else {
+      text += "`d" + NumberToText(Shown(ch)) + "," + NumberToText(length) + ":";
+    }
+    if (end % 80 == 79) text += "`g1,1:`y" + NumberToText(end / 80 + 2) + ":";
+    if (text.size() > 100) {
+      OutWrite(text);
+      text.clear();
+    }
+    start = end + 1;
+  }
+  OutWrite(text);
+  OutWrite("`a" + NumberToText(caller_attr) + ":`g" + NumberToText(cursor_x) + "," +
+           NumberToText(cursor_y) + ":");
+}
+
+}  // namespace vorn
