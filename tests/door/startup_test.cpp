@@ -108,12 +108,16 @@ TEST_F(StartupTest, LocalCallReadsTheHostAndTheCallerAndNeverOpensTheLine) {
   EXPECT_EQ(door.chat_start_text, DefaultLanguageText(69));
 }
 
+// Without a line there is no carrier either: the first look of the call
+// monitor ends such a call.
 TEST_F(StartupTest, RemoteCallerWithoutANameIsNotLocalButTheLineStaysShut) {
   caller.set_baud_rate(2400);
   caller.set_user_name("");
-  Start();
+  const auto ending = EndingOf([this] { Start(); });
   EXPECT_FALSE(door.local_mode);
   EXPECT_EQ(fake.line.opens, 0);
+  ASSERT_TRUE(ending.has_value());
+  EXPECT_EQ(ending->exit_code, 0);
 }
 
 TEST_F(StartupTest, RemoteCallOpensThePortTheDoorFileNames) {
