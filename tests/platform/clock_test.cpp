@@ -54,6 +54,8 @@ Reading ReadAt(const char* tz, const char* when) {
     close(out[1]);
     setenv("VORN_CLOCK_PROBE", "1", 1);
     setenv("TZ", tz, 1);
+    // A sanitizer build would refuse libfaketime loaded ahead of its runtime.
+    setenv("ASAN_OPTIONS", "verify_asan_link_order=0", 1);
     execlp("faketime", "faketime", "-f", when, self.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
