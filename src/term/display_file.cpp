@@ -23,6 +23,7 @@ namespace {
 struct DisplayState {
   bool in_progress = false;
   std::uint8_t paging = 0;
+  int depth = 0;  // displays running, the outermost included
 };
 
 DisplayState state;
@@ -34,6 +35,9 @@ constexpr std::size_t kBlockSize = 128;
 constexpr std::size_t kReadAhead = 8192;
 constexpr std::size_t kPromptMax = 80;
 constexpr std::uint16_t kPromptText = 68;
+// A display file that shows itself (or a ring of files that show each other)
+// would nest without end; past this depth a nested file is not shown.
+constexpr int kMaxDisplayDepth = 16;
 
 // Only a regular file can be shown. A directory, a pipe or a device under a
 // display file's name is passed over as if it were not there: a pipe would
@@ -206,7 +210,14 @@ void ResetDisplayFiles() { state = DisplayState{}; }
 std::uint8_t ShowDisplayFile(const std::string& name, const std::string& stop_keys,
                              std::uint8_t paging_arg) {
   const bool nested = state.in_progress;
+  if (state.depth >= kMaxDisplayDepth) return kDisplayNotFound;
   const std::uint8_t outer_paging = state.paging;
+  // The depth is counted down on every way out; an ending unwinds the whole
+  // program and is put back by the reset.
+  struct DepthCount {
+    DepthCount() { ++state.depth; }
+    ~DepthCount() { --state.depth; }
+  } depth_count;
   state.in_progress = true;
   state.paging = paging_arg;
 
