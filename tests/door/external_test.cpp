@@ -55,6 +55,7 @@ class ExternalTest : public DoorTest {
     door.node_number = 2;
     door.com_port = 1;
     door.ansi_enabled = true;
+    dir.Write("EXITINFO.BBS", std::string(kExitInfoSize, '\0'));  // as the host left it
     door.exitinfo_path = dir.File("EXITINFO.BBS");
     door.exitinfo_loaded = true;
     door.initial_dir = dir.path();

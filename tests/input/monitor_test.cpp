@@ -115,6 +115,7 @@ TEST_F(MonitorTest, WarningsInTheLastThreeMinutes) {
   };
   for (const Case& c : cases) {
     fake.line.from_door.clear();
+    RestartIdleCount();  // the caller is typing meanwhile
     door.exitinfo.set_time_left(c.before);
     Ticks(1092);
     MonitorCall();

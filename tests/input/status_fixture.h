@@ -59,14 +59,14 @@ class StatusFixture : public DoorTest {
     door.host_config.set_status_colour_bg(1);
     door.host_config.set_chat_colour_fg(14);
     door.host_config.set_chat_colour_bg(4);
-    SetLogFileName(dir.File("vorn.log"));
+    SetLogFileName(dir.File("VORN.LOG"));
     SetPaging(3);
   }
 
   void SetPaging(int status) { dir.Write("PAGESTAT.RA", std::to_string(status) + "\r\n"); }
 
-  // The activity log's lines without their date and time stamp.
-  std::string Log() const { return dir.Read("vorn.log"); }
+  // The activity log.
+  std::string Log() const { return dir.Read("VORN.LOG"); }
 
   TempDir dir;
 };

@@ -45,7 +45,6 @@ class SysopKeysTest : public StatusFixture {
     ExitInfoRecord& r = door.exitinfo;
     r.set_user_name("JOHN SMITH");
     r.set_user_location("LONDON");
-    r.set_baud_rate(2400);
     r.set_security_level(100);
     r.set_time_left(30);
     r.set_minutes_used_today(10);
@@ -53,25 +52,29 @@ class SysopKeysTest : public StatusFixture {
     door.minute_hook = &DefaultMinuteHook;
     door.idle_hook = &DefaultIdleHook;
     door.host_config.set_display_files_dir(dir.path() + "/");
+    dir.Write("EXITINFO.BBS", std::string(kExitInfoSize, '\0'));  // as the host left it
     door.exitinfo_path = dir.File("EXITINFO.BBS");
     door.exitinfo_loaded = true;
     door.initial_dir = dir.path();
     door.node_number = 2;
     dir.Write("LIMITS.RA", LimitsRecord(10, 30) + LimitsRecord(50, 60) + LimitsRecord(100, 90));
+    Local();
   }
 
-  void Remote() {
-    door.local_mode = false;
-    door.com_port = 1;
-    SetComPort(0);
-    InitFossil();
+  // A local call, unless the test makes it remote.
+  void Local() {
+    door.local_mode = true;
+    door.exitinfo.set_baud_rate(0);
     BindDoorDevice();
     MonitorCall();
   }
 
-  void Local() {
-    door.local_mode = true;
-    door.exitinfo.set_baud_rate(0);
+  void Remote() {
+    door.local_mode = false;
+    door.exitinfo.set_baud_rate(2400);
+    door.com_port = 1;
+    SetComPort(0);
+    InitFossil();
     BindDoorDevice();
     MonitorCall();
   }
