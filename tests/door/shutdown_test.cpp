@@ -1,5 +1,6 @@
 #include "door/shutdown.h"
 
+#include <csignal>
 #include <filesystem>
 #include <new>
 #include <regex>
@@ -8,6 +9,7 @@
 #include "door/startup.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/linux_devices.h"
 #include "support/door_test.h"
 #include "support/host_files.h"
 #include "term/text_device.h"
@@ -198,6 +200,55 @@ TEST_F(ShutdownTest, RunAsProgramTakesHeapExhaustionAsRunTimeError203) {
   WriteHost(host, caller);
   EXPECT_EQ(RunAsProgram(&StartedThenRunsOutOfMemory), 203);
   EXPECT_NE(Log().find("Runtime error 203 at "), std::string::npos);
+}
+
+// Fault signals: a bad memory access and a division by zero inside the door
+// are run-time errors 216 and 200, and still hand the caller back in order.
+void StartedThenTouchesNoMemory() {
+  StartedThenReturns();
+  volatile int* volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+void StartedThenDividesByZero() {
+  StartedThenReturns();
+  volatile int zero = 0;
+  volatile int quotient = 1 / zero;
+  (void)quotient;
+}
+
+class FaultSignalTest : public ShutdownTest {
+ protected:
+  // The door's handlers for the length of the test; the test program's own
+  // afterwards.
+  void SetUp() override {
+    ShutdownTest::SetUp();
+    for (int sig : kSignals) sigaction(sig, nullptr, &saved_[sig]);
+    InstallSignalHandlers();
+  }
+  void TearDown() override {
+    for (int sig : kSignals) sigaction(sig, &saved_[sig], nullptr);
+  }
+  static constexpr int kSignals[] = {SIGHUP,  SIGTERM, SIGPIPE, SIGSEGV, SIGBUS,  SIGILL,
+                                     SIGFPE,  SIGINT,  SIGQUIT, SIGABRT, SIGALRM, SIGUSR1,
+                                     SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS,  SIGWINCH};
+  struct sigaction saved_[65] {};
+};
+
+TEST_F(FaultSignalTest, AFaultEndsAsARunTimeErrorWithTheRecordWrittenBack) {
+  struct Case {
+    void (*body)();
+    int number;
+  };
+  for (const Case& c : {Case{&StartedThenTouchesNoMemory, 216}, Case{&StartedThenDividesByZero, 200}}) {
+    ResetFramework();
+    fake.Install();
+    WriteHost(host, caller);
+    fake.clock.SetTime(18, 30);
+    EXPECT_EQ(RunAsProgram(c.body), c.number);
+    EXPECT_NE(Log().find("Runtime error " + std::to_string(c.number) + " at "), std::string::npos)
+        << Log();
+    EXPECT_EQ(host.Read("EXITINFO.BBS"), Bytes(WrittenBack("18:30")));
+  }
 }
 
 }  // namespace

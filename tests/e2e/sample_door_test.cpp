@@ -5,6 +5,8 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -247,6 +249,16 @@ TEST_F(SampleDoorTest, TheCallerHangingUpAtTheBarEndsTheCallInOrder) {
   EXPECT_EQ(door->Wait(kTimeout), 0);
   EXPECT_NE(Log().find("Carrier lost."), std::string::npos) << Log();
   EXPECT_EQ(ReadFile(MenuPath()), menu_before) << "nothing chosen, nothing rewritten";
+  ExpectRecordWrittenBack({{kStatusLinePage, 1}});
+}
+
+TEST_F(SampleDoorTest, TerminationByTheSystemEndsTheCallInOrder) {
+  WriteSample();
+  auto door = Start();
+  ASSERT_TRUE(door->WaitFor(kBarReady, kTimeout));
+  door->Signal(SIGTERM);
+  EXPECT_EQ(door->Wait(kTimeout), 0);
+  EXPECT_EQ(ReadFile(MenuPath()), menu_before);
   ExpectRecordWrittenBack({{kStatusLinePage, 1}});
 }
 

@@ -164,6 +164,10 @@ void DoorProcess::HangUp() {
   }
 }
 
+void DoorProcess::Signal(int sig) {
+  if (Running()) ::kill(pid_, sig);
+}
+
 int DoorProcess::Wait(int timeout_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!Reap()) {

@@ -39,6 +39,8 @@ class DoorProcess {
   const std::string& Received() const { return received_; }
   // The caller hangs up: its end of the line is closed.
   void HangUp();
+  // Sends the program a signal.
+  void Signal(int sig);
   // Waits for the program to end, reading what it still sends; answers its
   // exit code, 128 + n for a signal n, or -1 when it did not end in time
   // (it is then killed).
