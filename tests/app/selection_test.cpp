@@ -61,6 +61,15 @@ TEST_F(SelectionTest, ACallerWhoNeverUsedSetupSeesEveryItemMarked) {
     EXPECT_NE(ScreenRowText(k).find("Item " + std::to_string(k)), std::string::npos);
   }
   EXPECT_EQ(ScreenRowText(1).substr(0, 20), " Please select what ");
+  // The bar is on item 1: its mark and text in the hilite colour (14) on the
+  // bar colour (1), brackets dark grey on black; item 2 in the text colour.
+  const ScreenBuffer& screen = Console().screen;
+  EXPECT_EQ(screen.Attr(1, 21), 0x08);
+  EXPECT_EQ(screen.Attr(1, 22), 0x1E);
+  EXPECT_EQ(screen.Attr(1, 23), 0x08);
+  EXPECT_EQ(screen.Attr(1, 26), 0x1E);
+  EXPECT_EQ(screen.Attr(2, 22), 0x07);
+  EXPECT_EQ(screen.Attr(2, 26), 0x07);
 }
 
 TEST_F(SelectionTest, UnmarkingAllButOneAndThreeKeepsItemSixteen) {
