@@ -502,7 +502,7 @@ int RecordFile::RecordCount(std::int64_t& count) const {
 
 bool RecordFile::AtEnd() const {
   std::int64_t size = 0;
-  if (file_.Size(size) != 0) return true;
+  if (record_size_ == 0 || file_.Size(size) != 0) return true;
   return file_.Position() + static_cast<std::int64_t>(record_size_) > size;
 }
 

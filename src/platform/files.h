@@ -9,7 +9,10 @@
 //
 // Sharing modes are kept with open-file-description locks on the whole file:
 // deny write takes a shared lock, deny all an exclusive one, deny none and
-// compatibility none. A refused lock is a refused open (DOS error 5).
+// compatibility none. A refused lock is a refused open (DOS error 5), and so
+// is any open whose access another open's sharing mode denies (deny all
+// refuses everything, deny write refuses writers). Writers of a shared table
+// (deny none) lock the record they write with LockRange.
 //
 // Every operation returns a DOS run-time error number, 0 for success.
 #pragma once
