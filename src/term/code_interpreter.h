@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "term/code_grammar.h"
+
 namespace vorn {
 
 // Takes one character; appends the text to pass on to `out`.
@@ -17,14 +19,11 @@ void CentreChunk(const std::uint8_t* chunk, std::size_t n);
 
 void ResetCodeInterpreter();
 
-inline constexpr std::size_t kCodeBufferMax = 10;
 inline constexpr std::size_t kCommandBufferMax = 80;
 
 struct CodeInterpreterState {
-  // The backtick code being gathered, from the backtick on; empty when no
-  // code is open.
-  std::array<char, kCodeBufferMax> code{};
-  std::size_t code_length = 0;
+  // The backtick code being gathered.
+  CodeBuffer code;
   // The DOS command being gathered after Ctrl-X.
   bool gathering_command = false;
   std::array<char, kCommandBufferMax> command{};

@@ -60,7 +60,12 @@ void Transfer() {
     if (!state.stop_keys.empty()) {
       if (StopMarked()) continue;
       // The byte that was being processed when the key came still goes out.
-      if (TakeStopKey()) state.stop_keys.insert(state.stop_keys.begin(), '\0');
+      if (TakeStopKey()) {
+        // Marked stopped; the set stays a short string (a full set loses
+        // its last key to the mark).
+        state.stop_keys.insert(state.stop_keys.begin(), '\0');
+        if (state.stop_keys.size() > kStopKeysMax) state.stop_keys.resize(kStopKeysMax);
+      }
     }
     passed.clear();
     AvatarLayer(chunk[i], passed);
@@ -171,7 +176,7 @@ bool DoorDeviceBound() { return state.bound; }
 std::string& StopKeySet() { return state.stop_keys; }
 
 void SetStopKeys(const std::string& keys) {
-  state.stop_keys = keys.substr(0, 255);
+  state.stop_keys = keys.substr(0, kStopKeysMax);
   // Checking starts after what was already written has gone out.
   if (!door.local_mode) DrainOutput();
 }
