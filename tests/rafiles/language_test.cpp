@@ -172,12 +172,20 @@ TEST_F(LanguageTest, DamagedFilesGiveEmptyTexts) {
 }
 
 TEST_F(LanguageTest, AFailedReadDoesNotSpoilTheNextFetch) {
-  std::string ral = BuildRal({{0, "good one"}, {0, "lost"}, {0, "good three"}});
-  PutWord(ral, 4, 0x6000);  // text 2 starts far past the end
+  // Text 3 lies first, then text 1, then text 2; text 2 ends where text 3
+  // begins, before its own start, so its length reaches past the end.
+  std::string ral(10, '\0');
+  PutWord(ral, 0, 4);
+  PutWord(ral, 2, 16);
+  PutWord(ral, 4, 25);
+  PutWord(ral, 6, 10);
+  PutWord(ral, 8, 16);
+  ral += std::string("\0three", 6) + std::string("\0good one", 9) + std::string("\0x", 2);
   UseRal(ral);
   EXPECT_EQ(GetLanguageText(1), "good one");
   EXPECT_EQ(GetLanguageText(2), "");
-  EXPECT_EQ(GetLanguageText(3), "good three");
+  EXPECT_EQ(GetLanguageText(3), "three");
+  EXPECT_EQ(GetLanguageText(1), "good one");
 }
 
 // ---- Loading the language ---------------------------------------------------

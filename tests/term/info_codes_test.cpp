@@ -288,10 +288,16 @@ TEST_F(InfoCodesTest, FileNameGatheringPagesWhenNoDisplayRuns) {
   GoRemote(false);
   door.exitinfo.set_screen_length(3);
   tmp.Write("prog/NEWS.ASC", "1\r\n2\r\n3\r\n");
-  fake.keyboard.Type("\r");
+  // Enter, typed once the door waits at the pause (a key typed earlier would
+  // meet the stop-key check of the running output).
+  int waits = 0;
+  fake.clock.on_wait = [&] {
+    if (waits++ == 0) fake.keyboard.Type("\r");
+  };
   Feed(kK, "!NEWS|");
-  EXPECT_NE(fake.line.from_door.find("Continue?"), std::string::npos);
-  EXPECT_TRUE(fake.keyboard.keys.empty());
+  EXPECT_EQ(waits, 1);
+  EXPECT_NE(fake.line.from_door.find("1\r\n2\r\nContinue?"), std::string::npos);
+  EXPECT_NE(fake.line.from_door.find("3\r\n"), std::string::npos);
 }
 
 TEST_F(InfoCodesTest, LongFileNamesAreCutAndAnUnendedNameKeepsGathering) {
