@@ -49,8 +49,7 @@ std::uint8_t HotKeyFor(int choice, bool marked) {
   }
 }
 
-}  // namespace
-
+// The bar is written in two pieces, each flushed on its own.
 std::string ChoiceBarPiece(int choice, int piece) {
   const LoginCustomiserState& c = Customiser();
   // Brackets and the blanks between the choices in dark grey on black.
@@ -62,6 +61,8 @@ std::string ChoiceBarPiece(int choice, int piece) {
   return " `f8:`b0:[" + Word(c, "Yes", choice == kChoiceYes) + "`f8:`b0:] [" +
          Word(c, "Setup", choice == kChoiceSetup) + "`f8:`b0:]`f0: ";
 }
+
+}  // namespace
 
 void DrawChoiceBar(int choice) {
   OutWrite(ChoiceBarPiece(choice, 0));

@@ -67,8 +67,6 @@ void PlayTitleAnimation();
 // Choice bar and menu patching.
 void RunChoiceBar();
 void DrawChoiceBar(int choice);
-// The two pieces the bar is drawn in for a choice (0 or 1).
-std::string ChoiceBarPiece(int choice, int piece);
 void PatchMenu(int choice);
 
 // Selection list.
