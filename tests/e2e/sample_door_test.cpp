@@ -7,6 +7,7 @@
 
 #include <csignal>
 
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -54,6 +55,17 @@ std::string PatchedMenu(std::string menu, KeyOf key_of) {
   return menu;
 }
 
+// A directory entry of that name in any letter case (the door keeps the
+// case a name is written in).
+bool HasEntry(const std::string& dir, const std::string& name) {
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    std::string n = entry.path().filename().string();
+    for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (n == name) return true;
+  }
+  return false;
+}
+
 std::string HhMm(std::time_t t) {
   char buf[8];
   std::strftime(buf, sizeof buf, "%H:%M", std::localtime(&t));
@@ -76,7 +88,10 @@ class SampleDoorTest : public ::testing::Test {
   }
 
   std::string Ra() const { return root.path() + "/RA"; }
-  std::string ExitInfoPath() const { return Ra() + "/EXITINFO.BBS"; }
+  // Where the host leaves the caller's record: the system directory of a
+  // single-line host, the node's own directory of a multi-line one.
+  std::string NodeDir() const { return node_dir.empty() ? Ra() : node_dir; }
+  std::string ExitInfoPath() const { return NodeDir() + "/EXITINFO.BBS"; }
   std::string MenuPath() const { return root.path() + "/menus/LOGIN.MNU"; }
   std::string DoorDir() const { return root.path() + "/door"; }
   std::string Log() const { return ReadFile(Ra() + "/RA.LOG"); }
@@ -86,7 +101,7 @@ class SampleDoorTest : public ::testing::Test {
                                      std::vector<std::string> env = {}) {
     DoorProcessOptions o;
     o.program = DoorDir() + "/valdorin";
-    o.directory = directory.empty() ? Ra() : directory;
+    o.directory = directory.empty() ? NodeDir() : directory;
     o.env = env.empty() ? std::vector<std::string>{"RA=" + Ra()} : env;
     o.output_file = root.File("door.out");
     started_at = std::time(nullptr);
@@ -125,6 +140,7 @@ class SampleDoorTest : public ::testing::Test {
   }
 
   TempDir root;
+  std::string node_dir;
   std::string exitinfo_before, menu_before;
   std::time_t started_at = 0;
 };
@@ -250,6 +266,19 @@ TEST_F(SampleDoorTest, TheCallerHangingUpAtTheBarEndsTheCallInOrder) {
   EXPECT_NE(Log().find("Carrier lost."), std::string::npos) << Log();
   EXPECT_EQ(ReadFile(MenuPath()), menu_before) << "nothing chosen, nothing rewritten";
   ExpectRecordWrittenBack({{kStatusLinePage, 1}});
+}
+
+TEST_F(SampleDoorTest, ANodeOfAMultiLineHostWorksOnItsOwnRecord) {
+  node_dir = Ra() + "/NODE2";
+  WriteSample("--remote --multi-line --node 2");
+  auto door = Start();
+  ASSERT_TRUE(door->WaitFor(kBarReady, kTimeout)) << door->Received();
+  EXPECT_TRUE(HasEntry(Ra() + "/SEMA", "USERDOES.2")) << "the node's activity text";
+  door->Send("n\r");
+  EXPECT_EQ(door->Wait(kTimeout), 0);
+  EXPECT_EQ(ReadFile(MenuPath()), PatchedMenu(menu_before, [](int) { return '\x01'; }));
+  ExpectRecordWrittenBack();
+  EXPECT_FALSE(HasEntry(Ra() + "/SEMA", "USERDOES.2")) << "removed at the end";
 }
 
 TEST_F(SampleDoorTest, TerminationByTheSystemEndsTheCallInOrder) {
