@@ -144,8 +144,10 @@ void RunExternal(const std::string& command) {
   if (Link* link = CurrentLink(); link != nullptr && Fossil().fossil_port != kNoPort) {
     env.push_back("VORN_COM" + NumberToText(Fossil().fossil_port + 1) + "=" + link->ChildSpec());
   }
-  // A program that cannot be started leaves no trace: the door goes on as
-  // after a normal run, so the status is not looked at.
+  // Memory and interrupt vectors have nothing to hand over here: the runner
+  // forks and execs, the child on the sysop's terminal. A program that cannot
+  // be started leaves no trace: the door goes on as after a normal run, so
+  // the status is not looked at.
   if (!program.empty() && Sys().runner != nullptr) Sys().runner->Run(program, args, env);
   if (Sys().display != nullptr) Sys().display->Refresh(true);
 

@@ -49,7 +49,8 @@ void ConfiguredCommandKey() {
   SysopConfiguredCommand(N);
 }
 
-// The random source of the line noise.
+// The random source of the line noise: a plain generator seeded once from the
+// system's random device, so that no two presses give the same noise.
 std::minstd_rand& NoiseSource() {
   static std::minstd_rand source{std::random_device{}()};
   return source;

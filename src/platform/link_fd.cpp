@@ -30,18 +30,18 @@ bool IsPipe(int fd) {
   return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
 }
 
-long long CoarseMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // Sets O_NONBLOCK and answers the flags it had, or -1.
 int SetNonBlocking(int fd) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return -1;
   if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
   return flags;
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 bool SameTerminal(int a, int b) {
@@ -69,7 +69,8 @@ bool SetCallerSocketOptions(int fd) {
   ok &= setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0;
   ok &= setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0;
   ok &= setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0;
-  ok &= setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout_ms, sizeof user_timeout_ms) == 0;
+  ok &= setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout_ms,
+                   sizeof user_timeout_ms) == 0;
   ok &= setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
   return ok;
 }
@@ -77,8 +78,8 @@ bool SetCallerSocketOptions(int fd) {
 FdLink::FdLink(const FdLinkSetup& setup)
     : rfd_(setup.read_fd),
       wfd_(setup.write_fd),
-      child_rfd_(setup.child_read_fd >= 0 ? setup.child_read_fd : setup.read_fd),
-      child_wfd_(setup.child_write_fd >= 0 ? setup.child_write_fd : setup.write_fd),
+      child_rfd_(setup.read_fd),
+      child_wfd_(setup.write_fd),
       owns_(setup.owns_fds),
       telnet_(setup.telnet),
       tx_(new std::uint8_t[kTxCapacity]),
@@ -103,6 +104,19 @@ FdLink::FdLink(const FdLinkSetup& setup)
   if (!write_socket_ && wfd_ != rfd_) saved_wflags_ = SetNonBlocking(wfd_);
   if (modem_lines_) ReadModemLines();
   // A child program started by the door inherits the line.
+  if (rfd_ <= 2 || wfd_ <= 2) {
+    const bool one =
+        rfd_ == wfd_ || ((fcntl(rfd_, F_GETFL) & O_ACCMODE) == O_RDWR && SameFile(rfd_, wfd_));
+    const int r = fcntl(rfd_, F_DUPFD, 3);
+    const int w = one ? r : fcntl(wfd_, F_DUPFD, 3);
+    if (r >= 0 && w >= 0) {
+      child_rfd_ = r;
+      child_wfd_ = w;
+    } else {
+      if (r >= 0) close(r);
+      if (w >= 0 && w != r) close(w);
+    }
+  }
   for (int fd : {child_rfd_, child_wfd_}) {
     const int fdflags = fcntl(fd, F_GETFD);
     if (fdflags >= 0 && (fdflags & FD_CLOEXEC)) fcntl(fd, F_SETFD, fdflags & ~FD_CLOEXEC);
@@ -227,8 +241,9 @@ void FdLink::TrackWire(const std::uint8_t* p, std::size_t n) {
 
 void FdLink::FillRx() {
   if (lost_) return;
-  if (rx_head_ == rx_tail_) rx_head_ = rx_tail_ = 0;
-  if (rx_tail_ == kRxCapacity && rx_head_ > 0) {
+  if (rx_head_ > 0) {
+    // At most a few KiB, once per look at the kernel: the room to read is
+    // always all that is free.
     std::memmove(rx_.get(), rx_.get() + rx_head_, rx_tail_ - rx_head_);
     rx_tail_ -= rx_head_;
     rx_head_ = 0;
@@ -257,7 +272,8 @@ void FdLink::FillRx() {
 
 void FdLink::CheckHangup() {
   pollfd p{rfd_, POLLRDHUP, 0};
-  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) LoseCarrier();
+  const short gone = POLLHUP | POLLRDHUP | POLLERR | POLLNVAL;
+  if (poll(&p, 1, 0) > 0 && (p.revents & gone)) LoseCarrier();
 }
 
 void FdLink::ReadModemLines() {
@@ -283,12 +299,24 @@ void FdLink::Refresh() {
 // --- the Link operations ------------------------------------------------------
 
 std::uint16_t FdLink::Status() {
-  // Called for every byte the door sends: one clock read (no system call
-  // through the vDSO) unless a tick has passed since the last refresh.
-  const long long now = CoarseMs();
-  if (now != last_refresh_ms_) {
-    last_refresh_ms_ = now;
-    Refresh();
+  // Called for every byte the door sends, so it answers from cached state.
+  // It looks at the kernel only when the coarse clock (read through the
+  // vDSO, no system call) has ticked since the last look: every 1 to 4 ms.
+  // Even that clock read is most of the cost of a call, so while calls come
+  // faster than the clock ticks the clock is read only every kClockStride
+  // calls; the first read that finds a new tick ends the stride, and Pump()
+  // (before every wait of the door) makes the next call look at once.
+  if (clock_skip_ > 0) {
+    --clock_skip_;
+  } else {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    if (now.tv_nsec != last_refresh_.tv_nsec || now.tv_sec != last_refresh_.tv_sec) {
+      last_refresh_ = now;
+      Refresh();
+    } else {
+      clock_skip_ = kClockStride - 1;
+    }
   }
   std::uint16_t bits = 0;
   if (CarrierUp()) bits |= kStatusCarrier;
@@ -351,11 +379,20 @@ void FdLink::WaitWritable() {
 }
 
 void FdLink::Send(std::uint8_t byte) {
+  // The per-byte path: the position is kept in a local, since a store
+  // through a byte pointer would otherwise make the compiler reload every
+  // member after it.
   if (lost_) return;
-  if (tx_tail_ + 2 > kTxCapacity && !MakeRoom(2)) return;
-  tx_[tx_tail_++] = byte;
-  if (telnet_ && byte == kIac) tx_[tx_tail_++] = kIac;
-  if (queued() >= flush_mark_) Flush();
+  std::size_t tail = tx_tail_;
+  if (tail + 2 > kTxCapacity) {
+    if (!MakeRoom(2)) return;
+    tail = tx_tail_;
+  }
+  std::uint8_t* tx = tx_.get();
+  tx[tail++] = byte;
+  if (telnet_ && byte == kIac) tx[tail++] = kIac;
+  tx_tail_ = tail;
+  if (tail - tx_head_ >= flush_mark_) Flush();
 }
 
 void FdLink::Send(const std::uint8_t* bytes, std::size_t n) {
@@ -443,7 +480,13 @@ void FdLink::Break(bool on) {
   if (terminal_) ioctl(wfd_, on ? TIOCSBRK : TIOCCBRK);
 }
 
-void FdLink::Pump() { Flush(); }
+void FdLink::Pump() {
+  Flush();
+  // Pump comes before the door waits for the line: whatever woke the wait,
+  // the next Status looks at the kernel even within the same clock tick.
+  last_refresh_ = timespec{};
+  clock_skip_ = 0;
+}
 
 int FdLink::WaitFd() const { return lost_ ? -1 : rfd_; }
 

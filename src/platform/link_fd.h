@@ -8,10 +8,12 @@
 // a receive buffer (through the telnet layer when the line speaks it).
 // Status() is called for every byte the door sends, so it reads cached state
 // and asks the kernel at most once per coarse clock tick (about a
-// millisecond).
+// millisecond); Pump(), which the door calls before it waits, makes the next
+// Status() ask at once.
 #pragma once
 
 #include <termios.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -32,12 +34,6 @@ struct FdLinkSetup {
   // A terminal that the link did not configure itself is put in raw mode and
   // given back as it was at the end.
   bool raw_terminal = false;
-  // Descriptors a child program inherits in place of read_fd and write_fd
-  // (duplicates where the originals are the process's standard streams,
-  // which a child gets from the console); -1 = the originals. Closed at the
-  // end when they differ from the originals.
-  int child_read_fd = -1;
-  int child_write_fd = -1;
 };
 
 class FdLink : public Link {
@@ -86,6 +82,9 @@ class FdLink : public Link {
   long ReadSome(std::uint8_t* bytes, std::size_t n);
 
   int rfd_, wfd_;
+  // What a child program inherits: the same descriptors, or duplicates above
+  // 2 where the line is on the standard streams, which a child gets from the
+  // console instead.
   int child_rfd_, child_wfd_;
   bool owns_;
   bool telnet_;
@@ -96,7 +95,9 @@ class FdLink : public Link {
   bool lost_ = false;             // hang-up, end of file or a dead descriptor: sticky
   bool dcd_ = true;               // DCD as last read; always true without modem lines
   bool kernel_pending_ = false;   // the kernel may still hold output we wrote
-  long long last_refresh_ms_ = -1;
+  timespec last_refresh_{};      // coarse clock at the last look at the kernel
+  static constexpr int kClockStride = 16;
+  int clock_skip_ = 0;            // Status calls left before the clock is read again
 
   // Terminal modes and descriptor flags to put back at the end.
   struct SavedMode {

@@ -112,29 +112,12 @@ bool CheckConnected(int fd, std::string& error) {
   return true;
 }
 
-bool SameFile(int a, int b) {
-  struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// A child program's standard streams are the console's terminal, so a line
-// on descriptors 0 to 2 reaches a child through duplicates above them.
-void ChildDescriptors(FdLinkSetup& setup) {
-  const bool low = setup.read_fd <= 2 || setup.write_fd <= 2;
-  if (!low) return;
-  const bool one = setup.read_fd == setup.write_fd ||
-                   (AccessMode(setup.read_fd) == O_RDWR && SameFile(setup.read_fd, setup.write_fd));
-  setup.child_read_fd = fcntl(setup.read_fd, F_DUPFD, 3);
-  setup.child_write_fd = one ? setup.child_read_fd : fcntl(setup.write_fd, F_DUPFD, 3);
-}
-
 std::unique_ptr<Link> MakeInherited(int read_fd, int write_fd, bool telnet) {
   FdLinkSetup setup;
   setup.read_fd = read_fd;
   setup.write_fd = write_fd;
   setup.telnet = telnet;
   setup.raw_terminal = true;
-  ChildDescriptors(setup);
   return std::make_unique<FdLink>(setup);
 }
 
@@ -164,7 +147,8 @@ bool ParseLinkSpec(const std::string& value, LinkSpec& spec, std::string& error)
       const std::size_t next = options.find(',');
       const std::string option = options.substr(0, next);
       if (option != "telnet" || spec.telnet) {
-        error = option.empty() ? "an empty option" : "unknown or repeated option \"" + option + "\"";
+        error = option.empty() ? "an empty option"
+                               : "unknown or repeated option \"" + option + "\"";
         return false;
       }
       spec.telnet = true;

@@ -197,7 +197,8 @@ bool TelnetStateValid(const TelnetState& s) {
   for (int opt = 0; opt < 256; ++opt) {
     const auto o = static_cast<std::uint8_t>(opt);
     for (TelnetQ q : {s.us[o], s.him[o]}) {
-      if (q != TelnetQ::kNo && q != TelnetQ::kYes && q != TelnetQ::kWantNo && q != TelnetQ::kWantYes)
+      if (q != TelnetQ::kNo && q != TelnetQ::kYes && q != TelnetQ::kWantNo &&
+          q != TelnetQ::kWantYes)
         return false;
     }
     // An option the door does not want is never on, nor asked for.

@@ -1,6 +1,5 @@
 #include "term/display_file.h"
 
-#include <sys/stat.h>
 
 #include <string_view>
 
@@ -42,14 +41,6 @@ constexpr int kMaxDisplayDepth = 16;
 // Only a regular file can be shown. A directory, a pipe or a device under a
 // display file's name is passed over as if it were not there: a pipe would
 // block the door on opening it or never end, and a directory cannot be read.
-bool IsRegularFile(const std::string& path) {
-  int err = 0;
-  const std::string native = ResolvePath(path, &err);
-  if (native.empty() || err != 0) return false;
-  struct stat st {};
-  return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 bool OpenCandidate(DosFile& file, const std::string& path) {
   file.Close();
   if (path.empty() || !IsRegularFile(path)) return false;

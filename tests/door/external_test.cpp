@@ -12,6 +12,7 @@
 #include "link/fossil.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/linux_devices.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "term/text_device.h"
@@ -274,6 +275,17 @@ TEST_F(ExternalTest, FailedStartLeavesNoTrace) {
 TEST_F(ExternalTest, EmptyCommandRunsNothing) {
   EXPECT_FALSE(EndingOf([] { RunExternal("   "); }).has_value());
   EXPECT_TRUE(fake.runner.runs.empty());
+}
+
+TEST_F(ExternalTest, ARealChildGetsItsArgumentsLineAndDirectory) {
+  Remote();
+  const std::unique_ptr<ProgramRunner> runner = MakeLinuxRunner(nullptr);
+  Sys().runner = runner.get();
+  dir.Write("child.sh", "echo \"$# $1 $2 $VORN_COM1\" > child.out\n");
+  RunExternal("/bin/sh " + dir.File("child.sh") + " *N *F");
+  // Written in the start directory, where the child runs.
+  EXPECT_EQ(dir.Read("child.out"), "2 2 JOHN fd:99\n");
+  EXPECT_EQ(CurrentDirectory(), start_cwd);
 }
 
 TEST_F(ExternalTest, MissingStartDirectoryIsARunTimeError) {

@@ -9,6 +9,7 @@
 
 #include "door/door_context.h"
 #include "door/host_records.h"
+#include "platform/files.h"
 #include "platform/console.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
@@ -102,6 +103,28 @@ TEST_F(HostConfigTest, StartDirectoryCopyIsReadFirst) {
   EXPECT_TRUE(door.modem_config_read);
   EXPECT_EQ(door.modem_config.error_free_suffix(), "/ARQ");
   EXPECT_TRUE(door.modem_config.send_break());
+}
+
+TEST_F(HostConfigTest, OpensWithDenyWriteSharing) {
+  start.Write("CONFIG.RA", Bytes(Config(host.path(), 0x0203)));
+  host.Write("CONFIG.RA", Bytes(Config(host.path(), 0x0202)));
+  host.Write("MODEM.RA", Bytes(Modem("/ARQ")));
+  {
+    // Another reader that denies writing does not keep the door out.
+    DosFile other;
+    ASSERT_EQ(other.Open(start.File("CONFIG.RA"), FileAccess::Read, FileShare::DenyWrite), 0);
+    ReadHostConfig();
+    EXPECT_EQ(door.host_config.config_version(), 0x0203);
+  }
+  {
+    // A writer holding the start directory's copy for itself: the door
+    // falls back to the host directory's.
+    DosFile writer;
+    ASSERT_EQ(writer.Open(start.File("CONFIG.RA"), FileAccess::ReadWrite, FileShare::DenyAll), 0);
+    door.ra_dir = host.path() + "/";
+    ReadHostConfig();
+    EXPECT_EQ(door.host_config.config_version(), 0x0202);
+  }
 }
 
 TEST_F(HostConfigTest, HostDirectoryCopyAndNamesInOtherLetterCase) {

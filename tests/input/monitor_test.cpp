@@ -251,6 +251,7 @@ TEST_F(MonitorTest, PageOneTimeFieldFollowsTheTimeLeft) {
   MonitorCall();
   EXPECT_EQ(RowText(25).substr(0, 32), "Security: 100   Time: 99 mins   ");
   EXPECT_EQ(RowAttrs(25).substr(22, 10), std::string(10, static_cast<char>(kStatusAttr)));
+  EXPECT_EQ(RowText(25).substr(56, 12), std::string(12, ' '));  // no chat request, no label
 
   // Unchanged: nothing is written.
   Console().screen.Char(24, 22) = '*';

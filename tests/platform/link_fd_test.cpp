@@ -100,6 +100,23 @@ TEST(FdLink, StatusWritesOutWhatSendQueued) {
   EXPECT_EQ(link.WriteWaitFd(), -1);
 }
 
+TEST(FdLink, StatusAfterPumpSeesWhatWokeTheWait) {
+  SocketPair sp;
+  FdLinkSetup setup;
+  setup.read_fd = setup.write_fd = sp.door;
+  FdLink link(setup);
+  for (int i = 0; i < 1000; ++i) link.Status();  // the door busy, within one clock tick
+  ASSERT_FALSE(DataReady(link));
+  WriteAll(sp.caller, "k");
+  pollfd p{link.WaitFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 10000), 1);  // the door's idle wait wakes
+  // The idle wait pumps before it waits; the first status after it must
+  // show the key, however little time has passed.
+  link.Pump();
+  EXPECT_TRUE(DataReady(link));
+  EXPECT_EQ(link.Receive(), 'k');
+}
+
 TEST(FdLink, CarrierLostWhenTheCallerCloses) {
   SocketPair sp;
   std::string error;
@@ -417,6 +434,17 @@ TEST(FdLink, PseudoTerminalRawBothWaysAndGivenBack) {
   EXPECT_NE(after.c_lflag & ICANON, 0u);
 }
 
+TEST(FdLink, PseudoTerminalHasNoModemLinesSoDtrDownGivesTheLineUp) {
+  Pty pty;
+  FdLinkSetup setup;
+  setup.read_fd = setup.write_fd = pty.slave;
+  FdLink link(setup);
+  EXPECT_FALSE(link.has_modem_lines());
+  link.SetDtr(false);
+  EXPECT_FALSE(Carrier(link));
+  EXPECT_EQ(link.Receive(), 0);
+}
+
 TEST(FdLink, PseudoTerminalCarrierLostWhenTheMasterCloses) {
   Pty pty;
   std::string error;
@@ -457,6 +485,7 @@ TEST(StdioLink, SocketInPipeOutBothWaysAndCarrier) {
   ASSERT_EQ(pipe(p), 0);
   std::string error, spec, out, in;
   bool carrier_before = false, carrier_after = true, child_inherits = false;
+  bool drained_before = true, drained_after = false;
   int read_fd = -1, write_fd = -1;
   {
     // No test assertions while standard output is the pipe.
@@ -468,14 +497,18 @@ TEST(StdioLink, SocketInPipeOutBothWaysAndCarrier) {
       SendText(*link, "to caller");
       write_fd = link->WriteWaitFd();
       link->Pump();
+      drained_before = OutputEmpty(*link);  // still in the pipe
       out = ReadExactly(p[0], 9);
+      WaitFor([&] { return OutputEmpty(*link); });
+      drained_after = OutputEmpty(*link);
       WriteAll(sp.caller, "from caller");
       WaitFor([&] { return DataReady(*link); }, link.get());
       in = ReceiveText(*link, 11);
       carrier_before = Carrier(*link);
       int child_r = -1, child_w = -1;
       if (sscanf(spec.c_str(), "fd:%d:%d", &child_r, &child_w) == 2) {
-        child_inherits = child_r > 2 && child_w > 2 && (fcntl(child_r, F_GETFD) & FD_CLOEXEC) == 0 &&
+        child_inherits = child_r > 2 && child_w > 2 &&
+                         (fcntl(child_r, F_GETFD) & FD_CLOEXEC) == 0 &&
                          (fcntl(child_w, F_GETFD) & FD_CLOEXEC) == 0;
       }
       sp.CloseCaller();
@@ -487,6 +520,8 @@ TEST(StdioLink, SocketInPipeOutBothWaysAndCarrier) {
   EXPECT_EQ(read_fd, 0);
   EXPECT_EQ(write_fd, 1);
   EXPECT_EQ(out, "to caller");
+  EXPECT_FALSE(drained_before);
+  EXPECT_TRUE(drained_after);
   EXPECT_EQ(in, "from caller");
   EXPECT_TRUE(carrier_before);
   EXPECT_FALSE(carrier_after);

@@ -5,6 +5,7 @@
 
 #include "door/door_context.h"
 #include "door/host_config.h"
+#include "rafiles/language.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "tool_run.h"
@@ -70,6 +71,39 @@ TEST_F(DoorOnSampleTest, SecurityLimitsFromTheSampleLimits) {
   };
   ASSERT_EQ(u16(2 * 80), 50u);
   EXPECT_EQ(door.exitinfo.download_limit_kb(), u16(2 * 80 + 24));
+}
+
+TEST_F(DoorOnSampleTest, LanguageTextsOfTheSampleAreTheDefaultsWithTheirColours) {
+  Make({});
+  door.start_dir = root() + "/door/";
+  door.ra_dir = root() + "/RA/";
+  ReadHostConfig();
+  const std::string e = tmp.Read("bbs/RA/EXITINFO.BBS");
+  std::copy(e.begin(), e.end(), door.exitinfo.bytes.begin());
+  LoadLanguage();
+  EXPECT_EQ(door.exitinfo.language_number(), 1);
+  EXPECT_EQ(Language().language_record.name(), "English");
+  EXPECT_EQ(Language().language_text_count, 653);
+  // Every text with a default reads as that default once its colour prefix
+  // is taken out again.
+  int coloured = 0, after_blank = 0;
+  for (int n = 1; n <= 653; ++n) {
+    const std::string def = DefaultLanguageText(static_cast<std::uint16_t>(n));
+    if (def.empty()) continue;
+    std::string text = GetLanguageText(static_cast<std::uint16_t>(n));
+    const auto at = text.find("`A");
+    if (at != std::string::npos) {
+      ++coloured;
+      if (at > 0) ++after_blank;
+      text.erase(at, text.find(':', at) - at + 1);
+    }
+    EXPECT_EQ(text, def) << n;
+  }
+  EXPECT_GT(coloured, 10);
+  EXPECT_GT(after_blank, 5);  // texts with the 0xFF marker
+  EXPECT_EQ(GetLanguageText(68), "YN= `A14:Continue? [Yes/no/=]");
+  for (int n : {72, 73, 473}) EXPECT_FALSE(GetLanguageText(static_cast<std::uint16_t>(n)).empty()) << n;
+  CloseLanguage();
 }
 
 }  // namespace
