@@ -81,8 +81,11 @@ PcKey TtyKeyboard::ReadKey() {
     if (r == 0 && pending_n_ > 0) {
       // The wait is over in real time, whatever the clock says.
       DecodePending(false);
-    } else if (r > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-      term_->gone = true;
+    } else if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      // Hung up: what the terminal still held is taken first, then it has gone.
+      Fill(now_());
+      DecodePending(false);
+      if (count_ == 0) term_->gone = true;
     }
   }
 }

@@ -76,14 +76,19 @@ class PtyPair {
     return out;
   }
 
-  // Types bytes on the terminal's keyboard and waits until the slave side
-  // can read all of them.
-  void Type(const std::string& bytes) {
-    int before = 0;
-    ioctl(slave_, FIONREAD, &before);
+  // Types bytes on the terminal's keyboard.
+  void TypeNoWait(const std::string& bytes) {
     if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
       throw std::runtime_error("type");
     }
+  }
+
+  // Types bytes and waits until the slave side can read all of them (nobody
+  // may be reading the slave meanwhile).
+  void Type(const std::string& bytes) {
+    int before = 0;
+    ioctl(slave_, FIONREAD, &before);
+    TypeNoWait(bytes);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       int avail = 0;

@@ -11,6 +11,7 @@
 #include "platform/cp437.h"
 #include "platform/signals.h"
 #include "platform/tty_display.h"
+#include "platform/tty_keyboard.h"
 #include "pty_pair.h"
 
 #ifdef VORN_HAVE_VTERM
@@ -395,17 +396,21 @@ TEST_F(TtyDisplayTest, ResumeKeepsTheModesFromBeforeTheDoor) {
   EXPECT_TRUE(test::SameModes(now, pty.original()));
 }
 
-TEST_F(TtyDisplayTest, AGoneTerminalIsNotWrittenAgain) {
+TEST_F(TtyDisplayTest, AHungUpTerminalStopsTheConsole) {
   auto term = pty.Terminal();
   TtyDisplay display(term, FakeNow);
+  TtyKeyboard keyboard(term, FakeNow);
+  EXPECT_EQ(keyboard.WaitFd(), pty.slave());
   pty.CloseMaster();
   Fill(std::string(80, 'x'), 0, 0, 7);
-  display.Refresh(true);  // fails: the terminal has hung up
+  display.Refresh(true);  // the write fails: the terminal has hung up
   EXPECT_TRUE(term->gone);
-  // Later frames are not tried: nothing to write to, and no error either.
-  Fill(std::string(80, 'y'), 0, 0, 7);
+  // The keyboard no longer offers a descriptor that would wake every wait.
+  EXPECT_EQ(keyboard.WaitFd(), -1);
+  EXPECT_FALSE(keyboard.KeyWaiting());
   display.Refresh(true);
-  EXPECT_FALSE(term->taken && !term->gone);
+  display.Suspend();
+  EXPECT_FALSE(term->taken);
 }
 
 }  // namespace
