@@ -24,7 +24,9 @@
 
 #include "door/door_context.h"
 #include "door/reset.h"
+#include "input/key_input.h"
 #include "link/fossil.h"
+#include "platform/console.h"
 #include "platform/platform.h"
 #include "support/fake_platform.h"
 #include "term/text_device.h"
@@ -163,7 +165,7 @@ class StreamMaker {
 
 constexpr unsigned kSeed = 4711;
 
-double DoorSeconds(long& allocs) {
+void StartDoor(bool stop_keys) {
   ResetFramework();
   static test::FakePlatform fake;
   fake.Install();
@@ -175,8 +177,11 @@ double DoorSeconds(long& allocs) {
   SetComPort(0);
   InitFossil();
   BindDoorDevice();
-  SetStopKeys("sS");
+  if (stop_keys) SetStopKeys("sS");
+}
 
+double DoorSeconds(bool stop_keys, long& allocs) {
+  StartDoor(stop_keys);
   StreamMaker maker(kSeed);
   std::string piece;
   piece.reserve(kPiece + 64);
@@ -212,26 +217,56 @@ double VtermSeconds() {
 }
 #endif
 
+// Nanoseconds per call of one operation of the per-byte path, alone.
+template <typename Op>
+double NanosPerCall(Op op) {
+  constexpr int kCalls = 4'000'000;
+  const auto t0 = Clock::now();
+  for (int i = 0; i < kCalls; ++i) op(i);
+  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kCalls;
+}
+
 }  // namespace
 
 int main() {
   const double mib = static_cast<double>(kStreamBytes) / (1 << 20);
   // The best of three runs each: the machines are shared.
-  double door_s = 1e9;
-  long allocs = 0;
-  for (int i = 0; i < 3; ++i) door_s = std::min(door_s, DoorSeconds(allocs));
-  std::printf("door pipeline: %.1f MiB in %.3f s = %.1f MiB/s (%zu bytes to the line)\n", mib,
-              door_s, mib / door_s, DiscardLink::sent / 3);
-  std::printf("heap allocations while the door processed the stream: %ld (%.4f per byte)\n",
-              allocs, static_cast<double>(allocs) / kStreamBytes);
+  auto best = [](bool stop_keys, long& allocs) {
+    double s = 1e9;
+    for (int i = 0; i < 3; ++i) s = std::min(s, DoorSeconds(stop_keys, allocs));
+    return s;
+  };
+  long allocs_stop = 0, allocs_plain = 0;
+  const double door_s = best(true, allocs_stop);
+  const double plain_s = best(false, allocs_plain);
+  std::printf("door pipeline, stop keys set: %.1f MiB in %.3f s = %.1f MiB/s\n", mib, door_s,
+              mib / door_s);
+  std::printf("door pipeline, no stop keys:  %.1f MiB in %.3f s = %.1f MiB/s\n", mib, plain_s,
+              mib / plain_s);
+  std::printf("bytes sent to the line per run: %zu\n", DiscardLink::sent / 6);
+  std::printf("heap allocations while the door processed the stream: %ld and %ld (%.5f per byte)\n",
+              allocs_stop, allocs_plain, static_cast<double>(allocs_stop) / kStreamBytes);
 #ifdef VORN_HAVE_VTERM
   double vterm_s = 1e9;
   for (int i = 0; i < 3; ++i) vterm_s = std::min(vterm_s, VtermSeconds());
-  std::printf("libvterm:      %.1f MiB in %.3f s = %.1f MiB/s\n", mib, vterm_s, mib / vterm_s);
-  std::printf("ratio door / libvterm: %.2f (target at least 2)\n", vterm_s / door_s);
+  std::printf("libvterm:                     %.1f MiB in %.3f s = %.1f MiB/s\n", mib, vterm_s,
+              mib / vterm_s);
+  std::printf("ratio door / libvterm: %.2f with stop keys, %.2f without (target at least 2)\n",
+              vterm_s / door_s, vterm_s / plain_s);
 #else
   std::printf("libvterm not found: no comparison\n");
 #endif
+  // What one byte costs in the operations the pipeline calls per byte while
+  // stop keys are set, each measured alone.
+  StartDoor(true);
+  std::printf("per call: PollInput %.1f ns, console character %.1f ns, send to the line %.1f ns\n",
+              NanosPerCall([](int) { PollInput(); }),
+              NanosPerCall([](int i) { ConsoleWriteChar(static_cast<std::uint8_t>('a' + (i & 15))); }),
+              NanosPerCall([](int) {
+                static const std::uint8_t b = 'x';
+                SendBytes(&b, 1);
+              }));
+  RestoreStandardStreams();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak resident memory: %.1f MiB (target under 8)\n", usage.ru_maxrss / 1024.0);

@@ -24,6 +24,27 @@ std::size_t SkipPast(const std::uint8_t* chunk, std::size_t n, std::size_t i, st
   return i < n ? i + 1 : n;
 }
 
+// The characters a text shows when its backtick codes are taken out (a
+// language text may carry its colour as a code).
+std::size_t ShownLength(const std::string& text) {
+  std::size_t length = 0;
+  CodeBuffer code;
+  for (const char ch : text) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if (code.length == 0 && b != '`') {
+      ++length;
+      continue;
+    }
+    switch (FeedCode(code, b)) {
+      case CodeStep::kGathering: break;
+      case CodeStep::kComplete: code.length = 0; break;
+      case CodeStep::kBroken: length += BrokenCodeShows(code); code.length = 0; break;
+      case CodeStep::kEndedBy: length += code.length + 1; code.length = 0; break;
+    }
+  }
+  return length + code.length;
+}
+
 // The number of characters the chunk's first line shows. Backtick codes are
 // read by the interpreter's own grammar, so a code counts as nothing and
 // text that only looks like a code counts as the characters it shows (a
@@ -68,7 +89,7 @@ std::size_t VisibleLength(const std::uint8_t* chunk, std::size_t n) {
         const std::size_t end = std::min(n, i + 3);
         const std::string number(reinterpret_cast<const char*>(chunk + i), end - i);
         i = end;
-        length += GetLanguageText(static_cast<std::uint16_t>(TextToNumber(number))).size();
+        length += ShownLength(GetLanguageText(static_cast<std::uint16_t>(TextToNumber(number))));
       } else {
         length += InfoCodeText(b, letter).size();
       }

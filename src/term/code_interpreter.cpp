@@ -138,7 +138,12 @@ void OtherChar(std::uint8_t ch, std::string& out) {
     }
     return;
   }
-  if (HandleInfoChar(ch, out)) return;
+  if (state.info_code_open) {
+    if (HandleInfoChar(ch, out)) return;
+    // Nothing was pending or gathering: until the next Ctrl-F or Ctrl-K
+    // nothing can be.
+    state.info_code_open = false;
+  }
   switch (ch) {
     case 0x01: {  // Ctrl-A: wait for Enter
       static const std::string kEnter = "\r";
@@ -148,6 +153,7 @@ void OtherChar(std::uint8_t ch, std::string& out) {
     case 0x06:  // Ctrl-F: a caller information code follows
     case 0x0B:  // Ctrl-K: a system information code follows
       StartInfoCode(ch);
+      state.info_code_open = true;
       break;
     case 0x07: SendChar(0x07); break;  // Ctrl-G rings the caller's terminal only
     case 0x17: DoorDelay(1000); break;  // Ctrl-W
@@ -199,6 +205,10 @@ void BacktickChar(std::uint8_t ch, std::string& out) {
 CodeInterpreterState& CodeInterpreter() { return state; }
 
 void ResetCodeInterpreter() { state = CodeInterpreterState{}; }
+
+bool InterpreterPassesPlainText() {
+  return state.code.length == 0 && !state.gathering_command && !state.info_code_open;
+}
 
 void InterpretChar(std::uint8_t ch, std::string& out) {
   if (state.code.length > 0 || ch == kBacktick) {

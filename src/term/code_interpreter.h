@@ -19,6 +19,11 @@ void CentreChunk(const std::uint8_t* chunk, std::size_t n);
 
 void ResetCodeInterpreter();
 
+// True while no code is open or being gathered: then every character other
+// than a backtick and the control characters of the code table is passed on
+// unchanged.
+bool InterpreterPassesPlainText();
+
 inline constexpr std::size_t kCommandBufferMax = 80;
 
 struct CodeInterpreterState {
@@ -28,6 +33,9 @@ struct CodeInterpreterState {
   bool gathering_command = false;
   std::array<char, kCommandBufferMax> command{};
   std::size_t command_length = 0;
+  // An information code was started and has not yet been seen to end: the
+  // information codes get every character until they take one no more.
+  bool info_code_open = false;
 };
 CodeInterpreterState& CodeInterpreter();
 

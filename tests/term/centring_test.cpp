@@ -82,6 +82,18 @@ TEST_F(CentringTest, GatheringInformationCodesAreMeasuredWithoutGathering) {
   EXPECT_EQ(Row(9), std::string(38, ' ') + "Hello");
 }
 
+TEST_F(CentringTest, InformationCodesCountAsTheTextTheyInsert) {
+  door.exitinfo.set_user_name("JOHN SMITH");
+  ConsoleGotoXY(1, 2);
+  OutWrite("`C:\x06" "A");  // 10 characters
+  EXPECT_EQ(Row(2), std::string(35, ' ') + "JOHN SMITH");
+  // A language text by number: text 117 is "ON " (3) before "Hello" (5).
+  ConsoleGotoXY(1, 3);
+  OutWrite("`C:\x0b]117Hello");
+  EXPECT_EQ(Row(3), std::string(36, ' ') + "ON Hello");
+  EXPECT_EQ(StartColumn(3), 37);
+}
+
 TEST_F(CentringTest, ACommandInTextIsNotMeasured) {
   door.host_config.set_text_dos_commands(true);
   ConsoleGotoXY(1, 4);

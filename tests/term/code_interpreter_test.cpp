@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include "door/exitinfo_record.h"
 #include "input/key_input.h"
+#include "platform/files.h"
+#include "support/temp_dir.h"
 #include "term/code_interpreter.h"
 #include "term/pipeline_fixture.h"
 
@@ -189,6 +192,35 @@ TEST_F(CtrlXTest, GathersUpToTheBarWithoutShowingIt) {
   OutWrite(std::string(100, 'z'));
   EXPECT_EQ(CodeInterpreter().command_length, kCommandBufferMax);
   EXPECT_EQ(Row(1), "a");
+}
+
+TEST_F(CtrlXTest, RunsTheCommandOnACleanScreenAndPutsTheScreenBack) {
+  TempDir dir;
+  dir.Write("EXITINFO.BBS", std::string(kExitInfoSize, '\0'));
+  door.exitinfo_path = dir.File("EXITINFO.BBS");
+  door.exitinfo_loaded = true;
+  door.initial_dir = dir.path();
+  const std::string cwd = CurrentDirectory();
+  door.host_config.set_text_dos_commands(true);
+
+  OutWrite("`f14:before");
+  const ScreenBuffer before = Console().screen;
+  Sent();
+  std::string during;
+  fake.runner.on_run = [&] { during = Row(1); };
+  OutWrite("\x18" "PROG one two|after");
+  ChangeDirectory(cwd);
+
+  ASSERT_EQ(fake.runner.runs.size(), 1u);
+  EXPECT_EQ(fake.runner.runs[0].program, "PROG");
+  EXPECT_EQ(fake.runner.runs[0].args, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(during, "");  // the child had a clear local screen
+  EXPECT_FALSE(CodeInterpreter().gathering_command);
+  // Screen, cursor and colour are back; the caller saw none of it.
+  EXPECT_EQ(Row(1), "beforeafter");
+  EXPECT_EQ(AttrAt(7, 1), 0x0E);
+  EXPECT_EQ(Sent(), "after");
+  for (int c = 1; c <= 6; ++c) EXPECT_EQ(CharAt(c, 1), before.Char(0, c - 1));
 }
 
 }  // namespace

@@ -189,6 +189,7 @@ TEST_F(EncoderTest, ClearScreen) {
 }
 
 TEST_F(EncoderTest, ClearScreenBeforeStartUpIsLocal) {
+  RestoreStandardStreams();
   door.door_started = false;
   OutWrite("text");
   ClearScreen();

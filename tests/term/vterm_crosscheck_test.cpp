@@ -15,6 +15,9 @@
 //   immediate one.
 // - ESC [ 2 J homes the cursor on a BBS terminal; libvterm leaves it. The
 //   adapter sends ESC [ H after it.
+// - ESC [ s and ESC [ u keep and restore the cursor position on a BBS
+//   terminal; libvterm ignores them. The adapter keeps the position itself
+//   and restores it with ESC [ row ; column H.
 // - ESC [ J and ESC [ 1 J clear nothing on the local screen (as in ANSI.SYS);
 //   they are not generated.
 // - The PC shows SGR 4 (underline) as blue, 7 as black on grey without a
@@ -110,7 +113,6 @@ class CallerScreen {
       case Mode::kText:
         if (b == 0x1B) {
           mode_ = Mode::kEscape;
-          Raw({&raw, 1});
         } else if (b < 0x20 || b == 0x7F) {
           Raw({&raw, 1});
         } else {
@@ -118,21 +120,32 @@ class CallerScreen {
         }
         return;
       case Mode::kEscape:
-        Raw({&raw, 1});
         if (b == '[') {
           mode_ = Mode::kSequence;
           params_.clear();
         } else {
           mode_ = Mode::kText;
+          const char seq[2] = {0x1B, raw};
+          Raw({seq, 2});
         }
         return;
       case Mode::kSequence:
-        Raw({&raw, 1});
-        if (b >= 0x40 && b <= 0x7E) {
-          mode_ = Mode::kText;
-          if (b == 'J' && params_ == "2") Raw("\x1b[H");
-        } else {
+        if (b < 0x40 || b > 0x7E) {
           params_.push_back(raw);
+          return;
+        }
+        mode_ = Mode::kText;
+        // Sequences are held until their final byte: libvterm reads
+        // ESC [ s as setting margins, which the caller's terminal does not.
+        if (b == 's') {
+          saved_ = Cursor();
+        } else if (b == 'u') {
+          char go[24];
+          std::snprintf(go, sizeof go, "\x1b[%d;%dH", saved_.row + 1, saved_.col + 1);
+          Raw(go);
+        } else {
+          Raw("\x1b[" + params_ + raw);
+          if (b == 'J' && params_ == "2") Raw("\x1b[H");
         }
         return;
     }
@@ -148,6 +161,7 @@ class CallerScreen {
 
   enum class Mode { kText, kEscape, kSequence } mode_ = Mode::kText;
   std::string params_;
+  VTermPos saved_{0, 0};
   VTerm* vt_;
   VTermScreen* screen_;
   VTermState* state_;
@@ -162,7 +176,17 @@ int PcColour(const VTermColor& c, bool foreground) {
   return kColourMap[c.indexed.idx & 7] | (c.indexed.idx >= 8 ? 8 : 0);
 }
 
-// The first difference between the two screens, or empty.
+std::string CursorDifference(const CallerScreen& caller) {
+  const VTermPos p = caller.Cursor();
+  if (p.col == ConsoleWhereX() - 1 && p.row == ConsoleWhereY() - 1) return {};
+  std::ostringstream m;
+  m << "cursor: door " << ConsoleWhereX() << "," << ConsoleWhereY() << ", caller " << p.col + 1
+    << "," << p.row + 1;
+  return m.str();
+}
+
+// The first difference between the two screens (cells, then the cursor), or
+// empty.
 std::string Difference(const CallerScreen& caller) {
   const ScreenBuffer& s = Console().screen;
   for (int r = 0; r < 25; ++r) {
@@ -196,14 +220,23 @@ std::string Difference(const CallerScreen& caller) {
       }
     }
   }
-  const VTermPos p = caller.Cursor();
-  if (p.col != ConsoleWhereX() - 1 || p.row != ConsoleWhereY() - 1) {
-    std::ostringstream m;
-    m << "cursor: door " << ConsoleWhereX() << "," << ConsoleWhereY() << ", caller "
-      << p.col + 1 << "," << p.row + 1;
-    return m.str();
+  return CursorDifference(caller);
+}
+
+// Both screens side by side, for a failure report.
+std::string BothScreens(const CallerScreen& caller) {
+  std::string out = "door screen | caller screen\n";
+  for (int r = 0; r < 25; ++r) {
+    std::string door_row, caller_row;
+    for (int c = 0; c < 80; ++c) {
+      const std::uint8_t ch = Console().screen.Char(r, c);
+      AppendUtf8(door_row, ch == 0 ? ' ' : Cp437ToUnicode(ch));
+      const std::uint32_t u = caller.Cell(r, c).chars[0];
+      AppendUtf8(caller_row, u == 0 ? ' ' : u);
+    }
+    out += door_row + "|" + caller_row + "\n";
   }
-  return {};
+  return out;
 }
 
 class Generator {
@@ -389,12 +422,15 @@ TEST_F(VtermCrossCheck, TheCallerSeesWhatTheSysopSees) {
       done.push_back(Operate(g));
       caller.Receive(fake.line.from_door);
       fake.line.from_door.clear();
-      const std::string diff = Difference(caller);
+      // The cursor after every operation, the whole screen after every
+      // third and at the end (a cell compare costs more than an operation).
+      const bool whole = op % 3 == 2 || op == kOperations - 1;
+      const std::string diff = whole ? Difference(caller) : CursorDifference(caller);
       if (!diff.empty()) {
         std::string log;
         for (const std::string& d : done) log += "  " + d + "\n";
         ADD_FAILURE() << "screen " << screen << " (seed " << 1000 + screen << "), after operation "
-                      << op << ": " << diff << "\n" << log;
+                      << op << ": " << diff << "\n" << log << BothScreens(caller);
         ++failures;
         break;
       }
