@@ -131,6 +131,8 @@ bool SequenceByte(std::uint8_t ch) {
 
 AnsiRendererState& AnsiState() { return state; }
 
+bool RendererWritesPlainText() { return !state.escape && !InsertMode(); }
+
 void RenderChar(std::uint8_t ch) {
   if (ch == kEsc) {
     // A new sequence starts even inside one; the parameters keep their

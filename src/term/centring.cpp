@@ -2,11 +2,13 @@
 // measured, and the cursor goes to the column that centres its first line.
 // The measuring works on the chunk's bytes alone and never touches the
 // interpreter's state, so no code is left half gathered by it.
-#include <string_view>
+#include <algorithm>
+#include <string>
 
 #include "door/door_context.h"
 #include "platform/console.h"
 #include "rafiles/language.h"
+#include "term/code_grammar.h"
 #include "term/code_interpreter.h"
 #include "term/encoder.h"
 #include "term/info_codes.h"
@@ -16,49 +18,66 @@ namespace vorn {
 
 namespace {
 
-bool IsCodeLetter(char c) {
-  switch (c) {
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case 'H':
-    case 'L': case 'S': case 'X': case 'Y':
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Characters that a backtick takes with it when measuring.
-bool IsCodeBody(std::uint8_t b) {
-  const char c = UpCaseChar(static_cast<char>(b));
-  return (c >= '0' && c <= '9') || c == '+' || c == ',' || c == '-' || IsCodeLetter(c);
-}
-
 // Skips to just after the next `end` (or to the end of the chunk).
 std::size_t SkipPast(const std::uint8_t* chunk, std::size_t n, std::size_t i, std::uint8_t end) {
   while (i < n && chunk[i] != end) ++i;
   return i < n ? i + 1 : n;
 }
 
-// The visible length of the chunk's first line.
+// The characters a text shows when its backtick codes are taken out (a
+// language text may carry its colour as a code).
+std::size_t ShownLength(const std::string& text) {
+  std::size_t length = 0;
+  CodeBuffer code;
+  for (const char ch : text) {
+    const auto b = static_cast<std::uint8_t>(ch);
+    if (code.length == 0 && b != '`') {
+      ++length;
+      continue;
+    }
+    switch (FeedCode(code, b)) {
+      case CodeStep::kGathering: break;
+      case CodeStep::kComplete: code.length = 0; break;
+      case CodeStep::kBroken: length += BrokenCodeShows(code); code.length = 0; break;
+      case CodeStep::kEndedBy: length += code.length + 1; code.length = 0; break;
+    }
+  }
+  return length + code.length;
+}
+
+// The number of characters the chunk's first line shows. Backtick codes are
+// read by the interpreter's own grammar, so a code counts as nothing and
+// text that only looks like a code counts as the characters it shows (a
+// doubled backtick as the one backtick). An information code counts as the
+// text it puts in its place. Control characters that act count as nothing.
 std::size_t VisibleLength(const std::uint8_t* chunk, std::size_t n) {
   std::size_t length = 0;
+  CodeBuffer code;
   std::size_t i = 0;
   while (i < n) {
     const std::uint8_t b = chunk[i];
-    if (b == '\r' || b == '\n') break;
-    if (b == '`') {
-      // A backtick and the code characters after it, then one colon. A
-      // doubled backtick therefore counts as nothing.
-      ++i;
-      while (i < n && IsCodeBody(chunk[i])) ++i;
-      if (i < n && chunk[i] == ':') ++i;
-      continue;
+    if (code.length > 0 || b == '`') {
+      const CodeStep step = FeedCode(code, b);
+      if (step == CodeStep::kGathering || step == CodeStep::kComplete) {
+        if (step == CodeStep::kComplete) code.length = 0;
+        ++i;
+        continue;
+      }
+      if (step == CodeStep::kBroken) {
+        length += BrokenCodeShows(code);
+        code.length = 0;
+        ++i;
+        continue;
+      }
+      length += code.length;  // kEndedBy: b itself is taken below
+      code.length = 0;
     }
+    if (b == '\r' || b == '\n') break;
     if (b == 0x06 || b == 0x0B) {
-      // An information code counts as the text it puts in its place. The
-      // three that gather an argument are measured here without gathering:
-      // a colour (two characters) and a display file (up to "|") show no
-      // text in the line, a language text number (three characters) shows
-      // that text.
+      // The three codes that gather an argument are measured here without
+      // gathering: a colour (two characters) and a display file (up to
+      // "|") show no text in the line, a language text number (three
+      // characters) shows that text.
       if (i + 1 >= n) break;
       const std::uint8_t letter = chunk[i + 1];
       i += 2;
@@ -70,7 +89,7 @@ std::size_t VisibleLength(const std::uint8_t* chunk, std::size_t n) {
         const std::size_t end = std::min(n, i + 3);
         const std::string number(reinterpret_cast<const char*>(chunk + i), end - i);
         i = end;
-        length += GetLanguageText(static_cast<std::uint16_t>(TextToNumber(number))).size();
+        length += ShownLength(GetLanguageText(static_cast<std::uint16_t>(TextToNumber(number))));
       } else {
         length += InfoCodeText(b, letter).size();
       }
@@ -81,7 +100,8 @@ std::size_t VisibleLength(const std::uint8_t* chunk, std::size_t n) {
       i = SkipPast(chunk, n, i + 1, '|');
       continue;
     }
-    ++length;
+    const bool silent = b == 0x01 || b == 0x07 || b == 0x17 || b == 0x18 || b == 0x1A;
+    if (!silent) ++length;
     ++i;
   }
   return length;

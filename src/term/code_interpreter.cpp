@@ -15,6 +15,7 @@
 #include "platform/console.h"
 #include "term/encoder.h"
 #include "term/info_codes.h"
+#include "term/local_screen.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -24,22 +25,6 @@ namespace {
 CodeInterpreterState state;
 
 constexpr char kBacktick = '`';
-
-bool IsCodeLetter(char c) {
-  switch (c) {
-    case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G': case 'H':
-    case 'L': case 'S': case 'X': case 'Y':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool IsArgumentChar(char c) {
-  return (c >= '0' && c <= '9') || c == '+' || c == ',' || c == '-' || c == ':';
-}
-
-bool IsCodeChar(char c) { return c == kBacktick || IsCodeLetter(c) || IsArgumentChar(c); }
 
 // One number of a code's argument.
 struct CodeNumber {
@@ -126,15 +111,11 @@ void ActOnCode(char letter, std::string_view arg) {
   }
 }
 
-// A code that cannot be completed is shown as typed; a doubled backtick shows
-// one backtick.
-void FailCode(std::string& out) {
-  if (state.code_length == 2 && state.code[0] == kBacktick && state.code[1] == kBacktick) {
-    out.push_back(kBacktick);
-  } else {
-    out.append(state.code.data(), state.code_length);
-  }
-  state.code_length = 0;
+// Sends and shows text at once, ahead of what the character being
+// interpreted does.
+void ShowNow(const char* text, std::size_t n) {
+  SendBytes(reinterpret_cast<const std::uint8_t*>(text), n);
+  for (std::size_t i = 0; i < n; ++i) RenderChar(static_cast<std::uint8_t>(text[i]));
 }
 
 void RunTextCommand() {
@@ -157,7 +138,12 @@ void OtherChar(std::uint8_t ch, std::string& out) {
     }
     return;
   }
-  if (HandleInfoChar(ch, out)) return;
+  if (state.info_code_open) {
+    if (HandleInfoChar(ch, out)) return;
+    // Nothing was pending or gathering: until the next Ctrl-F or Ctrl-K
+    // nothing can be.
+    state.info_code_open = false;
+  }
   switch (ch) {
     case 0x01: {  // Ctrl-A: wait for Enter
       static const std::string kEnter = "\r";
@@ -167,6 +153,7 @@ void OtherChar(std::uint8_t ch, std::string& out) {
     case 0x06:  // Ctrl-F: a caller information code follows
     case 0x0B:  // Ctrl-K: a system information code follows
       StartInfoCode(ch);
+      state.info_code_open = true;
       break;
     case 0x07: SendChar(0x07); break;  // Ctrl-G rings the caller's terminal only
     case 0x17: DoorDelay(1000); break;  // Ctrl-W
@@ -182,34 +169,34 @@ void OtherChar(std::uint8_t ch, std::string& out) {
 }
 
 void BacktickChar(std::uint8_t ch, std::string& out) {
-  const char c = UpCaseChar(static_cast<char>(ch));
-  if (!IsCodeChar(c)) {
-    // The code ends at once and shows as typed. The character that ended it
-    // is then handled as it would be anywhere else, so that a control
-    // character after a lone backtick still acts instead of reaching the
-    // caller's terminal raw.
-    out.append(state.code.data(), state.code_length);
-    state.code_length = 0;
-    OtherChar(ch, out);
-    return;
+  CodeBuffer& code = state.code;
+  switch (FeedCode(code, ch)) {
+    case CodeStep::kGathering:
+      return;
+    case CodeStep::kBroken:
+      // Shown as typed; a doubled backtick shows one backtick.
+      out.append(code.chars.data(), BrokenCodeShows(code));
+      code.length = 0;
+      return;
+    case CodeStep::kEndedBy:
+      // The character that ended the code is handled as it would be
+      // anywhere else, so that a control character after a lone backtick
+      // still acts instead of reaching the caller's terminal raw; what the
+      // code held is shown first.
+      ShowNow(code.chars.data(), code.length);
+      code.length = 0;
+      OtherChar(ch, out);
+      return;
+    case CodeStep::kComplete:
+      break;
   }
-  // Characters beyond the 10th are dropped; the last one kept then stands
-  // for the closing colon.
-  if (state.code_length < kCodeBufferMax) state.code[state.code_length++] = static_cast<char>(ch);
-  if (state.code_length == 2 && !IsCodeLetter(c)) return FailCode(out);
-  if (state.code_length > 2 &&
-      !IsArgumentChar(UpCaseChar(state.code[state.code_length - 1]))) {
-    return FailCode(out);
-  }
-  if (ch != ':') return;
-
-  // Complete. The buffer is emptied before acting: the action may write to
-  // standard output, which comes back through this interpreter.
-  const std::size_t n = state.code_length;
-  state.code_length = 0;
+  // The buffer is emptied before acting: the action may write to standard
+  // output, which comes back through this interpreter.
+  const std::size_t n = code.length;
+  code.length = 0;
   if (n <= 2) return;
   char body[kCodeBufferMax];
-  std::copy_n(state.code.data() + 1, n - 2, body);
+  std::copy_n(code.chars.data() + 1, n - 2, body);
   ActOnCode(UpCaseChar(body[0]), std::string_view(body + 1, n - 3));
 }
 
@@ -219,8 +206,12 @@ CodeInterpreterState& CodeInterpreter() { return state; }
 
 void ResetCodeInterpreter() { state = CodeInterpreterState{}; }
 
+bool InterpreterPassesPlainText() {
+  return state.code.length == 0 && !state.gathering_command && !state.info_code_open;
+}
+
 void InterpretChar(std::uint8_t ch, std::string& out) {
-  if (state.code_length > 0 || ch == kBacktick) {
+  if (state.code.length > 0 || ch == kBacktick) {
     BacktickChar(ch, out);
   } else {
     OtherChar(ch, out);

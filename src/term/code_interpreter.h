@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "term/code_grammar.h"
+
 namespace vorn {
 
 // Takes one character; appends the text to pass on to `out`.
@@ -17,18 +19,23 @@ void CentreChunk(const std::uint8_t* chunk, std::size_t n);
 
 void ResetCodeInterpreter();
 
-inline constexpr std::size_t kCodeBufferMax = 10;
+// True while no code is open or being gathered: then every character other
+// than a backtick and the control characters of the code table is passed on
+// unchanged.
+bool InterpreterPassesPlainText();
+
 inline constexpr std::size_t kCommandBufferMax = 80;
 
 struct CodeInterpreterState {
-  // The backtick code being gathered, from the backtick on; empty when no
-  // code is open.
-  std::array<char, kCodeBufferMax> code{};
-  std::size_t code_length = 0;
+  // The backtick code being gathered.
+  CodeBuffer code;
   // The DOS command being gathered after Ctrl-X.
   bool gathering_command = false;
   std::array<char, kCommandBufferMax> command{};
   std::size_t command_length = 0;
+  // An information code was started and has not yet been seen to end: the
+  // information codes get every character until they take one no more.
+  bool info_code_open = false;
 };
 CodeInterpreterState& CodeInterpreter();
 

@@ -18,6 +18,13 @@ void RenderChar(std::uint8_t ch);
 bool InsertMode();
 void SetInsertMode(bool on);
 
+// True while no AVATAR command is open: every byte but Ctrl-L, Ctrl-V and
+// Ctrl-Y is passed on as it is.
+bool AvatarLayerIdle();
+// True while the renderer writes characters as they are: no escape sequence
+// open and insert mode off.
+bool RendererWritesPlainText();
+
 void ResetLocalScreen();
 
 // The longest AVATAR command: a repeat pattern of 255 bytes with its four

@@ -41,6 +41,43 @@ bool CentreCodeAtStart(const std::uint8_t* chunk, std::size_t n) {
   return n >= 3 && chunk[0] == '`' && (chunk[1] == 'C' || chunk[1] == 'c') && chunk[2] == ':';
 }
 
+// Bytes that every stage passes on unchanged while no code, command or
+// sequence is open: everything but the AVATAR command bytes (Ctrl-L, Ctrl-V,
+// Ctrl-Y), the backtick, the control characters the interpreter acts on and
+// ESC. Line ends and backspaces are plain: the console acts on them the same
+// whether they come one by one or in a run.
+constexpr std::array<bool, 256> kPlainByte = [] {
+  std::array<bool, 256> plain{};
+  plain.fill(true);
+  for (const int b : {0x01, 0x06, 0x07, 0x0B, 0x0C, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, int{'`'}}) {
+    plain[b] = false;
+  }
+  return plain;
+}();
+
+bool PipelinePassesPlainText() {
+  return AvatarLayerIdle() && InterpreterPassesPlainText() && RendererWritesPlainText();
+}
+
+// One byte through the stages one by one.
+void ProcessByte(std::uint8_t b, std::string& passed, std::string& text) {
+  passed.clear();
+  AvatarLayer(b, passed);
+  if (passed.empty()) return;
+  text.clear();
+  for (char c : passed) InterpretChar(static_cast<std::uint8_t>(c), text);
+  if (text.empty()) return;
+  SendString(text);
+  for (char c : text) RenderChar(static_cast<std::uint8_t>(c));
+}
+
+// Plain text that every stage would pass on unchanged goes to the caller and
+// to the console in one piece.
+void PassOnPlain(const std::uint8_t* bytes, std::size_t n) {
+  SendBytes(bytes, n);
+  ConsoleWrite(reinterpret_cast<const char*>(bytes), n);
+}
+
 // Runs the pending bytes through the output pipeline.
 void Transfer() {
   const std::size_t n = state.position;
@@ -56,20 +93,43 @@ void Transfer() {
   // per-byte path does not allocate.
   std::string passed;
   std::string text;
-  for (std::size_t i = 0; i < n; ++i) {
+  std::size_t i = 0;
+  while (i < n) {
+    const std::uint8_t b = chunk[i];
     if (!state.stop_keys.empty()) {
-      if (StopMarked()) continue;
-      // The byte that was being processed when the key came still goes out.
-      if (TakeStopKey()) state.stop_keys.insert(state.stop_keys.begin(), '\0');
+      // Every byte looks for a stop key first; the byte that was being
+      // processed when the key came still goes out, nothing after it.
+      if (StopMarked()) {
+        ++i;
+        continue;
+      }
+      if (TakeStopKey()) {
+        // Marked stopped; the set stays a short string (a full set loses
+        // its last key to the mark).
+        state.stop_keys.insert(state.stop_keys.begin(), '\0');
+        if (state.stop_keys.size() > kStopKeysMax) state.stop_keys.resize(kStopKeysMax);
+      }
+      // The poll may have run a sysop function that wrote output: each byte
+      // goes out before the next poll.
+      if (kPlainByte[b] && PipelinePassesPlainText()) {
+        PassOnPlain(&b, 1);
+      } else {
+        ProcessByte(b, passed, text);
+      }
+      ++i;
+      continue;
     }
-    passed.clear();
-    AvatarLayer(chunk[i], passed);
-    if (passed.empty()) continue;
-    text.clear();
-    for (char c : passed) InterpretChar(static_cast<std::uint8_t>(c), text);
-    if (text.empty()) continue;
-    SendString(text);
-    for (char c : text) RenderChar(static_cast<std::uint8_t>(c));
+    if (kPlainByte[b] && PipelinePassesPlainText()) {
+      // Nothing polls between the bytes of a run, and plain bytes change no
+      // stage's state: the run goes out whole.
+      std::size_t end = i + 1;
+      while (end < n && kPlainByte[chunk[end]]) ++end;
+      PassOnPlain(chunk.data() + i, end - i);
+      i = end;
+      continue;
+    }
+    ProcessByte(b, passed, text);
+    ++i;
   }
   // Keeps the call monitor running during long output.
   PollInput();
@@ -171,7 +231,7 @@ bool DoorDeviceBound() { return state.bound; }
 std::string& StopKeySet() { return state.stop_keys; }
 
 void SetStopKeys(const std::string& keys) {
-  state.stop_keys = keys.substr(0, 255);
+  state.stop_keys = keys.substr(0, kStopKeysMax);
   // Checking starts after what was already written has gone out.
   if (!door.local_mode) DrainOutput();
 }

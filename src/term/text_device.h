@@ -13,6 +13,7 @@
 namespace vorn {
 
 inline constexpr std::size_t kDeviceBufferSize = 128;
+inline constexpr std::size_t kStopKeysMax = 255;
 
 struct TextDeviceState {
   bool bound = false;

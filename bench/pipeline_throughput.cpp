@@ -1,0 +1,274 @@
+// Throughput of the whole output pipeline against libvterm.
+//
+// A 4 MiB stream like the door's screens and display files (CP437 text with
+// line ends, backtick colour and cursor codes, ANSI colour, cursor and clear
+// sequences, AVATAR commands) goes through the door text device with a
+// stop-key set installed, to a line that discards what it is sent; the same
+// bytes then go into libvterm's screen. Prints both throughputs, their ratio,
+// the heap allocations made while the door processed the stream, and the
+// peak resident memory.
+//
+// The stream is generated piece by piece from a fixed seed, so both runs see
+// the same bytes without the 4 MiB being held in memory.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+
+#include "door/door_context.h"
+#include "door/reset.h"
+#include "input/key_input.h"
+#include "link/fossil.h"
+#include "platform/console.h"
+#include "platform/platform.h"
+#include "support/fake_platform.h"
+#include "term/text_device.h"
+
+#ifdef VORN_HAVE_VTERM
+#include <vterm.h>
+#endif
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using namespace vorn;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kStreamBytes = 4u << 20;
+constexpr std::size_t kPiece = 4096;
+
+// A line that takes everything and keeps nothing.
+class DiscardLink : public Link {
+ public:
+  std::uint16_t Status() override { return kStatusCarrier | kStatusOutputEmpty; }
+  std::uint8_t Receive() override { return 0; }
+  void Send(std::uint8_t) override { ++sent; }
+  void Send(const std::uint8_t*, std::size_t n) override { sent += n; }
+  void Purge() override {}
+  void SetDtr(bool) override {}
+  void Break(bool) override {}
+  void Pump() override {}
+  int WaitFd() const override { return -1; }
+  std::string ChildSpec() const override { return {}; }
+  static inline std::size_t sent = 0;
+};
+
+std::unique_ptr<Link> OpenDiscardLink(int, std::string&) { return std::make_unique<DiscardLink>(); }
+
+// The mixed stream, one piece at a time.
+class StreamMaker {
+ public:
+  explicit StreamMaker(unsigned seed) : rng_(seed) {}
+
+  // Fills `out` with the next piece (about kPiece bytes); false at the end.
+  bool Next(std::string& out) {
+    out.clear();
+    if (made_ >= kStreamBytes) return false;
+    while (out.size() < kPiece) AddSegment(out);
+    if (made_ + out.size() > kStreamBytes) out.resize(kStreamBytes - made_);
+    made_ += out.size();
+    return true;
+  }
+
+ private:
+  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  void AddText(std::string& out) {
+    const int n = Pick(5, 70);
+    for (int i = 0; i < n; ++i) {
+      int c = Pick(0x20, 0xFE);
+      if (c == '`' || c == 0x7F) c = ' ';
+      out.push_back(static_cast<char>(c));
+    }
+    if (Pick(0, 2) == 0) out += "\r\n";
+  }
+
+  void AddSegment(std::string& out) {
+    char buf[32];
+    switch (Pick(0, 11)) {
+      case 0: case 1: case 2: case 3: case 4:
+        AddText(out);
+        break;
+      case 5:
+        std::snprintf(buf, sizeof buf, "`f%d:`b%d:", Pick(0, 15), Pick(0, 7));
+        out += buf;
+        break;
+      case 6:
+        switch (Pick(0, 3)) {
+          case 0: std::snprintf(buf, sizeof buf, "`x%d:", Pick(1, 80)); break;
+          case 1: std::snprintf(buf, sizeof buf, "`y%d:", Pick(1, 25)); break;
+          case 2: std::snprintf(buf, sizeof buf, "`g%d,%d:", Pick(1, 80), Pick(1, 25)); break;
+          default: std::snprintf(buf, sizeof buf, "`%c:", "hle"[Pick(0, 2)]); break;
+        }
+        out += buf;
+        break;
+      case 7:
+        std::snprintf(buf, sizeof buf, "\x1b[%d;%d;%dm", Pick(0, 1), 30 + Pick(0, 7), 40 + Pick(0, 7));
+        out += buf;
+        break;
+      case 8:
+        switch (Pick(0, 4)) {
+          case 0: std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", Pick(1, 25), Pick(1, 80)); break;
+          case 1: std::snprintf(buf, sizeof buf, "\x1b[%d%c", Pick(1, 9), "ABCD"[Pick(0, 3)]); break;
+          case 2: std::snprintf(buf, sizeof buf, "\x1b[K"); break;
+          case 3: std::snprintf(buf, sizeof buf, "\x1b[s\x1b[u"); break;
+          default: std::snprintf(buf, sizeof buf, "%s", Pick(0, 30) == 0 ? "\x1b[2J" : "\x1b[0m"); break;
+        }
+        out += buf;
+        break;
+      case 9: {
+        const int kind = Pick(0, 3);
+        if (kind == 0) {
+          out += {0x16, 0x01, static_cast<char>(Pick(0, 127))};
+        } else if (kind == 1) {
+          out += {0x16, 0x08, static_cast<char>(Pick(1, 25)), static_cast<char>(Pick(1, 80))};
+        } else if (kind == 2) {
+          out += {0x19, static_cast<char>(Pick(0x21, 0x7E)), static_cast<char>(Pick(1, 40))};
+        } else {
+          out += {0x16, 0x07};
+        }
+        break;
+      }
+      case 10:
+        // Now and then a clear screen the AVATAR way.
+        out.push_back(Pick(0, 20) == 0 ? '\x0c' : '\n');
+        break;
+      default:
+        out += "``";  // a literal backtick
+        break;
+    }
+  }
+
+  std::mt19937 rng_;
+  std::size_t made_ = 0;
+};
+
+constexpr unsigned kSeed = 4711;
+
+void StartDoor(bool stop_keys) {
+  ResetFramework();
+  static test::FakePlatform fake;
+  fake.Install();
+  Sys().open_link = &OpenDiscardLink;
+  door.door_started = true;
+  door.ansi_enabled = true;
+  door.exitinfo.set_time_left(1000);
+  door.exitinfo.set_status_line_page(10);
+  SetComPort(0);
+  InitFossil();
+  BindDoorDevice();
+  if (stop_keys) SetStopKeys("sS");
+}
+
+double DoorSeconds(bool stop_keys, long& allocs) {
+  StartDoor(stop_keys);
+  StreamMaker maker(kSeed);
+  std::string piece;
+  piece.reserve(kPiece + 64);
+  Clock::duration spent{};
+  allocs = 0;
+  while (maker.Next(piece)) {
+    const long a = allocations.load();
+    const auto t0 = Clock::now();
+    OutWrite(piece);
+    spent += Clock::now() - t0;
+    allocs += allocations.load() - a;
+  }
+  RestoreStandardStreams();
+  return std::chrono::duration<double>(spent).count();
+}
+
+#ifdef VORN_HAVE_VTERM
+double VtermSeconds() {
+  VTerm* vt = vterm_new(25, 80);
+  vterm_set_utf8(vt, 0);
+  VTermScreen* screen = vterm_obtain_screen(vt);
+  vterm_screen_reset(screen, 1);
+  StreamMaker maker(kSeed);
+  std::string piece;
+  Clock::duration spent{};
+  while (maker.Next(piece)) {
+    const auto t0 = Clock::now();
+    vterm_input_write(vt, piece.data(), piece.size());
+    spent += Clock::now() - t0;
+  }
+  vterm_free(vt);
+  return std::chrono::duration<double>(spent).count();
+}
+#endif
+
+// Nanoseconds per call of one operation of the per-byte path, alone.
+template <typename Op>
+double NanosPerCall(Op op) {
+  constexpr int kCalls = 4'000'000;
+  const auto t0 = Clock::now();
+  for (int i = 0; i < kCalls; ++i) op(i);
+  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kCalls;
+}
+
+}  // namespace
+
+int main() {
+  const double mib = static_cast<double>(kStreamBytes) / (1 << 20);
+  // The best of three runs each: the machines are shared.
+  auto best = [](bool stop_keys, long& allocs) {
+    double s = 1e9;
+    for (int i = 0; i < 3; ++i) s = std::min(s, DoorSeconds(stop_keys, allocs));
+    return s;
+  };
+  long allocs_stop = 0, allocs_plain = 0;
+  const double door_s = best(true, allocs_stop);
+  const double plain_s = best(false, allocs_plain);
+  std::printf("door pipeline, stop keys set: %.1f MiB in %.3f s = %.1f MiB/s\n", mib, door_s,
+              mib / door_s);
+  std::printf("door pipeline, no stop keys:  %.1f MiB in %.3f s = %.1f MiB/s\n", mib, plain_s,
+              mib / plain_s);
+  std::printf("bytes sent to the line per run: %zu\n", DiscardLink::sent / 6);
+  std::printf("heap allocations while the door processed the stream: %ld and %ld (%.5f per byte)\n",
+              allocs_stop, allocs_plain, static_cast<double>(allocs_stop) / kStreamBytes);
+#ifdef VORN_HAVE_VTERM
+  double vterm_s = 1e9;
+  for (int i = 0; i < 3; ++i) vterm_s = std::min(vterm_s, VtermSeconds());
+  std::printf("libvterm:                     %.1f MiB in %.3f s = %.1f MiB/s\n", mib, vterm_s,
+              mib / vterm_s);
+  std::printf("ratio door / libvterm: %.2f with stop keys, %.2f without (target at least 2)\n",
+              vterm_s / door_s, vterm_s / plain_s);
+#else
+  std::printf("libvterm not found: no comparison\n");
+#endif
+  // What one byte costs in the operations the pipeline calls per byte while
+  // stop keys are set, each measured alone.
+  StartDoor(true);
+  std::printf("per call: PollInput %.1f ns, console character %.1f ns, send to the line %.1f ns\n",
+              NanosPerCall([](int) { PollInput(); }),
+              NanosPerCall([](int i) { ConsoleWriteChar(static_cast<std::uint8_t>('a' + (i & 15))); }),
+              NanosPerCall([](int) {
+                static const std::uint8_t b = 'x';
+                SendBytes(&b, 1);
+              }));
+  RestoreStandardStreams();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident memory: %.1f MiB (target under 8)\n", usage.ru_maxrss / 1024.0);
+  return 0;
+}

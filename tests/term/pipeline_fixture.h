@@ -1,0 +1,60 @@
+// A door that has started, with the caller on the fake line and standard
+// output bound to the door text device: what the caller receives is
+// fake.line.from_door, what the sysop sees is the console's screen.
+#pragma once
+
+#include <string>
+
+#include "door/door_context.h"
+#include "link/fossil.h"
+#include "platform/console.h"
+#include "support/door_test.h"
+#include "term/encoder.h"
+#include "term/text_device.h"
+
+namespace vorn::test {
+
+enum class Terminal { kPlain, kAnsi, kAvatar };
+
+class PipelineTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    door.door_started = true;
+    door.exitinfo.set_status_line_page(10);  // no status bar: the window is the screen
+    door.exitinfo.set_time_left(600);
+    SetComPort(0);
+    InitFossil();
+    BindDoorDevice();
+    UseTerminal(Terminal::kAnsi);
+  }
+
+  static void UseTerminal(Terminal t) {
+    door.ansi_enabled = t == Terminal::kAnsi;
+    door.avatar_enabled = t == Terminal::kAvatar;
+  }
+
+  // What the caller received since the last call.
+  std::string Sent() {
+    std::string s = fake.line.from_door;
+    fake.line.from_door.clear();
+    return s;
+  }
+
+  // The characters of screen row r (from 1), trailing blanks and NULs cut.
+  static std::string Row(int r) {
+    std::string s;
+    for (int c = 0; c < 80; ++c) {
+      const char ch = static_cast<char>(Console().screen.Char(r - 1, c));
+      s.push_back(ch == '\0' ? ' ' : ch);
+    }
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+  }
+  static std::uint8_t CharAt(int col, int row) { return Console().screen.Char(row - 1, col - 1); }
+  static std::uint8_t AttrAt(int col, int row) { return Console().screen.Attr(row - 1, col - 1); }
+  static int X() { return ConsoleWhereX(); }
+  static int Y() { return ConsoleWhereY(); }
+};
+
+}  // namespace vorn::test

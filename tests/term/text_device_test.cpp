@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include "input/key_input.h"
+#include "term/code_interpreter.h"
+#include "term/pipeline_fixture.h"
+
+namespace vorn::test {
+namespace {
+
+class TextDeviceTest : public PipelineTest {
+ protected:
+  // The device polls input once after every transfer; with no stop keys
+  // that is the only poll, and every poll refreshes the sysop's display.
+  int Polls() const { return fake.display.refreshes; }
+};
+
+TEST_F(TextDeviceTest, WritesReachThePipelineInChunksOf128) {
+  const struct {
+    std::size_t bytes;
+    int transfers;
+  } cases[] = {{0, 1}, {1, 1}, {127, 1}, {128, 2}, {129, 2}, {300, 3}, {512, 5}};
+  for (const auto& c : cases) {
+    const int before = Polls();
+    OutWrite(std::string(c.bytes, 'x'));
+    EXPECT_EQ(Polls() - before, c.transfers) << c.bytes;
+    EXPECT_EQ(TextDevice().position, 0u);
+  }
+  EXPECT_EQ(Sent(), std::string(0 + 1 + 127 + 128 + 129 + 300 + 512, 'x'));
+}
+
+TEST_F(TextDeviceTest, ALineIsOneWriteCall) {
+  const int before = Polls();
+  OutWriteLn("hello");
+  EXPECT_EQ(Polls() - before, 1);
+  EXPECT_EQ(Sent(), "hello\r\n");
+  EXPECT_EQ(Row(1), "hello");
+  EXPECT_EQ(Y(), 2);
+}
+
+TEST_F(TextDeviceTest, ACodeMayStraddleTwoChunks) {
+  OutWrite(std::string(126, '.') + "`f14:x");
+  EXPECT_EQ(CurrentAttribute(), 0x0E);
+  EXPECT_EQ(Sent(), std::string(126, '.') + "\x1b[1;33mx");
+}
+
+TEST_F(TextDeviceTest, WritesMadeWhileProcessingAreHandledInside) {
+  // The draw code writes its run through the device while the chunk that
+  // holds it is being processed; the run appears in place.
+  OutWrite("<`d61,3:>");
+  EXPECT_EQ(Row(1), "<===>");
+  EXPECT_EQ(Sent(), "<===>");
+}
+
+TEST_F(TextDeviceTest, BeforeBindingOutputIsThePlainConsole) {
+  RestoreStandardStreams();
+  OutWrite("`f14:x");
+  EXPECT_EQ(Row(1), "`f14:x");
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(CurrentAttribute(), 0x07);
+}
+
+TEST_F(TextDeviceTest, LocalModeShowsOnlyLocally) {
+  door.local_mode = true;
+  OutWrite("`f14:local");
+  EXPECT_EQ(Row(1), "local");
+  EXPECT_EQ(AttrAt(1, 1), 0x0E);
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(TextDeviceTest, AStopKeyStopsOutputAfterTheByteBeingProcessed) {
+  SetStopKeys("s");
+  fake.keyboard.Type("s");
+  OutWrite("abcdef");
+  EXPECT_EQ(Row(1), "a");
+  EXPECT_EQ(Sent(), "a");
+  ASSERT_FALSE(StopKeySet().empty());
+  EXPECT_EQ(StopKeySet()[0], '\0');
+  // Nothing more is shown until the set is replaced or emptied.
+  OutWrite("more");
+  EXPECT_EQ(Row(1), "a");
+  // The key can be read again.
+  EXPECT_EQ(GetKey(), 's');
+  SetStopKeys("");
+  OutWrite("b");
+  EXPECT_EQ(Row(1), "ab");
+}
+
+TEST_F(TextDeviceTest, AStopKeyFromTheCallerGoesBackToTheCallersQueue) {
+  SetStopKeys("sS");
+  fake.line.Send("S");
+  OutWrite("xyz");
+  EXPECT_EQ(Sent(), "x");
+  EXPECT_EQ(KeyInput().caller_key_queue, "S");
+  EXPECT_TRUE(KeyInput().local_key_queue.empty());
+}
+
+TEST_F(TextDeviceTest, OtherKeysDuringOutputAreDiscarded) {
+  SetStopKeys("s");
+  fake.keyboard.Type("q");
+  fake.keyboard.TypeExtended(0x48);
+  OutWrite("abcdef");
+  EXPECT_EQ(Row(1), "abcdef");
+  EXPECT_TRUE(KeyInput().local_key_queue.empty());
+  EXPECT_FALSE(StopKeySet().empty());
+  EXPECT_EQ(StopKeySet(), "s");
+}
+
+TEST_F(TextDeviceTest, StopRequested) {
+  struct Case {
+    const char* what;
+    std::string set;
+    std::string local_keys;
+    bool extended;
+    bool answer;
+    std::string queue_after;
+    std::string set_after;
+  };
+  const std::string stopped = std::string(1, '\0') + "s";
+  const Case cases[] = {
+      {"empty set, no key", "", "", false, false, "", ""},
+      {"empty set, a key waits", "", "x", false, true, "x", ""},
+      {"marked stopped", stopped, "", false, true, "", stopped},
+      {"a stop key", "sS", "S", false, true, "S", "sS"},
+      {"another key", "sS", "x", false, false, "", "sS"},
+      {"an extended key", "sS", "", true, false, "", "sS"},
+      {"no key", "sS", "", false, false, "", "sS"},
+  };
+  for (const Case& c : cases) {
+    ResetKeyInput();
+    fake.keyboard.keys.clear();
+    StopKeySet() = c.set;
+    fake.keyboard.Type(c.local_keys);
+    if (c.extended) fake.keyboard.TypeExtended(0x50);
+    EXPECT_EQ(StopRequested(), c.answer) << c.what;
+    PollInput();
+    EXPECT_EQ(KeyInput().local_key_queue, c.queue_after) << c.what;
+    EXPECT_EQ(StopKeySet(), c.set_after) << c.what;
+  }
+}
+
+TEST_F(TextDeviceTest, WaitForStopKeyReturnsTheKeyAndPurgesTheLine) {
+  SetStopKeys("sS");
+  fake.keyboard.Type("xqS");
+  EXPECT_EQ(WaitForStopKey(), 'S');
+  EXPECT_EQ(fake.line.purges, 1);
+  EXPECT_TRUE(StopKeySet().empty());
+  EXPECT_TRUE(KeyInput().local_key_queue.empty());
+}
+
+TEST_F(TextDeviceTest, WaitForStopKeyAfterOutputWasStopped) {
+  SetStopKeys("s");
+  fake.keyboard.Type("s");
+  OutWrite("abc");
+  EXPECT_EQ(WaitForStopKey(), 's');
+  EXPECT_TRUE(StopKeySet().empty());
+  OutWrite("d");
+  EXPECT_EQ(Row(1), "ad");
+}
+
+TEST_F(TextDeviceTest, WaitForStopKeyWaitsForAKey) {
+  SetStopKeys("s");
+  int waits = 0;
+  fake.clock.on_wait = [&] {
+    if (++waits == 3) fake.keyboard.Type("s");
+  };
+  EXPECT_EQ(WaitForStopKey(), 's');
+  EXPECT_GE(waits, 3);
+}
+
+TEST_F(TextDeviceTest, LocalModeDoesNotPurge) {
+  door.local_mode = true;
+  SetStopKeys("s");
+  fake.keyboard.Type("s");
+  EXPECT_EQ(WaitForStopKey(), 's');
+  EXPECT_EQ(fake.line.purges, 0);
+}
+
+TEST_F(TextDeviceTest, SetStopKeysKeepsAtMost255) {
+  SetStopKeys(std::string(300, 'k'));
+  EXPECT_EQ(StopKeySet().size(), 255u);
+}
+
+TEST_F(TextDeviceTest, FlushKeysDiscardsWhatIsWaiting) {
+  fake.keyboard.Type("abc");
+  fake.line.Send("de");
+  FlushKeys();
+  EXPECT_FALSE(PollInput());
+  EXPECT_TRUE(fake.keyboard.keys.empty());
+  EXPECT_TRUE(fake.line.to_door.empty());
+}
+
+class LineInputTest : public TextDeviceTest {};
+
+TEST_F(LineInputTest, EditsAndEchoesTheLine) {
+  fake.keyboard.Type("ab\bc`d\x01\x1b\x7f");
+  fake.keyboard.TypeExtended(0x4B);  // Left: ignored
+  fake.keyboard.Type("e\r");
+  EXPECT_EQ(InReadLn(), "ac`d\x7f" "e");
+  // The backtick is written twice, so it shows once on both sides.
+  EXPECT_EQ(Sent(), "ab\b \bc`d\x7f" "e\r\n");
+  EXPECT_EQ(Row(1), "ac`d\x7f" "e");
+  EXPECT_EQ(Y(), 2);
+  EXPECT_EQ(CodeInterpreter().code.length, 0u);
+}
+
+TEST_F(LineInputTest, BackspaceOnAnEmptyLineDoesNothing) {
+  fake.keyboard.Type("\b\bx\r");
+  EXPECT_EQ(InReadLn(), "x");
+  EXPECT_EQ(Sent(), "x\r\n");
+}
+
+TEST_F(LineInputTest, AFullLineTakesNoMoreCharacters) {
+  fake.keyboard.Type(std::string(130, 'x') + "\b" + "yz\r");
+  const std::string line = InReadLn();
+  // 126 fit; the four beyond are neither taken nor shown; after a
+  // backspace there is room for one more.
+  EXPECT_EQ(line, std::string(125, 'x') + "y");
+  EXPECT_EQ(Sent(), std::string(126, 'x') + "\b \by\r\n");
+}
+
+TEST_F(LineInputTest, KeysFromTheCallerCount) {
+  fake.line.Send("hi\r");
+  EXPECT_EQ(InReadLn(), "hi");
+}
+
+TEST_F(LineInputTest, BeforeStartUpTheLocalConsoleEchoes) {
+  RestoreStandardStreams();
+  door.door_started = false;
+  fake.keyboard.Type("ok\r");
+  EXPECT_EQ(InReadLn(), "ok");
+  EXPECT_EQ(Row(1), "ok");
+  EXPECT_EQ(Sent(), "");
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,444 @@
+// The caller's screen against the sysop's: for an ANSI caller every byte the
+// caller receives goes into libvterm, an independent terminal emulator, and
+// its 80 x 25 screen (characters, colours, cursor) must equal the door's
+// local screen, over a few thousand generated screens of random encoder
+// operations and display-file-like text with inline codes and ANSI
+// sequences.
+//
+// Where a BBS caller's ANSI terminal (the PC's ANSI.SYS and its followers)
+// and libvterm (a VT100/xterm emulator) differ, the adapter below gives
+// libvterm the BBS behaviour, and the generator leaves out what the local
+// screen shows differently on purpose:
+// - The PC console wraps as soon as a character lands in column 80 (and
+//   scrolls at the bottom right); libvterm holds the cursor in column 80
+//   until the next character. The adapter turns that deferred wrap into an
+//   immediate one.
+// - ESC [ 2 J homes the cursor on a BBS terminal; libvterm leaves it. The
+//   adapter sends ESC [ H after it.
+// - ESC [ s and ESC [ u keep and restore the cursor position on a BBS
+//   terminal; libvterm ignores them. The adapter keeps the position itself
+//   and restores it with ESC [ row ; column H.
+// - ESC [ J and ESC [ 1 J clear nothing on the local screen (as in ANSI.SYS);
+//   they are not generated.
+// - The PC shows SGR 4 (underline) as blue, 7 as black on grey without a
+//   reverse flag, 8 as black on black, 25 and 27 as their colour changes;
+//   libvterm keeps underline, reverse and conceal as flags. Only SGR 0, 1, 5,
+//   22, 30-37 and 40-47 are generated.
+// - Characters 00h-1Fh and 7Fh are glyphs on the PC console but controls for
+//   a terminal; text uses CR, LF, BS and BEL of them only. Ctrl-L and the
+//   AVATAR commands are AVATAR, not ANSI, and are not generated.
+// - A number above 255 in a sequence ends it early on the local screen; the
+//   generator stays within 255 and within 16 parameters.
+#include <gtest/gtest.h>
+
+#ifdef VORN_HAVE_VTERM
+
+#include <vterm.h>
+
+#include <cstdio>
+#include <random>
+#include <sstream>
+
+#include "door/reset.h"
+#include "term/pipeline_fixture.h"
+
+namespace vorn::test {
+namespace {
+
+constexpr std::uint16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
+    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
+    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
+    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
+    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
+    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
+    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
+    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
+    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
+    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
+    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+std::uint32_t Cp437ToUnicode(std::uint8_t b) { return b < 0x80 ? b : kCp437High[b - 0x80]; }
+
+void AppendUtf8(std::string& out, std::uint32_t u) {
+  if (u < 0x80) {
+    out.push_back(static_cast<char>(u));
+  } else if (u < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+  }
+}
+
+// libvterm behaving as a BBS caller's ANSI terminal with a CP437 font.
+class CallerScreen {
+ public:
+  CallerScreen() {
+    vt_ = vterm_new(25, 80);
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+    state_ = vterm_obtain_state(vt_);
+  }
+  ~CallerScreen() { vterm_free(vt_); }
+  CallerScreen(const CallerScreen&) = delete;
+  CallerScreen& operator=(const CallerScreen&) = delete;
+
+  void Receive(const std::string& bytes) {
+    for (char c : bytes) Byte(static_cast<std::uint8_t>(c));
+  }
+
+  VTermPos Cursor() const {
+    VTermPos p;
+    vterm_state_get_cursorpos(state_, &p);
+    return p;
+  }
+  VTermScreenCell Cell(int row, int col) const {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
+    return cell;
+  }
+
+ private:
+  void Raw(std::string_view s) { vterm_input_write(vt_, s.data(), s.size()); }
+
+  void Byte(std::uint8_t b) {
+    const char raw = static_cast<char>(b);
+    switch (mode_) {
+      case Mode::kText:
+        if (b == 0x1B) {
+          mode_ = Mode::kEscape;
+        } else if (b < 0x20 || b == 0x7F) {
+          Raw({&raw, 1});
+        } else {
+          Glyph(b);
+        }
+        return;
+      case Mode::kEscape:
+        if (b == '[') {
+          mode_ = Mode::kSequence;
+          params_.clear();
+        } else {
+          mode_ = Mode::kText;
+          const char seq[2] = {0x1B, raw};
+          Raw({seq, 2});
+        }
+        return;
+      case Mode::kSequence:
+        if (b < 0x40 || b > 0x7E) {
+          params_.push_back(raw);
+          return;
+        }
+        mode_ = Mode::kText;
+        // Sequences are held until their final byte: libvterm reads
+        // ESC [ s as setting margins, which the caller's terminal does not.
+        if (b == 's') {
+          saved_ = Cursor();
+        } else if (b == 'u') {
+          char go[24];
+          std::snprintf(go, sizeof go, "\x1b[%d;%dH", saved_.row + 1, saved_.col + 1);
+          Raw(go);
+        } else {
+          Raw("\x1b[" + params_ + raw);
+          if (b == 'J' && params_ == "2") Raw("\x1b[H");
+        }
+        return;
+    }
+  }
+
+  void Glyph(std::uint8_t b) {
+    const bool last_column = Cursor().col == 79;
+    std::string utf8;
+    AppendUtf8(utf8, Cp437ToUnicode(b));
+    Raw(utf8);
+    if (last_column) Raw("\r\n");
+  }
+
+  enum class Mode { kText, kEscape, kSequence } mode_ = Mode::kText;
+  std::string params_;
+  VTermPos saved_{0, 0};
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermState* state_;
+};
+
+// PC colour from an ANSI one: the colour map is its own inverse.
+int PcColour(const VTermColor& c, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) {
+    return foreground ? 7 : 0;
+  }
+  if (!VTERM_COLOR_IS_INDEXED(&c)) return -1;
+  return kColourMap[c.indexed.idx & 7] | (c.indexed.idx >= 8 ? 8 : 0);
+}
+
+std::string CursorDifference(const CallerScreen& caller) {
+  const VTermPos p = caller.Cursor();
+  if (p.col == ConsoleWhereX() - 1 && p.row == ConsoleWhereY() - 1) return {};
+  std::ostringstream m;
+  m << "cursor: door " << ConsoleWhereX() << "," << ConsoleWhereY() << ", caller " << p.col + 1
+    << "," << p.row + 1;
+  return m.str();
+}
+
+// The first difference between the two screens (cells, then the cursor), or
+// empty.
+std::string Difference(const CallerScreen& caller) {
+  const ScreenBuffer& s = Console().screen;
+  for (int r = 0; r < 25; ++r) {
+    for (int c = 0; c < 80; ++c) {
+      const VTermScreenCell cell = caller.Cell(r, c);
+      const std::uint8_t ch = s.Char(r, c);
+      const std::uint8_t attr = s.Attr(r, c);
+      const bool door_blank = ch == 0 || ch == ' ';
+      const bool caller_blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
+      char where[64];
+      std::snprintf(where, sizeof where, "row %d column %d: ", r + 1, c + 1);
+      if (door_blank != caller_blank || (!door_blank && Cp437ToUnicode(ch) != cell.chars[0])) {
+        std::ostringstream m;
+        m << where << "door shows 0x" << std::hex << int(ch) << ", caller U+" << cell.chars[0];
+        return m.str();
+      }
+      const int bg = PcColour(cell.bg, false);
+      if (bg != ((attr >> 4) & 7)) {
+        std::ostringstream m;
+        m << where << "door background " << ((attr >> 4) & 7) << ", caller " << bg;
+        return m.str();
+      }
+      if (door_blank) continue;  // a blank shows only its background
+      const int fg = PcColour(cell.fg, true);
+      if (fg != (attr & 7) || bool(cell.attrs.bold) != bool(attr & 8) ||
+          bool(cell.attrs.blink) != bool(attr & 0x80) || cell.attrs.reverse) {
+        std::ostringstream m;
+        m << where << "door attribute 0x" << std::hex << int(attr) << ", caller fg " << fg
+          << " bold " << cell.attrs.bold << " blink " << cell.attrs.blink;
+        return m.str();
+      }
+    }
+  }
+  return CursorDifference(caller);
+}
+
+// Both screens side by side, for a failure report.
+std::string BothScreens(const CallerScreen& caller) {
+  std::string out = "door screen | caller screen\n";
+  for (int r = 0; r < 25; ++r) {
+    std::string door_row, caller_row;
+    for (int c = 0; c < 80; ++c) {
+      const std::uint8_t ch = Console().screen.Char(r, c);
+      AppendUtf8(door_row, ch == 0 ? ' ' : Cp437ToUnicode(ch));
+      const std::uint32_t u = caller.Cell(r, c).chars[0];
+      AppendUtf8(caller_row, u == 0 ? ' ' : u);
+    }
+    out += door_row + "|" + caller_row + "\n";
+  }
+  return out;
+}
+
+class Generator {
+ public:
+  explicit Generator(unsigned seed) : rng_(seed) {}
+  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  bool OneIn(int n) { return Pick(1, n) == 1; }
+
+  std::string Number(int lo, int hi) { return std::to_string(Pick(lo, hi)); }
+
+  // A cursor argument of the X, Y and G codes: absolute or relative.
+  std::string CursorArgument() {
+    switch (Pick(0, 4)) {
+      case 0: return "+" + Number(0, 30);
+      case 1: return "-" + Number(0, 90);
+      case 2: return Number(0, 300);
+      default: return Number(1, 25);
+    }
+  }
+
+  std::string Code() {
+    switch (Pick(0, 15)) {
+      case 0: return "`f" + Number(0, 31) + ":";
+      case 1: return "`b" + Number(0, 15) + ":";
+      case 2: return "`h:";
+      case 3: return "`l:";
+      case 4: return "`a" + Number(0, 255) + ":";
+      case 5: return "`x" + CursorArgument() + ":";
+      case 6: return "`y" + CursorArgument() + ":";
+      case 7: return "`g" + CursorArgument() + "," + CursorArgument() + ":";
+      case 8: return "`g" + CursorArgument() + ":";
+      case 9: return "`d" + std::to_string(OneIn(2) ? Pick(0x21, 0x7E) : Pick(0xB0, 0xDF)) + "," +
+                     Number(0, 100) + ":";
+      case 10: return "`e:";
+      case 11: return "``";
+      case 12: return OneIn(2) ? "`q" : "`f8x";
+      case 13: return "`c:";
+      case 14: return OneIn(20) ? "`s:" : "`F" + Number(0, 15) + ":";
+      default: return "`B" + Number(0, 7) + ":";
+    }
+  }
+
+  std::string Sgr() {
+    static const int kAllowed[] = {0, 1, 5, 22, 30, 31, 32, 33, 34, 35, 36, 37,
+                                   40, 41, 42, 43, 44, 45, 46, 47};
+    std::string s = "\x1b[";
+    const int n = Pick(0, 4);
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) s += ";";
+      s += std::to_string(kAllowed[Pick(0, 19)]);
+    }
+    return s + "m";
+  }
+
+  std::string Sequence() {
+    auto maybe = [this](int lo, int hi) { return OneIn(4) ? std::string() : Number(lo, hi); };
+    switch (Pick(0, 9)) {
+      case 0: case 1: case 2: return Sgr();
+      case 3: return "\x1b[" + maybe(0, 30) + ";" + maybe(0, 90) + (OneIn(2) ? "H" : "f");
+      case 4: return "\x1b[" + maybe(0, 255) + std::string(1, "ABCD"[Pick(0, 3)]);
+      case 5: return "\x1b[" + maybe(0, 9) + std::string(1, "ABCD"[Pick(0, 3)]);
+      case 6: return OneIn(3) ? "\x1b[2J" : "\x1b[K";
+      case 7: return OneIn(2) ? "\x1b[s" : "\x1b[u";
+      case 8: return "\x1b[" + maybe(0, 4) + (OneIn(2) ? "L" : "M");
+      default: return "\x1b[" + Number(1, 25) + ";" + Number(1, 80) + "H";
+    }
+  }
+
+  std::string Text() {
+    std::string s;
+    const int n = Pick(1, 40);
+    for (int i = 0; i < n; ++i) {
+      int c = OneIn(4) ? Pick(0x80, 0xFF) : Pick(0x20, 0x7E);
+      if (c == '`') c = '\'';
+      s.push_back(static_cast<char>(c));
+    }
+    return s;
+  }
+
+  // Display-file-like output for one write call.
+  std::string Output() {
+    std::string s;
+    const int parts = Pick(1, 12);
+    for (int i = 0; i < parts; ++i) {
+      switch (Pick(0, 9)) {
+        case 0: case 1: case 2: s += Text(); break;
+        case 3: case 4: s += Code(); break;
+        case 5: case 6: s += Sequence(); break;
+        case 7: s += OneIn(3) ? "\r\n" : (OneIn(2) ? "\n" : "\r"); break;
+        case 8: s += OneIn(2) ? "\b" : (OneIn(2) ? "\x07" : "\x1a"); break;
+        default: s += std::string(static_cast<std::size_t>(Pick(60, 200)), 'W'); break;
+      }
+    }
+    return s;
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+class VtermCrossCheck : public PipelineTest {
+ protected:
+  void StartScreen() {
+    ResetFramework();
+    fake.line = FakeLine{};
+    fake.Install();
+    door.door_started = true;
+    door.ansi_enabled = true;
+    door.exitinfo.set_status_line_page(10);
+    door.exitinfo.set_time_left(600);
+    SetComPort(0);
+    InitFossil();
+    BindDoorDevice();
+  }
+
+  // One random operation; returns what it was, for the report.
+  std::string Operate(Generator& g) {
+    switch (g.Pick(0, 19)) {
+      case 0: { const int n = g.Pick(0, 31); SetForeground(n); return "SetForeground " + std::to_string(n); }
+      case 1: { const int n = g.Pick(0, 15); SetBackground(n); return "SetBackground " + std::to_string(n); }
+      case 2: HighIntensityOn(); return "HighIntensityOn";
+      case 3: HighIntensityOff(); return "HighIntensityOff";
+      case 4: {
+        const int a = g.Pick(0, 255);
+        SetCurrentAttribute(a);
+        SendColour();
+        return "SendColour " + std::to_string(a);
+      }
+      case 5: case 6: {
+        const int c = g.Pick(0, 90), r = g.Pick(0, 30);
+        MoveCursor(c, r);
+        return "MoveCursor " + std::to_string(c) + "," + std::to_string(r);
+      }
+      case 7: ClearToEndOfLine(); return "ClearToEndOfLine";
+      case 8: {
+        const int ch = g.Pick(0x21, 0xFE), n = g.Pick(0, 120);
+        DrawRun(ch == 0x60 || ch == 0x7F ? '#' : ch, n);
+        return "DrawRun " + std::to_string(ch) + "," + std::to_string(n);
+      }
+      case 9:
+        if (g.OneIn(10)) {
+          ClearScreen();
+          return "ClearScreen";
+        }
+        [[fallthrough]];
+      default: {
+        const std::string out = g.Output();
+        // Cut into one to three write calls at random places.
+        std::size_t at = 0;
+        const int writes = g.Pick(1, 3);
+        for (int i = 1; i < writes && at < out.size(); ++i) {
+          const std::size_t next = at + g.Pick(0, static_cast<int>(out.size() - at));
+          OutWrite(std::string_view(out).substr(at, next - at));
+          at = next;
+        }
+        OutWrite(std::string_view(out).substr(at));
+        std::string shown;
+        for (unsigned char c : out) {
+          if (c < 0x20 || c >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", c);
+            shown += hex;
+          } else {
+            shown.push_back(static_cast<char>(c));
+          }
+        }
+        return "OutWrite \"" + shown + "\"";
+      }
+    }
+  }
+};
+
+TEST_F(VtermCrossCheck, TheCallerSeesWhatTheSysopSees) {
+  constexpr int kScreens = 3000;
+  constexpr int kOperations = 30;
+  int failures = 0;
+  for (int screen = 0; screen < kScreens && failures < 3; ++screen) {
+    StartScreen();
+    CallerScreen caller;
+    Generator g(1000 + screen);
+    std::vector<std::string> done;
+    for (int op = 0; op < kOperations; ++op) {
+      done.push_back(Operate(g));
+      caller.Receive(fake.line.from_door);
+      fake.line.from_door.clear();
+      // The cursor after every operation, the whole screen after every
+      // third and at the end (a cell compare costs more than an operation).
+      const bool whole = op % 3 == 2 || op == kOperations - 1;
+      const std::string diff = whole ? Difference(caller) : CursorDifference(caller);
+      if (!diff.empty()) {
+        std::string log;
+        for (const std::string& d : done) log += "  " + d + "\n";
+        ADD_FAILURE() << "screen " << screen << " (seed " << 1000 + screen << "), after operation "
+                      << op << ": " << diff << "\n" << log << BothScreens(caller);
+        ++failures;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test
+
+#endif  // VORN_HAVE_VTERM
