@@ -601,11 +601,10 @@ void WriteScreen(const Paths& p) { WriteFile(p.door + "/valdorin.ans", TitleScre
 
 Paths MakePaths(const Options& o) {
   std::error_code ec;
-  fs::create_directories(o.dir, ec);
-  if (ec) Fail("cannot create " + o.dir + ": " + ec.message());
   Paths p;
-  p.root = fs::canonical(o.dir, ec).string();
+  p.root = fs::weakly_canonical(fs::absolute(o.dir), ec).string();
   if (ec) Fail("cannot find " + o.dir + ": " + ec.message());
+  while (!p.root.empty() && p.root.back() == '/') p.root.pop_back();  // "/" becomes ""
   p.ra = p.root + "/RA";
   p.node = p.ra + "/NODE" + std::to_string(o.node);
   p.sema = p.ra + "/SEMA";
@@ -628,6 +627,9 @@ Paths MakePaths(const Options& o) {
   if (o.multi_line) {
     fs::create_directories(p.node, ec);
     if (ec) Fail("cannot create " + p.node + ": " + ec.message());
+    // A single-line sample written here before would leave the caller's
+    // files in the system directory, where the door would look first.
+    for (const char* f : {"/EXITINFO.BBS", "/DORINFO1.DEF"}) fs::remove(p.ra + f, ec);
   }
   return p;
 }

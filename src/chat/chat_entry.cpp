@@ -32,7 +32,7 @@ void RunChat() {
 
   std::unique_ptr<SavedScreen> screen = SaveScreen(1, 1, 80, 25);
   door.exitinfo.set_wants_chat(false);
-  ShowStatusPage(static_cast<std::uint8_t>(door.exitinfo.status_line_page() + 10));
+  ShowStatusPage(door.exitinfo.status_line_page() + 10);
   door.sysop_keys_enabled = true;
   const bool was_frozen = door.time_frozen;
   door.time_frozen = true;

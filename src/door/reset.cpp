@@ -6,6 +6,7 @@
 #include "link/fossil.h"
 #include "link/timing.h"
 #include "platform/console.h"
+#include "platform/signals.h"
 #include "rafiles/language.h"
 #include "term/code_interpreter.h"
 #include "term/display_file.h"
@@ -30,6 +31,7 @@ void ResetFramework() {
   ResetKeyInput();
   ResetMonitor();
   ResetLanguage();
+  ResetSignalFlags();
 }
 
 }  // namespace vorn

@@ -13,7 +13,7 @@ bool WindowValid(const ConsoleState& c) {
          c.win_top >= 1 && c.win_top <= c.win_bottom && c.win_bottom <= kScreenRows;
 }
 
-bool CursorInWindow(const ConsoleState& c) {
+[[maybe_unused]] bool CursorInWindow(const ConsoleState& c) {
   return c.cur_col >= c.win_left - 1 && c.cur_col <= c.win_right - 1 &&
          c.cur_row >= c.win_top - 1 && c.cur_row <= c.win_bottom - 1;
 }

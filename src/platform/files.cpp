@@ -700,6 +700,14 @@ bool FileExists(const std::string& path) {
   return stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+  int err = 0;
+  const std::string native = ResolvePath(path, &err);
+  if (err || path.empty()) return false;
+  struct stat st;
+  return stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int DeleteFile(const std::string& path) {
   int err = 0;
   const std::string native = ResolvePath(path, &err);

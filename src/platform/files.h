@@ -157,6 +157,8 @@ class TextFile {
 bool DirectoryHasEntry(const std::string& dir, const std::string& name);
 
 bool FileExists(const std::string& path);
+// True when the path names a regular file (not a directory, pipe or device).
+bool IsRegularFile(const std::string& path);
 int DeleteFile(const std::string& path);
 
 // The current directory as a native path, without a trailing "/" (except

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/signals.h"
@@ -24,13 +25,14 @@ constexpr char kGiveBack[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 // The terminal a dying process must give back (only one is ever taken).
 TtyTerminal* volatile g_taken = nullptr;
 
-// Async-signal-safe: write(2) and tcsetattr(3) only.
+// Async-signal-safe: getpid(2), write(2) and tcsetattr(3) only.
 void GiveBackFromSignal() {
   TtyTerminal* term = g_taken;
-  if (term == nullptr || !term->taken) return;
+  if (term == nullptr || !term->taken || term->owner != getpid()) return;
   ssize_t ignored = write(term->fd, kGiveBack, sizeof kGiveBack - 1);
   (void)ignored;
   tcsetattr(term->fd, TCSANOW, &term->original);
+  term->taken = false;
 }
 
 termios RawModes(const termios& original) {
@@ -65,8 +67,12 @@ bool TakeTerminal(TtyTerminal& term) {
   const termios raw = RawModes(term.original);
   if (tcsetattr(term.fd, TCSANOW, &raw) != 0) return false;
   term.taken = true;
+  term.owner = getpid();
   g_taken = &term;
   SetSignalRestorer(&GiveBackFromSignal);
+  // Also at exit, for an ending that skips the owner's destructor.
+  static const bool at_exit = std::atexit(&GiveBackFromSignal) == 0;
+  (void)at_exit;
   if (!WriteTerminal(term, kTake, sizeof kTake - 1)) {
     GiveBackTerminal(term);
     return false;
@@ -76,8 +82,10 @@ bool TakeTerminal(TtyTerminal& term) {
 
 void GiveBackTerminal(TtyTerminal& term) {
   if (!term.taken) return;
-  WriteTerminal(term, kGiveBack, sizeof kGiveBack - 1);
-  tcsetattr(term.fd, TCSANOW, &term.original);
+  if (term.owner == getpid()) {
+    WriteTerminal(term, kGiveBack, sizeof kGiveBack - 1);
+    tcsetattr(term.fd, TCSANOW, &term.original);
+  }
   term.taken = false;
   if (g_taken == &term) {
     g_taken = nullptr;

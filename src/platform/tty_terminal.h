@@ -7,7 +7,9 @@
 // the alternate screen, no automatic wrap and a hidden cursor. Giving it back
 // restores exactly those modes and the main screen with a visible cursor and
 // plain attributes. While the door holds it, a signal that kills the process
-// still gives it back.
+// and an exit that skips the owner's destructor still give it back. Only the
+// process that took the terminal gives it back: a child forked meanwhile
+// never touches the modes its parent is using.
 #pragma once
 
 #include <termios.h>
@@ -24,6 +26,7 @@ struct TtyTerminal {
   bool have_original = false;
   bool taken = false;           // raw mode and alternate screen in force
   bool gone = false;            // the terminal has hung up or failed
+  int owner = 0;                // the process that took it
   ~TtyTerminal();
 };
 

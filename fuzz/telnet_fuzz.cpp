@@ -1,0 +1,65 @@
+// Arbitrary caller bytes through the telnet input parser, in pieces of
+// arbitrary size: the data never outgrows the input, answers stay bounded,
+// the parser state stays one it can be in, and what the door escapes for the
+// wire comes back as it was (Enter's CR NUL and CR LF read as CR).
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/telnet.h"
+
+using namespace vorn;
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+// What the caller's data reads as once Enter's second byte is dropped.
+std::vector<std::uint8_t> EnterAsCr(const std::uint8_t* p, std::size_t n) {
+  std::vector<std::uint8_t> r;
+  bool cr = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cr && (p[i] == 0 || p[i] == '\n')) {
+      cr = false;
+      continue;
+    }
+    r.push_back(p[i]);
+    cr = p[i] == '\r';
+  }
+  return r;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t piece = data[0] % 16 + 1;
+  ++data;
+  --size;
+
+  TelnetState s;
+  std::vector<std::uint8_t> reply;
+  if (size % 2) TelnetOpen(s, reply);
+  std::vector<std::uint8_t> out(piece);
+  for (std::size_t i = 0; i < size; i += piece) {
+    const std::size_t n = size - i < piece ? size - i : piece;
+    reply.clear();
+    const std::size_t got = TelnetDecode(s, data + i, n, out.data(), reply);
+    Check(got <= n);
+    // An answer is three bytes for a command that ends in this piece.
+    Check(reply.size() <= 3 * n && reply.size() % 3 == 0);
+    Check(TelnetStateValid(s));
+  }
+
+  std::vector<std::uint8_t> wire(2 * size);
+  wire.resize(TelnetEscape(data, size, wire.data()));
+  TelnetState fresh;
+  std::vector<std::uint8_t> back(wire.size());
+  reply.clear();
+  back.resize(TelnetDecode(fresh, wire.data(), wire.size(), back.data(), reply));
+  Check(reply.empty());
+  Check(back == EnterAsCr(data, size));
+  return 0;
+}

@@ -1,0 +1,95 @@
+#include "platform/tty_keyboard.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/ending.h"
+#include "platform/key_decoder.h"
+#include "platform/linux_devices.h"
+
+namespace vorn {
+
+TtyKeyboard::TtyKeyboard(std::shared_ptr<TtyTerminal> term, MicrosFn now)
+    : term_(std::move(term)), now_(now) {}
+
+bool TtyKeyboard::KeyWaiting() {
+  // On the per-byte key poll path: the queue first, the device at most once
+  // a millisecond (one read(2) that never blocks).
+  if (count_ > 0) return true;
+  if (!term_->taken || term_->gone) return false;
+  const std::uint64_t now = now_();
+  if (now < next_fill_) return false;
+  next_fill_ = now + kRefreshInterval;
+  Fill(now);
+  return count_ > 0;
+}
+
+void TtyKeyboard::Fill(std::uint64_t now) {
+  // While the queue is full the bytes stay with the terminal.
+  if (!QueueFull() && pending_n_ < kPendingSize) {
+    const ssize_t n = read(term_->fd, pending_ + pending_n_, kPendingSize - pending_n_);
+    if (n > 0) {
+      pending_n_ += static_cast<std::size_t>(n);
+      pending_since_ = now;
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      term_->gone = true;
+    }
+  }
+  DecodePending(now - pending_since_ < kEscWait);
+}
+
+void TtyKeyboard::DecodePending(bool more_may_follow) {
+  std::size_t pos = 0;
+  while (pos < pending_n_ && !QueueFull()) {
+    const KeyMatch m = DecodeKey(pending_ + pos, pending_n_ - pos, more_may_follow);
+    if (m.kind == KeyMatchKind::kPartial) break;
+    if (m.kind == KeyMatchKind::kFound) {
+      queue_[(head_ + count_) % kQueueSize] = m.key;
+      ++count_;
+    }
+    pos += m.length;
+  }
+  std::memmove(pending_, pending_ + pos, pending_n_ - pos);
+  pending_n_ -= pos;
+}
+
+PcKey TtyKeyboard::ReadKey() {
+  for (;;) {
+    if (count_ > 0) {
+      const PcKey k = queue_[head_];
+      head_ = (head_ + 1) % kQueueSize;
+      --count_;
+      shift_flags_ = k.shift_flags;
+      return k;
+    }
+    if (TerminateSignalled() || HangupSignalled() || term_->gone) Halt(0);
+    const std::uint64_t now = now_();
+    Fill(now);
+    if (count_ > 0) continue;
+    // Wait for the terminal; with half a sequence, only until the lone-ESC
+    // wait is over.
+    int timeout = -1;
+    if (pending_n_ > 0) {
+      const std::uint64_t waited = now - pending_since_;
+      timeout = waited >= kEscWait ? 0 : static_cast<int>((kEscWait - waited + 999) / 1000);
+    }
+    pollfd p{term_->fd, POLLIN, 0};
+    const int r = poll(&p, 1, timeout);
+    if (r == 0 && pending_n_ > 0) {
+      // The wait is over in real time, whatever the clock says.
+      DecodePending(false);
+    } else if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      // Hung up: what the terminal still held is taken first, then it has gone.
+      Fill(now_());
+      DecodePending(false);
+      if (count_ == 0) term_->gone = true;
+    }
+  }
+}
+
+int TtyKeyboard::WaitFd() const { return term_->taken && !term_->gone ? term_->fd : -1; }
+
+}  // namespace vorn

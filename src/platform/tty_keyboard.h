@@ -1,0 +1,51 @@
+// The sysop's keyboard on a terminal: raw bytes from the terminal through
+// the key decoder into a small queue of PC keys.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/platform.h"
+#include "platform/tty_terminal.h"
+
+namespace vorn {
+
+class TtyKeyboard final : public Keyboard {
+ public:
+  // The terminal is read only while it is taken (raw mode). `now` gives the
+  // time for the refresh limit and the lone ESC.
+  explicit TtyKeyboard(std::shared_ptr<TtyTerminal> term, MicrosFn now = &MonotonicMicros);
+
+  bool KeyWaiting() override;
+  // Waits for a key. A request to end (SIGTERM, SIGHUP) or a terminal that
+  // has gone while it waits ends the program in order: no key can come.
+  PcKey ReadKey() override;
+  std::uint8_t ShiftFlags() override { return shift_flags_; }
+  int WaitFd() const override;
+
+  // The device is read at most this often from KeyWaiting.
+  static constexpr std::uint64_t kRefreshInterval = 1000;
+  // A lone ESC is the ESC key when nothing follows within this time.
+  static constexpr std::uint64_t kEscWait = 25000;
+
+ private:
+  void Fill(std::uint64_t now);
+  void DecodePending(bool more_may_follow);
+  bool QueueFull() const { return count_ == kQueueSize; }
+
+  static constexpr std::size_t kQueueSize = 64;
+  static constexpr std::size_t kPendingSize = 64;
+
+  std::shared_ptr<TtyTerminal> term_;
+  MicrosFn now_;
+  PcKey queue_[kQueueSize];
+  std::size_t head_ = 0, count_ = 0;
+  std::uint8_t pending_[kPendingSize];  // bytes not yet a whole key
+  std::size_t pending_n_ = 0;
+  std::uint64_t pending_since_ = 0;     // when the last of them arrived
+  std::uint64_t next_fill_ = 0;
+  std::uint8_t shift_flags_ = 0;
+};
+
+}  // namespace vorn

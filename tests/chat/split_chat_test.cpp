@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "chat/chat.h"
+#include "chat_test_support.h"
+#include "input/key_input.h"
+
+namespace vorn::test {
+namespace {
+
+class SplitChatTest : public ChatTest {
+ protected:
+  void SetUp() override {
+    ChatTest::SetUp();
+    door.ansi_enabled = true;
+    door.host_config.set_sysop_title("The Sysop");
+  }
+  // Scripts the sysop's keys, then ESC.
+  void SysopTypes(const std::string& keys) { fake.keyboard.Type(keys + "\x1b"); }
+  static void Dummy() {}
+};
+
+TEST_F(SplitChatTest, LayoutFollowsTheCallersScreenLength) {
+  struct Case {
+    int screen_length;
+    int caller_bar_row;
+  } cases[] = {{24, 12}, {16, 9}, {0, 12}};
+  for (const Case& c : cases) {
+    door.exitinfo.set_screen_length(static_cast<std::uint16_t>(c.screen_length));
+    fake.line.from_door.clear();
+    // Stop just before the chat clears the screen at its end: look at the
+    // screen when the sysop's ESC is read.
+    std::string bar_row;
+    fake.keyboard.on_empty = nullptr;
+    fake.clock.on_wait = [&] {
+      if (fake.keyboard.keys.empty()) {
+        bar_row = Row(c.caller_bar_row);
+        fake.keyboard.Type("\x1b");
+      }
+    };
+    EXPECT_EQ(SplitScreenChat(), 0);
+    EXPECT_EQ(bar_row.rfind("JOHN SMITH", 0), 0u) << c.screen_length;
+  }
+}
+
+TEST_F(SplitChatTest, SysopsTextGoesToTheUpperHalfAndTheCallersToTheLower) {
+  std::string upper, lower;
+  int step = 0;
+  fake.clock.on_wait = [&] {
+    if (!fake.keyboard.keys.empty() || !fake.line.to_door.empty()) return;
+    switch (step++) {
+      case 0: fake.keyboard.Type("hello"); break;
+      case 1: fake.line.Send("there"); break;
+      default:
+        upper = Row(2);
+        lower = Row(13);
+        fake.keyboard.Type("\x1b");
+    }
+  };
+  EXPECT_EQ(SplitScreenChat(), 0);
+  EXPECT_EQ(upper.rfind("hello", 0), 0u) << upper;
+  EXPECT_EQ(lower.rfind("there", 0), 0u) << lower;
+}
+
+TEST_F(SplitChatTest, CtrlSAsksForTheLineChatAndTheHooksComeBack) {
+  door.key_hook_table[0x48] = &Dummy;
+  door.key_hook_table[0x50] = &Dummy;
+  bool hooks_detached = false;
+  fake.clock.on_wait = [&] {
+    if (fake.keyboard.keys.empty()) {
+      hooks_detached = door.key_hook_table[0x48] == nullptr && door.key_hook_table[0x50] == nullptr;
+      fake.keyboard.Type("\x13");
+    }
+  };
+  EXPECT_EQ(SplitScreenChat(), 1);
+  EXPECT_TRUE(hooks_detached);
+  EXPECT_EQ(door.key_hook_table[0x48], &Dummy);
+  EXPECT_EQ(door.key_hook_table[0x50], &Dummy);
+}
+
+TEST_F(SplitChatTest, RightArrowStopsAtColumn79) {
+  // 85 times Right ends at the last column but one; one Left, then Z.
+  for (int i = 0; i < 85; ++i) fake.keyboard.TypeExtended(0x4D);
+  fake.keyboard.TypeExtended(0x4B);
+  fake.keyboard.Type("Z");
+  std::string upper;
+  fake.clock.on_wait = [&] {
+    if (fake.keyboard.keys.empty()) {
+      upper = Row(2);
+      fake.keyboard.Type("\x1b");
+    }
+  };
+  EXPECT_EQ(SplitScreenChat(), 0);
+  EXPECT_EQ(upper.find('Z'), 77u) << upper;
+}
+
+TEST_F(SplitChatTest, AFullLineCarriesItsLastWordToTheNextLine) {
+  const std::string text = std::string(70, 'a') + " carried";
+  fake.keyboard.Type(text + "!");
+  std::string first, second;
+  fake.clock.on_wait = [&] {
+    if (fake.keyboard.keys.empty()) {
+      first = Row(2);
+      second = Row(3);
+      fake.keyboard.Type("\x1b");
+    }
+  };
+  EXPECT_EQ(SplitScreenChat(), 0);
+  EXPECT_EQ(first, std::string(70, 'a') + std::string(10, ' ')) << first;
+  EXPECT_EQ(second.rfind("carried!", 0), 0u) << second;
+}
+
+TEST_F(SplitChatTest, AnAnsiCallersWindowScrollsByFiveLines) {
+  std::string keys;
+  for (int i = 1; i <= 10; ++i) keys += "line" + std::to_string(i) + "\r";
+  keys += "last";
+  fake.keyboard.Type(keys);
+  std::string rows[10];
+  fake.clock.on_wait = [&] {
+    if (fake.keyboard.keys.empty()) {
+      for (int r = 0; r < 10; ++r) rows[r] = Row(2 + r);
+      fake.keyboard.Type("\x1b");
+    }
+  };
+  EXPECT_EQ(SplitScreenChat(), 0);
+  // Ten lines filled the sysop's window of ten; the eleventh scrolled it by
+  // five: lines 6 to 10 on top, then "last".
+  EXPECT_EQ(rows[0].rfind("line6", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[4].rfind("line10", 0), 0u) << rows[4];
+  EXPECT_EQ(rows[5].rfind("last", 0), 0u) << rows[5];
+  EXPECT_EQ(rows[6].find_first_not_of(' '), std::string::npos) << rows[6];
+}
+
+TEST_F(SplitChatTest, AnAvatarCallersWindowScrollsByOneLine) {
+  door.ansi_enabled = false;
+  door.avatar_enabled = true;
+  std::string keys;
+  for (int i = 1; i <= 10; ++i) keys += "line" + std::to_string(i) + "\r";
+  keys += "last";
+  fake.keyboard.Type(keys);
+  std::string first, last;
+  fake.clock.on_wait = [&] {
+    if (fake.keyboard.keys.empty()) {
+      first = Row(2);
+      last = Row(11);
+      fake.keyboard.Type("\x1b");
+    }
+  };
+  EXPECT_EQ(SplitScreenChat(), 0);
+  EXPECT_EQ(first.rfind("line2", 0), 0u) << first;
+  EXPECT_EQ(last.rfind("last", 0), 0u) << last;
+  EXPECT_NE(Sent().find(std::string("\x16\x0A\x01\x02\x01\x0B\x50", 7)), std::string::npos);
+}
+
+TEST_F(SplitChatTest, TheBacktickKeyIsIgnored) {
+  std::string upper;
+  fake.keyboard.Type("a`f4:b");
+  fake.clock.on_wait = [&] {
+    if (fake.keyboard.keys.empty()) {
+      upper = Row(2);
+      fake.keyboard.Type("\x1b");
+    }
+  };
+  EXPECT_EQ(SplitScreenChat(), 0);
+  EXPECT_EQ(upper.rfind("af4:b", 0), 0u) << upper;
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,129 @@
+// Reading VORN_COM<n>: what each value names, and the values refused.
+#include "platform/link_open.h"
+
+#include <gtest/gtest.h>
+
+#include "link_test_util.h"
+#include "platform/linux_devices.h"
+
+namespace vorn {
+namespace {
+
+using Kind = LinkSpec::Kind;
+
+struct GoodCase {
+  const char* value;
+  Kind kind;
+  const char* path_or_host;
+  int a, b;  // descriptors, or the port
+  bool telnet;
+};
+
+TEST(ParseLinkSpec, ValuesAndWhatTheyName) {
+  const GoodCase cases[] = {
+      {"/dev/ttyUSB0", Kind::kDevice, "/dev/ttyUSB0", 0, 0, false},
+      {"/dev/serial/by-id/usb-FTDI,x", Kind::kDevice, "/dev/serial/by-id/usb-FTDI,x", 0, 0, false},
+      {"stdio", Kind::kStdio, "", 0, 0, false},
+      {"stdio,telnet", Kind::kStdio, "", 0, 0, true},
+      {"fd:5", Kind::kFd, "", 5, 5, false},
+      {"fd:0,telnet", Kind::kFd, "", 0, 0, true},
+      {"fd:3:4", Kind::kFd, "", 3, 4, false},
+      {"fd:7:8,telnet", Kind::kFd, "", 7, 8, true},
+      {"listen:2323", Kind::kListen, "127.0.0.1", 2323, 0, true},
+      {"listen:0.0.0.0:23", Kind::kListen, "0.0.0.0", 23, 0, true},
+      {"listen:localhost:65535", Kind::kListen, "localhost", 65535, 0, true},
+      {"listen:[::1]:2323", Kind::kListen, "::1", 2323, 0, true},
+      {"listen:10.0.0.5:1,telnet", Kind::kListen, "10.0.0.5", 1, 0, true},
+  };
+  for (const GoodCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    LinkSpec spec;
+    std::string error;
+    ASSERT_TRUE(ParseLinkSpec(c.value, spec, error)) << error;
+    EXPECT_EQ(spec.kind, c.kind);
+    EXPECT_EQ(spec.telnet, c.telnet);
+    switch (c.kind) {
+      case Kind::kDevice:
+        EXPECT_EQ(spec.path, c.path_or_host);
+        break;
+      case Kind::kFd:
+        EXPECT_EQ(spec.read_fd, c.a);
+        EXPECT_EQ(spec.write_fd, c.b);
+        break;
+      case Kind::kListen:
+        EXPECT_EQ(spec.host, c.path_or_host);
+        EXPECT_EQ(spec.port, c.a);
+        break;
+      case Kind::kStdio:
+        break;
+    }
+  }
+}
+
+TEST(ParseLinkSpec, MalformedValuesAreErrors) {
+  const char* cases[] = {
+      "",
+      "stdin",
+      "STDIO",
+      " stdio",
+      "stdio ",
+      "stdio,",
+      "stdio,,telnet",
+      "stdio,telnet,telnet",
+      "stdio,TELNET",
+      "stdio,raw",
+      "fd:",
+      "fd:-1",
+      "fd:+3",
+      "fd:3x",
+      "fd: 3",
+      "fd:abc",
+      "fd:99999999999",
+      "fd:2147483648",
+      "fd:3:",
+      "fd::4",
+      "fd:3:4:5",
+      "fd:3,bogus",
+      "listen:",
+      "listen:host:",
+      "listen:host:0",
+      "listen:0",
+      "listen:host:65536",
+      "listen:host:23x",
+      "listen::23",
+      "listen:::1:23",
+      "listen:[::1]23",
+      "listen:[::1:23",
+      "listen:[]:23",
+      "listen:127.0.0.1:23,raw",
+      "/dev/ttyS0,telnet",
+      "ttyS0",
+      "dev/ttyS0",
+      "tcp:127.0.0.1:23",
+      "COM1",
+  };
+  for (const char* value : cases) {
+    SCOPED_TRACE(value);
+    LinkSpec spec;
+    std::string error;
+    EXPECT_FALSE(ParseLinkSpec(value, spec, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(OpenLinuxLink, MalformedValueNamesTheVariableAndTheValue) {
+  test::ScopedEnv env("VORN_COM4", "listen:nowhere");
+  std::string error;
+  EXPECT_FALSE(OpenLinuxLink(3, error));
+  EXPECT_EQ(error.rfind("VORN_COM4=listen:nowhere: ", 0), 0u) << error;
+}
+
+TEST(OpenLinuxLink, PortOutsideTheRangeIsRefused) {
+  std::string error;
+  EXPECT_FALSE(OpenLinuxLink(-1, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(OpenLinuxLink(255, error));
+}
+
+}  // namespace
+}  // namespace vorn
