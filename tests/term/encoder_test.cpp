@@ -184,7 +184,9 @@ TEST_F(EncoderTest, ClearScreen) {
     EXPECT_EQ(AttrAt(80, 25), 3);
     EXPECT_EQ(X(), 1);
     EXPECT_EQ(Y(), 1);
-    if (c.terminal != Terminal::kAnsi) EXPECT_FALSE(InsertMode());
+    if (c.terminal != Terminal::kAnsi) {
+      EXPECT_FALSE(InsertMode());
+    }
   }
 }
 

@@ -140,7 +140,7 @@ class CallerScreen {
         if (b == 's') {
           saved_ = Cursor();
         } else if (b == 'u') {
-          char go[24];
+          char go[32];
           std::snprintf(go, sizeof go, "\x1b[%d;%dH", saved_.row + 1, saved_.col + 1);
           Raw(go);
         } else {
