@@ -1,5 +1,6 @@
 #include "door/shutdown.h"
 
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -85,7 +86,36 @@ void WriteExitInfo() {
   door.exitinfo_written = true;
 }
 
+namespace {
+
+// An ending that cannot unwind to the program's entry (a fault inside a
+// library call that promises not to throw, or a halt from such a place)
+// reaches the terminate handler instead. The exit procedure still runs once
+// from here, so that the caller's record is written back and the terminal
+// put back, and the process ends with the ending's code.
+[[noreturn]] void EndWithoutUnwinding() {
+  static bool ending_already = false;
+  if (ending_already) std::abort();
+  ending_already = true;
+  DoorEnding ending;
+  ending.exit_code = ending.error_number = 255;
+  if (std::exception_ptr pending = std::current_exception()) {
+    try {
+      std::rethrow_exception(pending);
+    } catch (const DoorEnding& e) {
+      ending = e;
+    } catch (...) {
+    }
+  }
+  const int code = ExitProcedure(ending);
+  if (Sys().display != nullptr) Sys().display->Suspend();
+  std::_Exit(code);
+}
+
+}  // namespace
+
 int RunAsProgram(void (*body)()) {
+  std::set_terminate(&EndWithoutUnwinding);
   DoorEnding ending;
   try {
     body();
