@@ -37,6 +37,13 @@ bool TakeStopKey() {
   return true;
 }
 
+constexpr std::size_t kBytesPerFullLook = 32;
+
+bool KeyQueuesEmpty() {
+  const KeyInputState& keys = KeyInput();
+  return keys.local_key_queue.empty() && keys.caller_key_queue.empty();
+}
+
 bool CentreCodeAtStart(const std::uint8_t* chunk, std::size_t n) {
   return n >= 3 && chunk[0] == '`' && (chunk[1] == 'C' || chunk[1] == 'c') && chunk[2] == ':';
 }
@@ -94,29 +101,48 @@ void Transfer() {
   std::string passed;
   std::string text;
   std::size_t i = 0;
+  // While stop keys are set, every byte looks for a stop key first. A full
+  // look (a poll of both devices and the call monitor) is made before the
+  // first byte of every transfer and then before every 32nd byte; in
+  // between, only keys already queued are looked at. The devices' own view
+  // of waiting input changes at most about once a millisecond, so a stop key
+  // is still seen within a few bytes of arriving, and the bytes between two
+  // full looks can go out together.
+  std::size_t since_full_look = kBytesPerFullLook;
   while (i < n) {
     const std::uint8_t b = chunk[i];
     if (!state.stop_keys.empty()) {
-      // Every byte looks for a stop key first; the byte that was being
-      // processed when the key came still goes out, nothing after it.
-      if (StopMarked()) {
-        ++i;
-        continue;
+      // The byte that was being processed when the key came still goes out,
+      // nothing after it.
+      if (StopMarked()) break;
+      if (since_full_look >= kBytesPerFullLook || !KeyQueuesEmpty()) {
+        since_full_look = 0;
+        if (TakeStopKey()) {
+          // Marked stopped; the set stays a short string (a full set loses
+          // its last key to the mark).
+          state.stop_keys.insert(state.stop_keys.begin(), '\0');
+          if (state.stop_keys.size() > kStopKeysMax) state.stop_keys.resize(kStopKeysMax);
+        }
       }
-      if (TakeStopKey()) {
-        // Marked stopped; the set stays a short string (a full set loses
-        // its last key to the mark).
-        state.stop_keys.insert(state.stop_keys.begin(), '\0');
-        if (state.stop_keys.size() > kStopKeysMax) state.stop_keys.resize(kStopKeysMax);
-      }
-      // The poll may have run a sysop function that wrote output: each byte
-      // goes out before the next poll.
       if (kPlainByte[b] && PipelinePassesPlainText()) {
-        PassOnPlain(&b, 1);
+        // Nothing polls until the next full look, and plain bytes change no
+        // stage's state: the bytes up to it go out whole. A sysop function
+        // that wrote output during the look has written it already.
+        std::size_t end = i + 1;
+        if (!StopMarked() && KeyQueuesEmpty()) {
+          while (end < n && kPlainByte[chunk[end]] &&
+                 since_full_look + (end - i) < kBytesPerFullLook) {
+            ++end;
+          }
+        }
+        PassOnPlain(chunk.data() + i, end - i);
+        since_full_look += end - i;
+        i = end;
       } else {
         ProcessByte(b, passed, text);
+        ++since_full_look;
+        ++i;
       }
-      ++i;
       continue;
     }
     if (kPlainByte[b] && PipelinePassesPlainText()) {
