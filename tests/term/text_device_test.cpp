@@ -272,3 +272,48 @@ TEST_F(LineInputTest, BeforeStartUpTheLocalConsoleEchoes) {
 
 }  // namespace
 }  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+// A display that lets a stop key arrive while output runs: on its n-th
+// refresh (every poll refreshes it) the sysop presses the key.
+class KeyArrivingDisplay : public Display {
+ public:
+  KeyArrivingDisplay(FakePlatform& fake, int on_refresh) : fake_(fake), on_refresh_(on_refresh) {}
+  void Refresh(bool) override {
+    if (++refreshes_ == on_refresh_) {
+      fake_.keyboard.Type("s");
+      sent_when_pressed = fake_.line.from_door.size();
+    }
+  }
+  void Suspend() override {}
+  void Resume() override {}
+  std::size_t sent_when_pressed = 0;
+
+ private:
+  FakePlatform& fake_;
+  int on_refresh_;
+  int refreshes_ = 0;
+};
+
+TEST_F(TextDeviceTest, AStopKeyArrivingDuringOutputIsSeenWithinAFewBytes) {
+  for (int press_at : {2, 3, 4}) {
+    SetStopKeys("s");
+    fake.line.from_door.clear();
+    KeyArrivingDisplay display(fake, press_at);
+    Sys().display = &display;
+    OutWrite(std::string(120, 'x'));
+    Sys().display = &fake.display;
+    const std::size_t shown = fake.line.from_door.size();
+    EXPECT_GT(shown, display.sent_when_pressed) << press_at;
+    EXPECT_LE(shown, display.sent_when_pressed + 32) << press_at;
+    EXPECT_LT(shown, 120u) << press_at;
+    ASSERT_FALSE(StopKeySet().empty());
+    EXPECT_EQ(StopKeySet()[0], '\0');
+    EXPECT_EQ(GetKey(), 's');
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test
