@@ -66,7 +66,7 @@ void RestoreScreen(std::unique_ptr<SavedScreen> saved) {
   }
   Console().dirty = true;
   // The whole screen: the status bar shown at save time comes back.
-  if (w + h == 105) ShowStatusPage(static_cast<std::uint8_t>(b[7] + 10));
+  if (w + h == 105) ShowStatusPage(b[7] + 10);
 }
 
 }  // namespace vorn

@@ -226,7 +226,7 @@ void DoorStartup() {
 
   BindDoorDevice();
   MonitorCall();
-  ShowStatusPage(static_cast<std::uint8_t>(door.exitinfo.status_line_page() + 10));
+  ShowStatusPage(door.exitinfo.status_line_page() + 10);
   door.minute_hook = &DefaultMinuteHook;
   door.idle_hook = &DefaultIdleHook;
   WriteActivity(CutTo("Using a door created with VORN v3.00", 70));

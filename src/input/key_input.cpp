@@ -133,7 +133,7 @@ void TakeLocalKey() {
       Append(state.local_key_queue, 0x00, sc);
     }
   }
-  if (page_key) ShowStatusPage(static_cast<std::uint8_t>(sc - 0x3A + 10));
+  if (page_key) ShowStatusPage(sc - 0x3A + 10);
 }
 
 }  // namespace
