@@ -2,6 +2,7 @@
 
 #include "app/customiser.h"
 #include "chat/chat.h"
+#include "door/door_context.h"
 #include "door/startup.h"
 #include "input/status_line.h"
 #include "link/timing.h"
@@ -21,14 +22,6 @@ namespace {
 void ErrorLines(std::initializer_list<std::string> lines) {
   for (const std::string& line : lines) OutWriteLn(line);
   Halt(1);
-}
-
-// The directory of the running program, in directory form. Taken from the
-// program's own path up to its last separator, whatever the file's name is.
-std::string ProgramDirectory() {
-  const std::string exe = ProgramPath();
-  const std::size_t cut = exe.find_last_of("\\/");
-  return cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
 }
 
 std::string Num(int value) { return std::to_string(value); }
@@ -53,7 +46,10 @@ void CustomiserMain() {
   ShowStatusPage(10);
   const char* ra = std::getenv("RA");
   c.ra_env = ra != nullptr ? ra : "";
-  c.home_dir = ProgramDirectory();
+  // The directory of the running program, in directory form, as start-up
+  // took it from the program's own path up to its last separator, whatever
+  // the file's name is.
+  c.home_dir = door.program_dir;
   OpenCustomiserExitInfo();
   ReadCustomiserConfig();
   if (c.menu_file.Open(c.menu_file_name, FileAccess::ReadWrite, FileShare::Compat) != 0) {
