@@ -341,34 +341,25 @@ DosFile::~DosFile() {
 }
 
 int DosFile::Open(const std::string& path, FileAccess access, FileShare share) {
+  return OpenAs(path, access, share, false);
+}
+
+int DosFile::Create(const std::string& path, FileShare share) {
+  return OpenAs(path, FileAccess::ReadWrite, share, true);
+}
+
+int DosFile::OpenAs(const std::string& path, FileAccess access, FileShare share, bool create) {
   if (fd_ >= 0) Close();
   int err = 0;
   std::string native = ResolvePath(path, &err);
   if (err) return err;
   if (path.empty()) return kErrFileNotFound;
   int fd = -1, lock = 0;
-  err = OpenShared(native, access, share, false, fd, lock);
+  err = OpenShared(native, access, share, create, fd, lock);
   if (err) return err;
   fd_ = fd;
   whole_lock_ = lock;
   access_ = access;
-  position_ = 0;
-  native_path_ = std::move(native);
-  return 0;
-}
-
-int DosFile::Create(const std::string& path, FileShare share) {
-  if (fd_ >= 0) Close();
-  int err = 0;
-  std::string native = ResolvePath(path, &err);
-  if (err) return err;
-  if (path.empty()) return kErrFileNotFound;
-  int fd = -1, lock = 0;
-  err = OpenShared(native, FileAccess::ReadWrite, share, true, fd, lock);
-  if (err) return err;
-  fd_ = fd;
-  whole_lock_ = lock;
-  access_ = FileAccess::ReadWrite;
   position_ = 0;
   native_path_ = std::move(native);
   return 0;

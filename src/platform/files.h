@@ -85,6 +85,8 @@ class DosFile {
   const std::string& native_path() const { return native_path_; }
 
  private:
+  int OpenAs(const std::string& path, FileAccess access, FileShare share, bool create);
+
   int fd_ = -1;
   std::int64_t position_ = 0;
   std::string native_path_;
