@@ -32,6 +32,8 @@ struct LoginCustomiserState {
   std::string home_dir;
   ExitInfoRecord exitinfo_copy;
   RecordFile exitinfo_file{kExitInfoSize};
+  // The name exitinfo_file was opened under, for opening it again.
+  std::string exitinfo_file_name;
   std::string menu_file_name;
   std::int16_t bar_column = 0;
   std::int16_t bar_row = 0;
@@ -52,6 +54,9 @@ struct LoginCustomiserState {
 LoginCustomiserState& Customiser();
 void ResetCustomiser();
 
+// The whole program: the module initialisations, then the customiser.
+void ProgramBody();
+
 // Entry and configuration.
 void CustomiserMain();
 void OpenCustomiserExitInfo();
@@ -62,6 +67,8 @@ void PlayTitleAnimation();
 // Choice bar and menu patching.
 void RunChoiceBar();
 void DrawChoiceBar(int choice);
+// The two pieces the bar is drawn in for a choice (0 or 1).
+std::string ChoiceBarPiece(int choice, int piece);
 void PatchMenu(int choice);
 
 // Selection list.

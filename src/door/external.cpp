@@ -1,12 +1,165 @@
 #include "door/external.h"
 
-#include "platform/unbuilt.h"
+#include <cstdlib>
+
+#include "door/door_context.h"
+#include "door/shutdown.h"
+#include "door/startup.h"
+#include "input/monitor.h"
+#include "input/status_line.h"
+#include "link/fossil.h"
+#include "platform/ending.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "util/strings.h"
 
 namespace vorn {
 
-std::unique_ptr<SavedScreen> SaveScreen(std::uint8_t, std::uint8_t, std::uint8_t, std::uint8_t) { VORN_UNBUILT(); }
-void RestoreScreen(std::unique_ptr<SavedScreen>) { VORN_UNBUILT(); }
-void RunExternal(const std::string&) { VORN_UNBUILT(); }
-std::string ExpandMacros(const std::string&, bool&, bool&) { VORN_UNBUILT(); }
+namespace {
+
+constexpr std::size_t kCommandMax = 255;
+constexpr std::size_t kExpansionMax = 40;
+
+// The command interpreter: COMSPEC where the host names one, else the
+// sysop's login shell, else the system's shell.
+std::string CommandInterpreter() {
+  for (const char* name : {"COMSPEC", "SHELL"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "/bin/sh";
+}
+
+// The caller's first name and the rest of the name; a one-word name is both.
+std::string FirstName(const std::string& name) {
+  const std::size_t space = name.find(' ');
+  return space == std::string::npos ? name : name.substr(0, space);
+}
+std::string LastName(const std::string& name) {
+  const std::size_t space = name.find(' ');
+  return space == std::string::npos ? name : name.substr(space + 1);
+}
+
+// What macro letter `letter` (upper-cased) stands for; false when it is not a
+// macro.
+bool Expansion(char letter, std::string& text, bool& keep_fossil, bool& clear_chat) {
+  const ExitInfoRecord& r = door.exitinfo;
+  switch (letter) {
+    case 'A': case 'D': case '!': case '0': case '1': case 'M':
+      text.clear();
+      return true;
+    case 'B': text = NumberToText(r.baud_rate()); return true;
+    case 'C': text = CommandInterpreter(); return true;
+    case 'F': text = FirstName(r.user_name()); return true;
+    case 'L': text = LastName(r.user_name()); return true;
+    case 'G': text = door.ansi_enabled ? "1" : "0"; return true;
+    case 'H':
+      text.clear();
+      keep_fossil = true;
+      return true;
+    case 'N': text = NumberToText(door.node_number); return true;
+    case 'P': text = NumberToText(door.com_port); return true;
+    // The record number is signed; NumberToText would show a negative as 0.
+    case 'R': text = std::to_string(r.user_record()); return true;
+    case 'T': text = NumberToText(r.time_left()); return true;
+    case '#':
+      text.clear();
+      clear_chat = true;
+      return true;
+    default: return false;
+  }
+}
+
+// Blank-separated words.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ') ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+// A failed change is an input/output error of the run. An empty name means no
+// directory was noted (the module initialisation has not run): stay put.
+void ChangeDirectoryOrFail(const std::string& dir) {
+  if (dir.empty()) return;
+  const int error = ChangeDirectory(dir);
+  if (error != 0) RunError(error);
+}
+
+}  // namespace
+
+std::string ExpandMacros(const std::string& command, bool& keep_fossil, bool& clear_chat) {
+  std::string cmd = CutTo(command, kCommandMax);
+  keep_fossil = false;
+  clear_chat = false;
+  std::size_t i = 0;
+  while (i + 1 < cmd.size()) {
+    std::string text;
+    if (cmd[i] == '*' && Expansion(UpCaseChar(cmd[i + 1]), text, keep_fossil, clear_chat)) {
+      text = CutTo(text, kExpansionMax);
+      cmd.replace(i, 2, text);
+      // The command stays a short string: what is pushed past 255 is lost.
+      cmd = CutTo(cmd, kCommandMax);
+      i += text.size();  // inserted text is never scanned again
+    } else {
+      ++i;
+    }
+  }
+  return cmd;
+}
+
+void RunExternal(const std::string& command) {
+  bool keep_fossil = false;
+  bool clear_chat = false;
+  const std::string cmd = ExpandMacros(command, keep_fossil, clear_chat);
+
+  // The caller's time stops while the child runs.
+  const bool kept_frozen = door.time_frozen;
+  door.time_frozen = true;
+  WriteExitInfo();
+  ShowStatusPage(10);
+
+  const std::string saved_dir = CurrentDirectory();
+  ChangeDirectoryOrFail(door.initial_dir);
+
+  // The first word is the program, the other words its arguments. No shell
+  // sees the line: a word from the caller's record cannot become a command.
+  std::vector<std::string> args = Words(cmd);
+  std::string program;
+  if (!args.empty()) {
+    program = args.front();
+    args.erase(args.begin());
+  }
+
+  UpdateUserOnEntry();
+  if (!keep_fossil) DeinitFossil();
+
+  // The child reaches the same caller through the line the door holds open.
+  std::vector<std::string> env;
+  if (Link* link = CurrentLink(); link != nullptr && Fossil().fossil_port != kNoPort) {
+    env.push_back("VORN_COM" + NumberToText(Fossil().fossil_port + 1) + "=" + link->ChildSpec());
+  }
+  // A program that cannot be started leaves no trace: the door goes on as
+  // after a normal run, so the status is not looked at.
+  if (!program.empty() && Sys().runner != nullptr) Sys().runner->Run(program, args, env);
+  if (Sys().display != nullptr) Sys().display->Refresh(true);
+
+  if (!door.local_mode && !door.exitinfo.user_name().empty()) {
+    SetComPort(static_cast<std::uint16_t>(door.com_port - 1));
+    InitFossil();
+  }
+  RestartIdleCount();
+  ChangeDirectoryOrFail(saved_dir);
+  ReadExitInfo();
+  if (clear_chat) door.exitinfo.set_wants_chat(false);
+  ShowStatusPage(door.exitinfo.status_line_page() + 10);
+  door.time_frozen = kept_frozen;
+  UpdateUserOnEntry();
+}
 
 }  // namespace vorn

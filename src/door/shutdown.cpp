@@ -1,11 +1,109 @@
 #include "door/shutdown.h"
 
-#include "platform/unbuilt.h"
+#include <exception>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "door/door_context.h"
+#include "input/status_line.h"
+#include "link/fossil.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "rafiles/activity_log.h"
+#include "rafiles/language.h"
+#include "rafiles/online.h"
+#include "term/text_device.h"
+#include "util/strings.h"
 
 namespace vorn {
 
-int ExitProcedure(const DoorEnding&) { VORN_UNBUILT(); }
-void WriteExitInfo() { VORN_UNBUILT(); }
-int RunAsProgram(void (*)()) { VORN_UNBUILT(); }
+namespace {
+
+[[gnu::always_inline]] inline void Check(int error) {
+  if (error != 0) RunError(error);
+}
+
+std::string Hex16(std::uint16_t value) {
+  return ByteToHex(static_cast<std::uint8_t>(value >> 8)) +
+         ByteToHex(static_cast<std::uint8_t>(value & 0xFF));
+}
+
+// The exit procedure's steps up to the write-back and beyond; a halt or
+// run-time error inside them ends the procedure where it happens.
+void RunExitSteps(const DoorEnding& ending) {
+  if (door.door_started) {
+    // The record goes back with the page the caller had, not the hidden one.
+    const std::uint8_t page = door.exitinfo.status_line_page();
+    ShowStatusPage(10);
+    door.exitinfo.set_status_line_page(page);
+
+    if (ending.error_number > 0) {
+      WriteLogLine("Runtime error " + std::to_string(ending.error_number) + " at " +
+                   Hex16(ending.segment) + ":" + Hex16(ending.offset) +
+                   " within door, back to the BBS.");
+    }
+    // Standard output is written through at the end of every write call, so
+    // nothing is pending in the device; what the line still holds drains.
+    if (CarrierPresent()) DrainOutput();
+    if (!door.local_mode) DeinitFossil();
+    CloseLanguage();
+    WriteExitInfo();
+    RestoreStandardStreams();
+    ClearActivity();
+  }
+  // There is no PC speaker to silence.
+  if (!door.initial_dir.empty()) ChangeDirectory(door.initial_dir);
+}
+
+}  // namespace
+
+int ExitProcedure(const DoorEnding& ending) {
+  try {
+    RunExitSteps(ending);
+  } catch (const DoorEnding& inner) {
+    return inner.exit_code;
+  }
+  return ending.exit_code;
+}
+
+void WriteExitInfo() {
+  if (!door.exitinfo_loaded) Halt(0);
+  DosFile file;
+  // Opened without truncating: a failed write can never leave the host an
+  // empty record.
+  if (file.Open(door.exitinfo_path, FileAccess::ReadWrite, FileShare::DenyAll) != 0) {
+    OutWriteLn("Error while opening: " + door.exitinfo_path + " (Write)");
+    OutWriteLn("Please check this out and run again.");
+    OutWrite("\a\a\a");
+    Halt(0);
+  }
+  door.exitinfo.set_time_of_creation(TimeOfDay());
+  Check(file.Seek(0));
+  Check(file.Write(door.exitinfo.data(), kExitInfoSize));
+  Check(file.Close());
+  door.exitinfo_written = true;
+}
+
+int RunAsProgram(void (*body)()) {
+  DoorEnding ending;
+  try {
+    body();
+  } catch (const DoorEnding& e) {
+    ending = e;
+  } catch (const std::bad_alloc&) {
+    // Failures of the run time that are not file operations end the program
+    // as the DOS run time numbered them: heap overflow, range check, and 255
+    // for anything else. Where they happened is not known here.
+    ending.exit_code = ending.error_number = 203;
+  } catch (const std::out_of_range&) {
+    ending.exit_code = ending.error_number = 201;
+  } catch (const std::exception&) {
+    ending.exit_code = ending.error_number = 255;
+  }
+  const int code = ExitProcedure(ending);
+  if (Sys().display != nullptr) Sys().display->Suspend();
+  return code;
+}
 
 }  // namespace vorn

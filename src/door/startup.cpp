@@ -1,15 +1,238 @@
 #include "door/startup.h"
 
-#include "platform/unbuilt.h"
+#include <cstdlib>
+#include <cstring>
+
+#include "door/door_context.h"
+#include "door/host_config.h"
+#include "input/monitor.h"
+#include "input/status_line.h"
+#include "input/sysop_keys.h"
+#include "link/fossil.h"
+#include "link/timing.h"
+#include "platform/console.h"
+#include "platform/ending.h"
+#include "platform/files.h"
+#include "rafiles/language.h"
+#include "rafiles/online.h"
+#include "term/encoder.h"
+#include "term/text_device.h"
+#include "util/strings.h"
+
+extern char** environ;
 
 namespace vorn {
 
-void DoorModuleInit() { VORN_UNBUILT(); }
-void DoorStartup() { VORN_UNBUILT(); }
-bool FileInDirOrEnv(const std::string&, const std::string&) { VORN_UNBUILT(); }
-void DetectBbs() { VORN_UNBUILT(); }
-void ReadExitInfo() { VORN_UNBUILT(); }
-void ReadDoorFile() { VORN_UNBUILT(); }
-void UpdateUserOnEntry() { VORN_UNBUILT(); }
+namespace {
+
+// A failed file operation that start-up does not expect ends the program as
+// a run-time error at the place of the failed call.
+[[gnu::always_inline]] inline void Check(int error) {
+  if (error != 0) RunError(error);
+}
+
+// The value of an environment variable whose name is matched without regard
+// to case, as DOS keeps them; empty when it is not set.
+std::string EnvNoCase(const std::string& name) {
+  if (const char* exact = std::getenv(name.c_str())) return exact;
+  const std::string wanted = UpCase(name);
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq == nullptr) continue;
+    if (UpCase(std::string(*e, static_cast<std::size_t>(eq - *e))) == wanted) return eq + 1;
+  }
+  return {};
+}
+
+// Where DORINFO1.DEF lies: the node's own directory on a multi-line host.
+std::string DoorFileDir() {
+  return door.host_config.multi_line() ? door.start_dir : door.ra_dir;
+}
+
+}  // namespace
+
+void DoorModuleInit() {
+  // The exit procedure is not a hook here: RunAsProgram runs it once at
+  // every ending, and nothing installed before it exists to be chained.
+  const std::string exe = ExpandPath(ProgramPath());
+  const std::size_t cut = exe.find_last_of("\\/");
+  door.program_dir = cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
+
+  // The start directory is kept whole: cut to 80 characters it would name
+  // another directory on a system with long paths.
+  door.initial_dir = CurrentDirectory();
+  door.start_dir = DirWithBackslash(door.initial_dir);
+
+  door.key_hook_table.fill(nullptr);
+  door.sysop_keys_enabled = true;
+  Monitor().idle_counting = true;
+  InstallDefaultSysopKeys();
+  door.time_frozen = false;
+
+  door.com_port = 0;
+  door.node_number = 1;
+}
+
+bool FileInDirOrEnv(const std::string& file_name, const std::string& env_name) {
+  if (DirectoryHasEntry("", file_name)) return true;
+  const std::string dir = DirWithBackslash(EnvNoCase(env_name));
+  if (dir.empty()) return false;
+  return DirectoryHasEntry(dir, file_name);
+}
+
+void DetectBbs() {
+  door.bbs_type = kBbsNone;
+  if (FileInDirOrEnv("Config.RA", "RA")) {
+    door.bbs_type = kBbsRemoteAccess;
+    door.ra_dir = DirWithBackslash(EnvNoCase("RA"));
+    ReadHostConfig();
+  }
+  if (door.bbs_type == kBbsNone) {
+    // Written before the door device is bound: the sysop alone sees it.
+    if (door.host_config_read) {
+      OutWriteLn(" \xFE Incompatible Remote Access version");
+    } else {
+      OutWriteLn(" \xFE No BBS system detected, halting !");
+    }
+    Halt(0);
+  }
+}
+
+void ReadExitInfo() {
+  if (door.bbs_type != kBbsRemoteAccess && !door.exitinfo_written) return;
+  DosFile file;
+  if (file.Open(door.exitinfo_path, FileAccess::Read, FileShare::DenyWrite) != 0) {
+    OutWriteLn("\xFE Error opening EXITINFO.BBS! (READ)");
+    Halt(0);
+  }
+  // A short file fills only the start of the record; the rest keeps what it
+  // held.
+  std::size_t got = 0;
+  Check(file.Read(door.exitinfo.data(), kExitInfoSize, got));
+  Check(file.Close());
+  ExitInfoRecord& x = door.exitinfo;
+  if (x.time_left() == 0) x.set_time_left(1);
+  door.ansi_enabled = (x.user_attr1() & 0x08) != 0;
+  door.avatar_enabled = (x.user_attr2() & 0x02) != 0;
+  door.exitinfo_loaded = true;
+}
+
+void ReadDoorFile() {
+  {
+    TextFile dorinfo;
+    if (dorinfo.OpenRead(DoorFileDir() + "DorInfo1.Def") == 0) {
+      std::string line;
+      for (int i = 0; i < 4; ++i) {
+        int error = 0;
+        if (!dorinfo.ReadLine(line, &error)) {
+          Check(error);
+          line.clear();
+        }
+        line = CutTo(line, 80);
+      }
+      // The fourth line names the port ("COM2"). A line too short to name
+      // one leaves the port unnamed (0), which a remote call takes as COM1.
+      if (line.size() >= 4) {
+        door.com_port = static_cast<std::uint8_t>(static_cast<std::uint8_t>(line[3]) - '0');
+      }
+      door.door_file_read = true;
+      dorinfo.Close();
+    }
+  }
+
+  RecordFile useron(kUseronSize);
+  if (useron.Open(door.ra_dir + "UserOn.BBS", FileAccess::Read, FileShare::DenyNone) != 0) return;
+  UseronRecord record;
+  const std::string& name = door.exitinfo.user_name();
+  while (!useron.AtEnd()) {
+    const std::int64_t index = useron.RecordPosition();
+    // A read error ends the search; what was found so far stands.
+    if (useron.ReadRecord(record.data()) != 0) break;
+    if (record.name() == name) {
+      door.node_number = record.line_number();
+      door.useron_index = static_cast<std::int32_t>(index);
+      door.useron_record = record;
+      door.useron_found = true;
+    }
+  }
+  useron.Close();
+}
+
+void UpdateUserOnEntry() {
+  // Without the caller's own entry there is no record to update: writing at
+  // a guessed position would overwrite another node's entry.
+  if (!door.useron_found) return;
+  UseronRecord& r = door.useron_record;
+  r.set_name(door.exitinfo.user_name());
+  r.set_handle(door.exitinfo.user_handle());
+  r.set_city(door.exitinfo.user_location());
+  RecordFile useron(kUseronSize);
+  if (useron.Open(door.ra_dir + "UserOn.BBS", FileAccess::ReadWrite, FileShare::DenyNone) != 0) {
+    return;
+  }
+  // Other nodes share the table: only this caller's record is locked while
+  // it is written.
+  const std::int64_t offset = static_cast<std::int64_t>(door.useron_index) * kUseronSize;
+  Check(useron.file().LockRange(offset, kUseronSize));
+  Check(useron.SeekRecord(door.useron_index));
+  Check(useron.WriteRecord(r.data()));
+  Check(useron.file().UnlockRange(offset, kUseronSize));
+  Check(useron.Close());
+}
+
+void DoorStartup() {
+  // Ctrl-Break on the local keyboard is a key here, never a signal: there is
+  // no check to switch off.
+  door.host_config_read = false;
+  door.exitinfo_loaded = false;
+  door.door_file_read = false;
+  door.exitinfo_path = ExpandPath(door.start_dir + "EXITINFO.BBS");
+  door.exitinfo = ExitInfoRecord{};
+  door.host_config = HostConfig{};
+  door.modem_config = ModemConfig{};
+  SetLogFileName(CutTo(door.program_dir + "VORN.LOG", 60));
+  PresetHostConfigColours();
+  door.ansi_enabled = true;
+  DetectBbs();
+  Timing().direct_video = door.host_config.direct_video() && !Timing().multitasker_present;
+  Timing().snow_check = door.host_config.snow_check();
+
+  if (door.door_started) return;
+  door.door_started = true;
+
+  SetCurrentAttribute(7);
+  SetCallerAttribute(7);
+  ConsoleClrScr();
+
+  if (door.bbs_type == kBbsRemoteAccess) {
+    ReadExitInfo();
+    ReadDoorFile();
+  }
+  LoadLanguage();
+  door.chat_start_text = GetLanguageText(69);
+  door.chat_end_text = GetLanguageText(71);
+  door.shell_text_1 = "\r\n" + GetLanguageText(72) + "\r\n";
+  door.shell_text_2 = "\r\n" + GetLanguageText(73) + "\r\n";
+
+  door.local_mode = door.exitinfo.baud_rate() == 0;
+  if (!door.local_mode && !door.exitinfo.user_name().empty()) {
+    // DORINFO1.DEF names the port from 1 (COM1); when it names none (file
+    // missing, or a line too short) the caller is taken to be on COM1, the
+    // first line the host has.
+    const std::uint16_t port = door.com_port >= 1 ? door.com_port - 1 : 0;
+    SetComPort(port);
+    InitFossil();
+  }
+
+  BindDoorDevice();
+  MonitorCall();
+  ShowStatusPage(static_cast<std::uint8_t>(door.exitinfo.status_line_page() + 10));
+  door.minute_hook = &DefaultMinuteHook;
+  door.idle_hook = &DefaultIdleHook;
+  WriteActivity(CutTo("Using a door created with VORN v3.00", 70));
+  door.ansi_enabled = (door.exitinfo.user_attr1() & 0x08) != 0;
+  door.avatar_enabled = (door.exitinfo.user_attr2() & 0x02) != 0;
+  ClearScreen();
+}
 
 }  // namespace vorn

@@ -46,7 +46,7 @@ void RefreshStatus() {
   const std::uint8_t page = door.exitinfo.status_line_page();
   if (page == 1) {
     const std::uint16_t left = door.exitinfo.time_left();
-    const std::uint8_t wants = door.exitinfo.U8(1317);
+    const std::uint8_t wants = door.exitinfo.U8(1317);  // wants_chat as stored
     if (left != state.shown_minutes || wants != state.shown_wants_chat) {
       WriteStatusCell(23, 25, PadRightSpaces(NumberToText(left) + " mins ", 10), StatusAttribute());
       if (wants != 0) WriteStatusCell(57, 25, "[WANTS CHAT]", WantsChatAttribute());
@@ -86,7 +86,7 @@ void MonitorCall() {
     r.set_time_left(static_cast<std::uint16_t>(r.time_left() - 1));
     r.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() + 1));
     if (door.minute_hook != nullptr) door.minute_hook(r.time_left());
-    ShowStatusPage(static_cast<std::uint8_t>(r.status_line_page() + 10));
+    ShowStatusPage(r.status_line_page() + 10);
     // Above 60000 the count went below zero.
     if (r.time_left() == 0 || r.time_left() > 60000) Halt(0);
   }

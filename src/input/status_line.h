@@ -6,7 +6,9 @@
 
 namespace vorn {
 
-void ShowStatusPage(std::uint8_t p);
+// p as a plain number, so that status_line_page + 10 above 255 still counts
+// as above 20 instead of wrapping round to a page.
+void ShowStatusPage(int p);
 std::uint8_t CallerAge();
 // The two lines of page n (1..10), before padding.
 void BuildStatusPage(int n, std::string& line_a, std::string& line_b);

@@ -1,9 +1,222 @@
 #include "input/sysop_keys.h"
 
-#include "platform/unbuilt.h"
+#include <random>
+
+#include "door/door_context.h"
+#include "door/external.h"
+#include "door/host_config.h"
+#include "input/key_input.h"
+#include "input/monitor.h"
+#include "input/status_line.h"
+#include "link/fossil.h"
+#include "platform/console.h"
+#include "platform/ending.h"
+#include "platform/platform.h"
+#include "rafiles/activity_log.h"
+#include "rafiles/language.h"
+#include "rafiles/online.h"
+#include "term/display_file.h"
+#include "term/encoder.h"
+#include "term/text_device.h"
+#include "util/strings.h"
 
 namespace vorn {
 
-void InstallDefaultSysopKeys() { VORN_UNBUILT(); }
+namespace {
+
+constexpr std::uint8_t kBs = 0x08;
+constexpr std::uint8_t kCr = 0x0D;
+constexpr std::uint8_t kEsc = 0x1B;
+
+// Writes a prompt line on row 24 or 25 (from 1) in the status attribute.
+void WritePromptRow(int row, const std::string& text) {
+  const std::uint8_t kept = ConsoleTextAttr();
+  ConsoleSetTextAttr(StatusAttribute());
+  WriteToScreen(0, row - 1, PadRightSpaces(text, 80));
+  ConsoleSetTextAttr(kept);
+}
+
+// The prompts read the keyboard directly, past the key queues and the
+// monitor; the sysop's terminal is brought up to date before each wait so
+// that the prompt is on screen.
+std::uint8_t ReadPromptByte() {
+  if (Sys().display != nullptr) Sys().display->Refresh(false);
+  return ReadLocalKeyByte();
+}
+
+template <int N>
+void ConfiguredCommandKey() {
+  SysopConfiguredCommand(N);
+}
+
+// The random source of the line noise.
+std::minstd_rand& NoiseSource() {
+  static std::minstd_rand source{std::random_device{}()};
+  return source;
+}
+
+// Bytes the noise never writes: they would make the output pipeline act
+// (pauses, information codes, AVATAR commands, a clear screen, a DOS command,
+// a backtick code) instead of just showing garbage.
+bool NoiseExcluded(int r) {
+  switch (r) {
+    case 0x01: case 0x06: case 0x0B: case 0x0C: case 0x11: case 0x13:
+    case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A: case 0x60:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void InstallDefaultSysopKeys() {
+  auto& t = door.key_hook_table;
+  t[0x10] = &SysopQuit;
+  t[0x18] = &SysopPagingOptions;
+  t[0x1F] = &SysopChangeSecurity;
+  t[0x22] = &SysopLineNoise;
+  t[0x23] = &SysopHangUp;
+  t[0x24] = &SysopDosShell;
+  t[0x26] = &SysopLockOut;
+  t[0x31] = &SysopToggleNext;
+  t[0x48] = &SysopMoreTime;
+  t[0x50] = &SysopLessTime;
+  t[0x68] = &ConfiguredCommandKey<1>;
+  t[0x69] = &ConfiguredCommandKey<2>;
+  t[0x6A] = &ConfiguredCommandKey<3>;
+  t[0x6B] = &ConfiguredCommandKey<4>;
+  t[0x6C] = &ConfiguredCommandKey<5>;
+  t[0x6D] = &ConfiguredCommandKey<6>;
+  t[0x6E] = &ConfiguredCommandKey<7>;
+  t[0x6F] = &ConfiguredCommandKey<8>;
+  t[0x70] = &ConfiguredCommandKey<9>;
+  t[0x71] = &ConfiguredCommandKey<10>;
+}
+
+void SysopQuit() { Halt(0); }
+
+void SysopHangUp() {
+  if (door.local_mode) Halt(0);
+  // The modem drops the line; the monitor's next poll finds the carrier gone.
+  SetDtr(false);
+}
+
+void SysopLockOut() {
+  ExitInfoRecord& r = door.exitinfo;
+  r.set_security_level(0);
+  if (!door.local_mode) PurgeOutput();
+  SetStopKeys("");
+  OutWrite("`a255:`a7:");
+  ClearScreen();
+  if (ShowDisplayFile("LockOut", "", 0) != kDisplayDone) OutWriteLn(GetLanguageText(37));
+  WriteLogLine("User disconnected after lockout message.");
+  if (!door.local_mode) DrainOutput();
+  // All the minutes left move to the minutes used today, in steps a signed
+  // 16-bit count can hold.
+  std::int32_t left = r.time_left();
+  while (left > 0) {
+    const std::int32_t step = left > 32767 ? 32767 : left;
+    AdjustTimeLeft(static_cast<std::int16_t>(-step));
+    left -= step;
+  }
+  if (!door.local_mode) SetDtr(false);
+  Halt(0);
+}
+
+void SysopToggleNext() {
+  door.exitinfo.set_sysop_next(!door.exitinfo.sysop_next());
+  ShowStatusPage(11);
+}
+
+void SysopMoreTime() {
+  AdjustTimeLeft(1);
+  ShowStatusPage(1);
+}
+
+void SysopLessTime() {
+  // The minute step then takes one minute off as if it had passed; ticks
+  // already counted towards the next minute are dropped.
+  Monitor().time_ticks = kTicksPerMinute;
+  ShowStatusPage(1);
+  MonitorCall();
+}
+
+void SysopPagingOptions() {
+  // The PC's speaker has no counterpart here, so there is no sound to stop.
+  WritePromptRow(24, "Paging options: Paging Hours/Off/oN. (H/O/N)");
+  WritePromptRow(25, "");
+  std::uint8_t key;
+  do {
+    key = static_cast<std::uint8_t>(UpCaseChar(static_cast<char>(ReadPromptByte())));
+  } while (key != kEsc && key != 'H' && key != 'O' && key != 'N');
+  if (key == 'H') SetPageStatus(1);
+  if (key == 'O') SetPageStatus(2);
+  if (key == 'N') SetPageStatus(3);
+  ShowStatusPage(door.exitinfo.status_line_page() + 10);
+}
+
+void SysopChangeSecurity() {
+  const std::uint8_t kept = ConsoleTextAttr();
+  std::uint32_t v = door.exitinfo.security_level();
+  bool first = true;
+  WritePromptRow(25, "");
+  std::uint8_t key;
+  do {
+    WritePromptRow(24, "Enter new security: " + NumberToText(static_cast<std::int32_t>(v)) + "_");
+    do {
+      key = ReadPromptByte();
+    } while (key != kBs && key != kCr && key != kEsc && !(key >= '0' && key <= '9'));
+    // The first digit typed replaces the old value.
+    if (first && key != kBs && key != kCr) v = 0;
+    if (key == kBs) {
+      v /= 10;
+    } else if (key >= '0' && key <= '9') {
+      const std::uint32_t next = v * 10 + (key - '0');
+      if (next <= 65535) v = next;
+    }
+    first = false;
+  } while (key != kCr && key != kEsc);
+  if (key == kCr) ApplySecurityLimits(static_cast<std::uint16_t>(v));
+  ShowStatusPage(door.exitinfo.status_line_page() + 10);
+  ConsoleSetTextAttr(kept);
+}
+
+void SysopLineNoise() {
+  std::uniform_int_distribution<int> draw(0, 254);
+  for (int i = 0; i < 51; ++i) {
+    int r;
+    do {
+      // Up to three draws: control characters come out far more often than
+      // printable ones.
+      r = draw(NoiseSource());
+      if (r > 32) r = draw(NoiseSource());
+      if (r > 32) r = draw(NoiseSource());
+    } while (NoiseExcluded(r));
+    OutWrite(std::string(1, static_cast<char>(r)));
+  }
+}
+
+void SysopDosShell() {
+  OutWrite(door.shell_text_1);
+  std::unique_ptr<SavedScreen> screen = SaveScreen(1, 1, 80, 25);
+  ShowStatusPage(10);
+  ConsoleClrScr();
+  RunExternal(door.host_config.shell_flag() ? "*C*M" : "*C");
+  RestoreScreen(std::move(screen));
+  OutWrite(door.shell_text_2);
+}
+
+void SysopConfiguredCommand(int n) {
+  const std::string cmd = Trim(door.host_config.alt_f_command(n));
+  if (cmd.empty() || cmd[0] == '?') return;
+  if (cmd[0] == '#') {
+    ShowDisplayFile(cmd.substr(1), "sS", 1);
+    return;
+  }
+  ClearScreen();
+  OutWriteLn(GetLanguageText(473));
+  RunExternal(cmd);
+}
 
 }  // namespace vorn

@@ -1,23 +1,206 @@
 #include "platform/console.h"
 
-#include "platform/unbuilt.h"
+#include <algorithm>
+#include <cassert>
+#include <cstring>
 
 namespace vorn {
 
-ConsoleState& Console() { static ConsoleState s; return s; }
+namespace {
+
+bool WindowValid(const ConsoleState& c) {
+  return c.win_left >= 1 && c.win_left <= c.win_right && c.win_right <= kScreenColumns &&
+         c.win_top >= 1 && c.win_top <= c.win_bottom && c.win_bottom <= kScreenRows;
+}
+
+bool CursorInWindow(const ConsoleState& c) {
+  return c.cur_col >= c.win_left - 1 && c.cur_col <= c.win_right - 1 &&
+         c.cur_row >= c.win_top - 1 && c.cur_row <= c.win_bottom - 1;
+}
+
+// The one place that clamps. Every operation runs it on entry and on exit:
+// the operations keep the cursor inside a valid window by construction, so a
+// broken invariant is a fault (caught in debug builds); a release build puts
+// the state right rather than write outside the screen.
+ConsoleState& Settle() {
+  ConsoleState& c = Console();
+  assert(WindowValid(c) && "console window outside the screen");
+  assert(CursorInWindow(c) && "console cursor outside the window");
+  if (!WindowValid(c)) {
+    c.win_left = 1;
+    c.win_top = 1;
+    c.win_right = kScreenColumns;
+    c.win_bottom = kScreenRows;
+  }
+  c.cur_col = std::clamp(c.cur_col, c.win_left - 1, c.win_right - 1);
+  c.cur_row = std::clamp(c.cur_row, c.win_top - 1, c.win_bottom - 1);
+  return c;
+}
+
+// Fills columns [left, right] (0-based, inclusive) of a row with blanks.
+void BlankRow(ConsoleState& c, int row, int left, int right) {
+  for (int col = left; col <= right; ++col) {
+    c.screen.Char(row, col) = ' ';
+    c.screen.Attr(row, col) = c.text_attr;
+  }
+}
+
+// Copies the window's part of row `from` onto row `to`.
+void CopyRow(ConsoleState& c, int from, int to) {
+  const int left = c.win_left - 1;
+  const int width = c.win_right - c.win_left + 1;
+  std::memmove(&c.screen.bytes[to * 160 + left * 2], &c.screen.bytes[from * 160 + left * 2],
+               static_cast<std::size_t>(width) * 2);
+}
+
+// Moves the window's rows [top, bottom] (0-based) up one; `bottom` becomes blank.
+void ScrollRowsUp(ConsoleState& c, int top, int bottom) {
+  for (int row = top; row < bottom; ++row) CopyRow(c, row + 1, row);
+  BlankRow(c, bottom, c.win_left - 1, c.win_right - 1);
+}
+
+// Moves the window's rows [top, bottom] down one; `top` becomes blank.
+void ScrollRowsDown(ConsoleState& c, int top, int bottom) {
+  for (int row = bottom; row > top; --row) CopyRow(c, row - 1, row);
+  BlankRow(c, top, c.win_left - 1, c.win_right - 1);
+}
+
+void LineFeed(ConsoleState& c) {
+  if (c.cur_row < c.win_bottom - 1) {
+    ++c.cur_row;
+  } else {
+    ScrollRowsUp(c, c.win_top - 1, c.win_bottom - 1);
+  }
+}
+
+void Put(ConsoleState& c, std::uint8_t ch) {
+  switch (ch) {
+    case 0x0D:
+      c.cur_col = c.win_left - 1;
+      break;
+    case 0x0A:
+      LineFeed(c);
+      break;
+    case 0x08:
+      if (c.cur_col > c.win_left - 1) --c.cur_col;
+      break;
+    case 0x07:
+      ++c.pending_bells;
+      break;
+    default:
+      c.screen.Char(c.cur_row, c.cur_col) = ch;
+      c.screen.Attr(c.cur_row, c.cur_col) = c.text_attr;
+      // The PC console wraps at once: after the last column the cursor is
+      // already on the next row (scrolling when that was the last one).
+      if (++c.cur_col > c.win_right - 1) {
+        c.cur_col = c.win_left - 1;
+        LineFeed(c);
+      }
+      break;
+  }
+}
+
+}  // namespace
+
+ConsoleState& Console() {
+  static ConsoleState s;
+  return s;
+}
+
 void ResetConsole() { Console() = ConsoleState{}; }
-void ConsoleGotoXY(int, int) { VORN_UNBUILT(); }
-int ConsoleWhereX() { VORN_UNBUILT(); }
-int ConsoleWhereY() { VORN_UNBUILT(); }
-void ConsoleWindow(int, int, int, int) { VORN_UNBUILT(); }
+
+void ConsoleGotoXY(int x, int y) {
+  ConsoleState& c = Settle();
+  const int width = c.win_right - c.win_left + 1;
+  const int height = c.win_bottom - c.win_top + 1;
+  if (x < 1 || x > width || y < 1 || y > height) return;
+  c.cur_col = c.win_left - 1 + x - 1;
+  c.cur_row = c.win_top - 1 + y - 1;
+  c.dirty = true;
+  Settle();
+}
+
+int ConsoleWhereX() {
+  ConsoleState& c = Settle();
+  return c.cur_col - (c.win_left - 1) + 1;
+}
+
+int ConsoleWhereY() {
+  ConsoleState& c = Settle();
+  return c.cur_row - (c.win_top - 1) + 1;
+}
+
+void ConsoleWindow(int left, int top, int right, int bottom) {
+  ConsoleState& c = Settle();
+  if (left < 1 || left > right || right > kScreenColumns || top < 1 || top > bottom ||
+      bottom > kScreenRows) {
+    return;
+  }
+  c.win_left = left;
+  c.win_top = top;
+  c.win_right = right;
+  c.win_bottom = bottom;
+  c.cur_col = left - 1;
+  c.cur_row = top - 1;
+  c.dirty = true;
+  Settle();
+}
+
 std::uint8_t ConsoleTextAttr() { return Console().text_attr; }
-void ConsoleSetTextAttr(std::uint8_t a) { Console().text_attr = a; }
-void ConsoleClrScr() { VORN_UNBUILT(); }
-void ConsoleClrEol() { VORN_UNBUILT(); }
-void ConsoleInsLine() { VORN_UNBUILT(); }
-void ConsoleDelLine() { VORN_UNBUILT(); }
-void ConsoleWriteChar(std::uint8_t) { VORN_UNBUILT(); }
-void ConsoleWrite(const char*, std::size_t) { VORN_UNBUILT(); }
-void ConsoleScrollUp() { VORN_UNBUILT(); }
+void ConsoleSetTextAttr(std::uint8_t attr) { Console().text_attr = attr; }
+
+void ConsoleClrScr() {
+  ConsoleState& c = Settle();
+  for (int row = c.win_top - 1; row <= c.win_bottom - 1; ++row) {
+    BlankRow(c, row, c.win_left - 1, c.win_right - 1);
+  }
+  c.cur_col = c.win_left - 1;
+  c.cur_row = c.win_top - 1;
+  c.dirty = true;
+  Settle();
+}
+
+void ConsoleClrEol() {
+  ConsoleState& c = Settle();
+  BlankRow(c, c.cur_row, c.cur_col, c.win_right - 1);
+  c.dirty = true;
+  Settle();
+}
+
+void ConsoleInsLine() {
+  ConsoleState& c = Settle();
+  ScrollRowsDown(c, c.cur_row, c.win_bottom - 1);
+  c.dirty = true;
+  Settle();
+}
+
+void ConsoleDelLine() {
+  ConsoleState& c = Settle();
+  ScrollRowsUp(c, c.cur_row, c.win_bottom - 1);
+  c.dirty = true;
+  Settle();
+}
+
+void ConsoleWriteChar(std::uint8_t ch) {
+  ConsoleState& c = Settle();
+  Put(c, ch);
+  c.dirty = true;
+  Settle();
+}
+
+void ConsoleWrite(const char* text, std::size_t n) {
+  ConsoleState& c = Settle();
+  if (n == 0) return;
+  for (std::size_t i = 0; i < n; ++i) Put(c, static_cast<std::uint8_t>(text[i]));
+  c.dirty = true;
+  Settle();
+}
+
+void ConsoleScrollUp() {
+  ConsoleState& c = Settle();
+  ScrollRowsUp(c, c.win_top - 1, c.win_bottom - 1);
+  c.dirty = true;
+  Settle();
+}
 
 }  // namespace vorn

@@ -1,10 +1,38 @@
 #include "rafiles/activity_log.h"
 
-#include "platform/unbuilt.h"
+#include "door/door_context.h"
+#include "platform/files.h"
+#include "rafiles/language.h"
+#include "util/strings.h"
 
 namespace vorn {
 
-void WriteLogLine(const std::string&) { VORN_UNBUILT(); }
-std::string LogFilePath() { VORN_UNBUILT(); }
+std::string LogFilePath() {
+  std::string path = UpCase(LogFileName());
+  const std::size_t at = path.find("*N");
+  if (at != std::string::npos) path.replace(at, 2, NumberToText(door.node_number));
+  return path;
+}
+
+void WriteLogLine(const std::string& text) {
+  const bool brief = door.host_config.brief_log_lines();
+  std::string line = "> ";
+  if (!brief) line += CutTo(FormatDate(TodayDate(), 4), 6) + " ";
+  line += TimeOfDay(true) + " ";
+  if (brief) {
+    line += " ";
+  } else {
+    line += "RA" + PadLeft(NumberToText(door.node_number), 2, '0') + " ";
+  }
+  line += text;
+
+  // One open-write-close cycle per line, so that nodes sharing the log do
+  // not hold it; a log that cannot be written is left alone without a word.
+  const std::string path = LogFilePath();
+  TextFile log;
+  if (log.OpenAppend(path) != 0 && log.Create(path) != 0) return;
+  log.WriteLine(line);
+  log.Close();
+}
 
 }  // namespace vorn

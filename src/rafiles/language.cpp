@@ -1,16 +1,205 @@
 #include "rafiles/language.h"
 
-#include "platform/unbuilt.h"
+#include <algorithm>
+
+#include "door/door_context.h"
+#include "platform/ending.h"
+#include "platform/platform.h"
+#include "rafiles/activity_log.h"
+#include "term/text_device.h"
+#include "util/strings.h"
 
 namespace vorn {
 
-LanguageState& Language() { static LanguageState s; return s; }
-void ResetLanguage() { Language().language_file.Close(); Language() = LanguageState{}; }
-void LoadLanguage() { VORN_UNBUILT(); }
-bool OpenLanguageRecord(std::uint8_t) { VORN_UNBUILT(); }
-std::string GetLanguageText(std::uint16_t) { VORN_UNBUILT(); }
-void CloseLanguage() { VORN_UNBUILT(); }
-std::string DefaultLanguageText(std::uint16_t) { VORN_UNBUILT(); }
-std::string FormatDate(const std::string&, std::uint8_t) { VORN_UNBUILT(); }
+namespace {
+
+constexpr unsigned kWarningWaitMs = 1000;
+constexpr std::size_t kMaxText = 255;
+
+// A stored position word is the file position plus its own high byte.
+std::uint16_t FilePosition(std::uint16_t stored) {
+  return static_cast<std::uint16_t>(stored - (stored >> 8));
+}
+
+std::uint16_t Word(const std::uint8_t* b) {
+  return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+}
+
+void Warn(const std::string& text) {
+  if (!kShowLanguageWarnings) return;
+  OutWriteLn(text);
+}
+
+void WarnAndWait(const std::string& text) {
+  if (!kShowLanguageWarnings) return;
+  OutWriteLn(text);
+  Sys().clock->Delay(kWarningWaitMs);
+}
+
+bool CanOpenForReading(const std::string& path) {
+  if (path.empty()) return false;
+  DosFile probe;
+  if (probe.Open(path, FileAccess::Read, FileShare::Compat) != 0) return false;
+  probe.Close();
+  return true;
+}
+
+// Reads the stored text n from the open language text file. False when a
+// read fails (a text that cannot be read whole): positions past the end, out
+// of order or a file shorter than its index never read outside the file.
+bool ReadStoredText(std::uint16_t n, std::uint8_t& colour, std::string& text) {
+  LanguageState& lang = Language();
+  DosFile& f = lang.language_file;
+  if (!f.IsOpen()) return false;
+  std::uint8_t words[4];
+  const bool last = n == lang.language_text_count;
+  if (f.Seek(2 * static_cast<std::int64_t>(n)) != 0) return false;
+  if (f.ReadExact(words, last ? 2 : 4) != 0) return false;
+  const std::int64_t start = FilePosition(Word(words));
+  std::int64_t end = 0;
+  if (last) {
+    if (f.Size(end) != 0) return false;
+  } else {
+    end = FilePosition(Word(words + 2));
+  }
+  const std::size_t length = static_cast<std::size_t>((end - start - 1) & 0xFF);
+  std::uint8_t buffer[1 + kMaxText];
+  if (f.Seek(start) != 0) return false;
+  if (f.ReadExact(buffer, 1 + length) != 0) return false;
+  colour = buffer[0];
+  text.assign(reinterpret_cast<const char*>(buffer + 1), length);
+  return true;
+}
+
+}  // namespace
+
+LanguageState& Language() {
+  static LanguageState s;
+  return s;
+}
+
+void ResetLanguage() {
+  Language().language_file.Close();
+  Language() = LanguageState{};
+}
+
+std::string ColourPrefix(std::uint8_t colour) { return "`A" + std::to_string(colour) + ":"; }
+
+bool OpenLanguageRecord(std::uint8_t n) {
+  LanguageState& lang = Language();
+  RecordFile f(kLanguageRecordSize);
+  if (f.Open(door.start_dir + "Language.Ra", FileAccess::Read, FileShare::DenyWrite) != 0 &&
+      f.Open(door.ra_dir + "Language.Ra", FileAccess::Read, FileShare::DenyWrite) != 0) {
+    return false;
+  }
+  std::int64_t count = 0;
+  // Record 0 does not exist: languages are counted from 1.
+  if (n == 0 || f.RecordCount(count) != 0 || n > count) {
+    f.Close();
+    return false;
+  }
+  LanguageRecord record;
+  const bool read = f.SeekRecord(n - 1) == 0 && f.ReadRecord(record.data()) == 0;
+  f.Close();
+  if (!read) return false;
+  lang.language_record = record;
+  return CanOpenForReading(lang.language_record.text_file());
+}
+
+void LoadLanguage() {
+  LanguageState& lang = Language();
+  ExitInfoRecord& info = door.exitinfo;
+  if (info.language_number() == 0) info.set_language_number(1);
+
+  bool usable = OpenLanguageRecord(info.language_number());
+  if (!usable) {
+    WarnAndWait("Unable to use requested .RAL file. Trying language 1.");
+    usable = OpenLanguageRecord(1);
+  }
+  if (!usable) {
+    Warn(std::string("Unable to use language 1. Trying ") + kDefaultLanguageFile);
+    info.set_language_number(0);
+    lang.language_record.set_name("Default");
+    lang.language_record.set_text_file(CutTo(Trim(kDefaultLanguageFile), 60));
+    if (!CanOpenForReading(lang.language_record.text_file())) {
+      const std::string warning =
+          "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
+      if (kShowLanguageWarnings) {
+        WarnAndWait(warning);
+        WriteLogLine(warning);
+      }
+      return;
+    }
+  }
+
+  const std::string path = lang.language_record.text_file();
+  if (path.empty()) return;
+  int err = lang.language_file.Open(path, FileAccess::Read, FileShare::DenyWrite);
+  if (err != 0) RunError(err);
+  std::uint8_t count[2];
+  err = lang.language_file.ReadExact(count, 2);
+  if (err != 0) RunError(err);
+  lang.language_text_count = Word(count);
+}
+
+LanguageTextParts GetLanguageTextParts(std::uint16_t n) {
+  const LanguageState& lang = Language();
+  LanguageTextParts parts;
+  if (n >= 1 && n <= lang.language_text_count) {
+    std::uint8_t colour = 0;
+    std::string text;
+    if (!ReadStoredText(n, colour, text)) return {};
+    const bool had_ff = text.find('\xFF') != std::string::npos;
+    while (!text.empty() && (text.back() == '\0' || text.back() == '\xFF')) text.pop_back();
+    parts.text = std::move(text);
+    if (kColourLanguageTexts && colour != 0) {
+      parts.colour = colour;
+      // A text that held a 0xFF byte keeps its first word (the key letters of
+      // a prompt) ahead of the colour.
+      if (had_ff) {
+        const std::size_t blank = parts.text.find(' ');
+        parts.colour_at = blank == std::string::npos ? 0 : blank + 1;
+      }
+    }
+  }
+  if (parts.text.empty() && parts.colour == 0) parts.text = DefaultLanguageText(n);
+  return parts;
+}
+
+std::string GetLanguageText(std::uint16_t n) {
+  LanguageTextParts parts = GetLanguageTextParts(n);
+  if (parts.colour != 0) parts.text.insert(parts.colour_at, ColourPrefix(parts.colour));
+  return CutTo(parts.text, kMaxText);
+}
+
+void CloseLanguage() {
+  LanguageState& lang = Language();
+  // Closed whenever it is open, also when its count was 0.
+  if (lang.language_file.IsOpen()) lang.language_file.Close();
+  lang.language_text_count = 0;
+}
+
+std::string FormatDate(const std::string& date, std::uint8_t format) {
+  const std::string d = date.substr(0, 8);
+  auto field = [&](std::size_t at) { return at < d.size() ? d.substr(at, 2) : std::string(); };
+  const std::string mm = field(0), dd = field(3), yy = field(6);
+  const auto month = static_cast<std::uint8_t>(TextToNumber(mm));
+  const auto day = static_cast<std::uint8_t>(TextToNumber(dd));
+  const auto year = static_cast<std::uint8_t>(TextToNumber(yy));
+  if (month < 1 || month > 12 || day < 1 || day > 31 || year > 99) return "Invalid  ";
+
+  if (format == 0) format = door.exitinfo.date_format();
+  if (format < 1 || format > 4) format = 4;
+  switch (format) {
+    case 1: return dd + "-" + mm + "-" + yy + " ";
+    case 2: return mm + "-" + dd + "-" + yy + " ";
+    case 3: return yy + "-" + mm + "-" + dd + " ";
+    default:
+      // The month name without its colour prefix: a date is a value shown
+      // inside other text, in the log and on the status line, where an
+      // inline code would appear as plain characters.
+      return dd + "-" + GetLanguageTextParts(static_cast<std::uint16_t>(383 + month)).text + "-" + yy;
+  }
+}
 
 }  // namespace vorn

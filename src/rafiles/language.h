@@ -34,6 +34,17 @@ inline constexpr const char* kDefaultLanguageFile = "ENGLISH.RAL";
 void LoadLanguage();
 bool OpenLanguageRecord(std::uint8_t n);
 std::string GetLanguageText(std::uint16_t n);
+// Text n with its colour prefix kept apart: `text` without the prefix,
+// `colour` the stored colour (0 = none) and `colour_at` the place in `text`
+// where the prefix belongs. GetLanguageText is this with the prefix put in.
+struct LanguageTextParts {
+  std::string text;
+  std::uint8_t colour = 0;
+  std::size_t colour_at = 0;
+};
+LanguageTextParts GetLanguageTextParts(std::uint16_t n);
+// The inline colour code of a colour: "`A<colour>:".
+std::string ColourPrefix(std::uint8_t colour);
 void CloseLanguage();
 // The built-in default of text n (empty when it has none).
 std::string DefaultLanguageText(std::uint16_t n);

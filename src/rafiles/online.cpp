@@ -1,15 +1,78 @@
 #include "rafiles/online.h"
 
-#include "platform/unbuilt.h"
+#include "door/door_context.h"
+#include "platform/ending.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "util/strings.h"
 
 namespace vorn {
 
-void WriteActivity(const std::string&) { VORN_UNBUILT(); }
-void ClearActivity() { VORN_UNBUILT(); }
-std::string ActivityFileName() { VORN_UNBUILT(); }
-std::uint8_t GetPageStatus() { VORN_UNBUILT(); }
-void SetPageStatus(std::uint8_t) { VORN_UNBUILT(); }
-bool SysopAvailable() { VORN_UNBUILT(); }
-std::string FlagSetText(std::uint8_t) { VORN_UNBUILT(); }
+namespace {
+
+constexpr std::size_t kActivityTextMax = 70;
+
+std::string PageStatusPath() { return door.ra_dir + "PageStat.RA"; }
+
+}  // namespace
+
+std::string ActivityFileName() {
+  std::string dir = DirWithBackslash(door.host_config.node_files_dir());
+  if (dir.empty()) dir = door.ra_dir;
+  return dir + "UserDoes." + NumberToText(door.node_number);
+}
+
+void WriteActivity(const std::string& text) {
+  if (!door.host_config.multi_line()) return;
+  TextFile f;
+  if (f.Create(ActivityFileName()) != 0) return;
+  f.WriteLine(CutTo(text, kActivityTextMax));
+  f.Close();
+}
+
+void ClearActivity() { DeleteFile(ActivityFileName()); }
+
+std::uint8_t GetPageStatus() {
+  TextFile f;
+  if (f.OpenRead(PageStatusPath()) != 0) return 1;
+  std::string line;
+  int err = 0;
+  f.ReadLine(line, &err);
+  if (err != 0) RunError(err);
+  err = f.Close();
+  if (err != 0) RunError(err);
+  std::int32_t value = 0;
+  if (!ParseNumber(line, value)) return 1;
+  return static_cast<std::uint8_t>(value);
+}
+
+void SetPageStatus(std::uint8_t n) {
+  TextFile f;
+  int err = f.Create(PageStatusPath());
+  if (err == 0) err = f.WriteLine(NumberToText(n));
+  if (err == 0) err = f.Close();
+  if (err != 0) RunError(err);
+}
+
+bool SysopAvailable() {
+  const int day = Sys().clock->Now().day_of_week;
+  const std::uint8_t status = GetPageStatus();
+  if (status == 2) return false;
+  if (status == 3) return true;
+  // Status 1, and any other number a newer host or a hand-edited file may
+  // hold: the paging hours of the day decide, as for a missing file.
+  const std::string start = door.host_config.page_start(day);
+  const std::string end = door.host_config.page_end(day);
+  const std::string now = TimeOfDay();
+  if (start < end) return now > start && now < end;
+  // The period runs past midnight, or start and end are the same time.
+  return now > start || now < end;
+}
+
+std::string FlagSetText(std::uint8_t flags) {
+  std::string text;
+  for (unsigned v = flags; v != 0; v >>= 1) text += (v & 1) ? 'X' : '-';
+  return PadRight(text, 8, '-');
+}
 
 }  // namespace vorn

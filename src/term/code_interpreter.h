@@ -2,6 +2,8 @@
 // commands, and the hand-over to the information codes.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,5 +16,20 @@ void InterpretChar(std::uint8_t ch, std::string& out);
 void CentreChunk(const std::uint8_t* chunk, std::size_t n);
 
 void ResetCodeInterpreter();
+
+inline constexpr std::size_t kCodeBufferMax = 10;
+inline constexpr std::size_t kCommandBufferMax = 80;
+
+struct CodeInterpreterState {
+  // The backtick code being gathered, from the backtick on; empty when no
+  // code is open.
+  std::array<char, kCodeBufferMax> code{};
+  std::size_t code_length = 0;
+  // The DOS command being gathered after Ctrl-X.
+  bool gathering_command = false;
+  std::array<char, kCommandBufferMax> command{};
+  std::size_t command_length = 0;
+};
+CodeInterpreterState& CodeInterpreter();
 
 }  // namespace vorn

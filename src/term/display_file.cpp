@@ -1,13 +1,299 @@
 #include "term/display_file.h"
 
-#include "platform/unbuilt.h"
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include "door/door_context.h"
+#include "input/key_input.h"
+#include "link/fossil.h"
+#include "link/timing.h"
+#include "platform/ending.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "rafiles/language.h"
+#include "term/encoder.h"
+#include "term/text_device.h"
+#include "util/strings.h"
 
 namespace vorn {
 
-std::uint8_t ShowDisplayFile(const std::string&, const std::string&, std::uint8_t) { VORN_UNBUILT(); }
-void ShowNodeMessages() { VORN_UNBUILT(); }
-bool DisplayInProgress() { VORN_UNBUILT(); }
-std::uint8_t RunningDisplayPaging() { VORN_UNBUILT(); }
-void ResetDisplayFiles() {}
+namespace {
+
+struct DisplayState {
+  bool in_progress = false;
+  std::uint8_t paging = 0;
+  int depth = 0;  // displays running, the outermost included
+};
+
+DisplayState state;
+
+constexpr std::size_t kBlockSize = 128;
+// The file is read ahead in larger pieces so that a long display costs one
+// read call per few thousand bytes; it is still handed out, checked for stop
+// keys and written in blocks of 128 bytes.
+constexpr std::size_t kReadAhead = 8192;
+constexpr std::size_t kPromptMax = 80;
+constexpr std::uint16_t kPromptText = 68;
+// A display file that shows itself (or a ring of files that show each other)
+// would nest without end; past this depth a nested file is not shown.
+constexpr int kMaxDisplayDepth = 16;
+
+// Only a regular file can be shown. A directory, a pipe or a device under a
+// display file's name is passed over as if it were not there: a pipe would
+// block the door on opening it or never end, and a directory cannot be read.
+bool IsRegularFile(const std::string& path) {
+  int err = 0;
+  const std::string native = ResolvePath(path, &err);
+  if (native.empty() || err != 0) return false;
+  struct stat st {};
+  return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool OpenCandidate(DosFile& file, const std::string& path) {
+  file.Close();
+  if (path.empty() || !IsRegularFile(path)) return false;
+  return file.Open(path, FileAccess::Read, FileShare::DenyWrite) == 0;
+}
+
+// Finds the variant of a display file that fits the caller's terminal. A
+// file counts as found when the most recent attempt opened it.
+bool FindDisplayFile(const std::string& name, DosFile& file) {
+  bool found = false;
+  auto attempt = [&](const std::string& path) { found = OpenCandidate(file, path); };
+  if (name.find_first_of("\\/.") != std::string::npos) {
+    attempt(name);
+    return found;
+  }
+  const bool ansi = door.ansi_enabled;
+  const bool avatar = door.avatar_enabled;
+  const std::string text_dir = DirWithBackslash(Language().language_record.text_path()) + name;
+  attempt(text_dir + ".VRN");
+  if (door.exitinfo.rip_mode()) attempt(text_dir + ".RIP");
+  if (avatar && !found) attempt(text_dir + ".AVT");
+  if (ansi && !found) attempt(text_dir + ".ANS");
+  if (!found || (!ansi && !avatar)) attempt(text_dir + ".ASC");
+  const std::string places[] = {door.program_dir, std::string(),
+                                DirWithBackslash(door.host_config.display_files_dir())};
+  for (const std::string& dir : places) {
+    const std::string base = dir + name;
+    if (!found) attempt(base + ".VRN");
+    if (avatar && !found) attempt(base + ".AVT");
+    if (ansi && !found) attempt(base + ".ANS");
+    if (!found) attempt(base + ".ASC");
+  }
+  if (!found) attempt(name);
+  return found;
+}
+
+class BlockReader {
+ public:
+  explicit BlockReader(DosFile& file) : file_(file) {}
+
+  // True when the file is at its end and nothing read is left.
+  bool AtEnd() {
+    if (pos_ < ahead_.size()) return false;
+    if (eof_) return true;
+    Fill();
+    return pos_ >= ahead_.size();
+  }
+
+  // The next block of up to 128 bytes (empty at the end).
+  std::string_view NextBlock() {
+    if (AtEnd()) return {};
+    const std::size_t n = std::min(kBlockSize, ahead_.size() - pos_);
+    std::string_view block(ahead_.data() + pos_, n);
+    pos_ += n;
+    return block;
+  }
+
+ private:
+  void Fill() {
+    ahead_.resize(kReadAhead);
+    std::size_t got = 0;
+    const int err = file_.Read(ahead_.data(), kReadAhead, got);
+    if (err != 0) RunError(err);
+    ahead_.resize(got);
+    pos_ = 0;
+    if (got == 0) eof_ = true;
+  }
+
+  DosFile& file_;
+  std::string ahead_;
+  std::size_t pos_ = 0;
+  bool eof_ = false;
+};
+
+// The page prompt: its first three characters are the keys for continue,
+// stop and non-stop; the text shown starts at the fifth.
+struct PagePrompt {
+  char keys[3] = {};
+  std::string shown;
+  std::size_t visible = 0;  // characters of `shown` that appear on screen
+};
+
+PagePrompt FetchPagePrompt() {
+  const LanguageTextParts parts = GetLanguageTextParts(kPromptText);
+  std::string text = CutTo(GetLanguageText(kPromptText), kPromptMax);
+  std::size_t prefix = parts.colour != 0 ? ColourPrefix(parts.colour).size() : 0;
+  // A prompt too short to carry its three key letters would leave the caller
+  // no key to go on with: the built-in prompt is used instead.
+  if (text.size() < 3) {
+    text = DefaultLanguageText(kPromptText);
+    prefix = 0;
+  }
+  PagePrompt p;
+  for (int i = 0; i < 3; ++i) p.keys[i] = UpCaseChar(text[i]);
+  p.shown = text.size() > 4 ? text.substr(4) : std::string();
+  p.visible = p.shown.size();
+  // The colour code inside the shown text takes no room on the screen, so it
+  // is not erased either.
+  if (prefix != 0 && parts.colour_at >= 4) p.visible = p.visible > prefix ? p.visible - prefix : 0;
+  return p;
+}
+
+bool IsPromptKey(const PagePrompt& p, char key) {
+  return key == p.keys[0] || key == p.keys[1] || key == p.keys[2];
+}
+
+// Shows the prompt and waits for one of its keys; answers the key (Enter is
+// the continue key). Continue starts a new page, non-stop ends paging.
+char PagePause(const PagePrompt& p, int& row, bool& paging) {
+  const std::uint8_t attr = CurrentAttribute();
+  OutWrite("`A7:" + p.shown);
+  char key = 0;
+  do {
+    const std::uint8_t k = GetKey();
+    if (k == 0x00) {
+      GetKey();
+      continue;
+    }
+    key = k == '\r' ? p.keys[0] : UpCaseChar(static_cast<char>(k));
+    if (key == p.keys[0]) row = 1;
+    if (key == p.keys[2]) paging = false;
+  } while (!IsPromptKey(p, key));
+  std::string restore = "`A" + std::to_string(attr) + ":";
+  for (std::size_t i = 0; i < p.visible; ++i) restore += "\b \b";
+  OutWrite(restore);
+  return key;
+}
+
+// Counts rows and columns the way the caller's screen advances, over the
+// text from `pos` while the page is not full; answers where it stopped.
+std::size_t WalkPage(std::string_view text, std::size_t pos, int& row, std::uint8_t& column,
+                     int screen_length) {
+  while (pos < text.size() && row < screen_length) {
+    const auto ch = static_cast<std::uint8_t>(text[pos++]);
+    if (column == 80) {
+      ++row;
+      column = 0;
+      continue;
+    }
+    switch (ch) {
+      case 0x07: break;
+      case 0x08: if (column > 1) --column; break;
+      case 0x0A: ++row; break;
+      case 0x0C: row = 0; column = 0; break;
+      case 0x0D: column = 1; break;
+      default: ++column; break;
+    }
+  }
+  return pos;
+}
+
+}  // namespace
+
+bool DisplayInProgress() { return state.in_progress; }
+std::uint8_t RunningDisplayPaging() { return state.paging; }
+void ResetDisplayFiles() { state = DisplayState{}; }
+
+std::uint8_t ShowDisplayFile(const std::string& name, const std::string& stop_keys,
+                             std::uint8_t paging_arg) {
+  const bool nested = state.in_progress;
+  if (state.depth >= kMaxDisplayDepth) return kDisplayNotFound;
+  const std::uint8_t outer_paging = state.paging;
+  // The depth is counted down on every way out; an ending unwinds the whole
+  // program and is put back by the reset.
+  struct DepthCount {
+    DepthCount() { ++state.depth; }
+    ~DepthCount() { --state.depth; }
+  } depth_count;
+  state.in_progress = true;
+  state.paging = paging_arg;
+
+  DosFile file;
+  if (!FindDisplayFile(name, file)) {
+    state.in_progress = nested;
+    state.paging = outer_paging;
+    return kDisplayNotFound;
+  }
+  const PagePrompt prompt = FetchPagePrompt();
+  if (!nested) SetStopKeys(stop_keys);
+
+  const int screen_length = door.exitinfo.screen_length();
+  // With a page of fewer than two rows no text would ever fit before the
+  // pause: such a caller gets the file without pauses.
+  bool paging = paging_arg != 0 && screen_length >= 2;
+  int row = 1;
+  std::uint8_t column = 1;
+  BlockReader reader(file);
+  std::string_view text;
+  std::size_t pos = 0;
+  for (;;) {
+    if (pos == text.size() && reader.AtEnd()) break;
+    if (!stop_keys.empty() && StopRequested()) break;
+    if (pos == text.size()) {
+      text = reader.NextBlock();
+      pos = 0;
+    }
+    if (!paging) {
+      OutWrite(text.substr(pos));
+      pos = text.size();
+      continue;
+    }
+    const std::size_t start = pos;
+    pos = WalkPage(text, pos, row, column, screen_length);
+    OutWrite(text.substr(start, pos - start));
+    if (row == screen_length) {
+      const char key = PagePause(prompt, row, paging);
+      // A display shown from inside this one pages as this one now does.
+      if (!paging) state.paging = 0;
+      if (key == prompt.keys[1]) {
+        file.Close();
+        if (!nested) {
+          StopKeySet().clear();
+          state.in_progress = false;
+        }
+        state.paging = outer_paging;
+        return kDisplayStopped;
+      }
+    }
+  }
+  file.Close();
+
+  std::uint8_t result = kDisplayDone;
+  if (!nested) {
+    if (!stop_keys.empty() && StopRequested()) result = WaitForStopKey();
+    // What was sent goes out before the display counts as done, unless the
+    // caller stops it.
+    while ((LineStatus() & (kStatusCarrier | kStatusOutputEmpty)) == kStatusCarrier) {
+      if (!stop_keys.empty()) {
+        if (StopRequested()) break;
+      } else {
+        PollInput();
+      }
+      ReleaseTimeSlice();
+    }
+  }
+  const bool stop = StopRequested();
+  if (stop && !nested) result = WaitForStopKey();
+  if (!nested) {
+    SetStopKeys("");
+    FlushKeys();
+    state.in_progress = false;
+  }
+  state.paging = outer_paging;
+  return result;
+}
 
 }  // namespace vorn

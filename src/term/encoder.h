@@ -7,6 +7,16 @@
 
 namespace vorn {
 
+// The caller's terminal as the door state names it; AVATAR wins when both
+// flags are set.
+enum class CallerTerminal { kPlain, kAnsi, kAvatar };
+CallerTerminal CallerKind();
+
+// The sysop's status bar is on rows 24 and 25 while a page 1 to 9 is shown;
+// local output then ends at row 23.
+bool StatusLineShown();
+int LastUsableRow();
+
 // The attribute of the local console (the console's text attribute) and the
 // one the caller's terminal is known to have.
 std::uint8_t CurrentAttribute();

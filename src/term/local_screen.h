@@ -3,6 +3,8 @@
 // (the last stage).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,5 +19,31 @@ bool InsertMode();
 void SetInsertMode(bool on);
 
 void ResetLocalScreen();
+
+// The longest AVATAR command: a repeat pattern of 255 bytes with its four
+// bytes of frame.
+inline constexpr std::size_t kAvatarCommandMax = 255 + 4;
+
+struct AvatarLayerState {
+  // The command being gathered; empty (length 0) when none is open.
+  std::array<std::uint8_t, kAvatarCommandMax> bytes{};
+  std::size_t length = 0;
+  bool insert_mode = false;
+  // True while a repeat pattern is being written out.
+  bool expanding_pattern = false;
+};
+AvatarLayerState& AvatarState();
+
+inline constexpr int kAnsiParameterCount = 100;
+
+struct AnsiRendererState {
+  bool escape = false;
+  // 0: no parameter seen yet; otherwise the parameter being read, from 1.
+  // Counting stops at kAnsiParameterCount + 1 ("beyond the last").
+  int index = 0;
+  std::array<std::uint8_t, kAnsiParameterCount> params{};
+  std::uint8_t saved_column = 1, saved_row = 1;
+};
+AnsiRendererState& AnsiState();
 
 }  // namespace vorn

@@ -4,18 +4,33 @@
 // line, the local renderer), and a line read comes from the line editor.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace vorn {
 
+inline constexpr std::size_t kDeviceBufferSize = 128;
+
+struct TextDeviceState {
+  bool bound = false;
+  // Written bytes not yet handed to the pipeline.
+  std::array<std::uint8_t, kDeviceBufferSize> buffer{};
+  std::size_t position = 0;
+  // The stop-key set: empty for none; a NUL first marks output as stopped.
+  std::string stop_keys;
+};
+TextDeviceState& TextDevice();
+
 // Write to standard output: the bytes reach the pipeline when 128 have
 // gathered and at the end of the call.
 void OutWrite(std::string_view text);
 // The same with CR LF added (one call).
 void OutWriteLn(std::string_view text = {});
-// Reads a line from standard input (line editor while the device is bound).
+// Reads a line from standard input: the line editor, keys up to Enter,
+// echoed; at most 126 characters (more are not taken).
 std::string InReadLn();
 
 // Binds standard input and output to the door text device, keeping the

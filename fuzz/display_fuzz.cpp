@@ -1,0 +1,68 @@
+// Display files with inline and information codes on arbitrary bytes. The
+// first byte picks the caller's terminal, paging and stop keys, the second
+// the page length; the rest is the file. Keys the door waits for are Enter.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "door/door_context.h"
+#include "door/reset.h"
+#include "link/fossil.h"
+#include "platform/ending.h"
+#include "support/fake_platform.h"
+#include "support/temp_dir.h"
+#include "term/display_file.h"
+#include "term/text_device.h"
+
+using namespace vorn;
+
+namespace {
+
+struct Setup {
+  test::TempDir dir;
+  test::FakePlatform fake;
+  Setup() {
+    dir.Write("prog/INNER.ASC", "inner \x06" "A \x0b" "G\r\n");
+    dir.Write("msg/MSGINFO.BBS", std::string("\x01\x00\x09\x00\x05\x00", 6));
+    dir.Write("start/FGROUPS.RA", std::string(153 * 2, 'g'));
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Setup* setup = new Setup;
+  if (size < 2) return 0;
+  const std::uint8_t flags = data[0];
+  const std::uint8_t length = data[1];
+  setup->dir.Write("prog/FUZZ.ASC", std::string(reinterpret_cast<const char*>(data + 2), size - 2));
+
+  ResetFramework();
+  test::FakePlatform& fake = setup->fake;
+  fake = test::FakePlatform{};
+  fake.Install();
+  fake.clock.on_wait = [&fake] { fake.keyboard.Type("\r"); };
+  door.program_dir = setup->dir.File("prog") + "/";
+  door.start_dir = setup->dir.File("start") + "/";
+  door.ra_dir = setup->dir.File("ra") + "/";
+  door.host_config.set_message_base_dir(setup->dir.File("msg"));
+  door.exitinfo.set_user_name("Fuzz User");
+  door.exitinfo.set_time_left(30);
+  door.exitinfo.set_screen_length(length);
+  door.exitinfo.set_file_group(1);
+  door.ansi_enabled = flags & 1;
+  door.avatar_enabled = flags & 2;
+  door.local_mode = false;
+  SetComPort(0);
+  try {
+    InitFossil();
+    door.door_started = true;
+    BindDoorDevice();
+    ShowDisplayFile("FUZZ", (flags & 4) ? "sS" : "", (flags & 8) ? 1 : 0);
+    if (DisplayInProgress()) std::abort();
+  } catch (const DoorEnding&) {
+    // A hang-up code or the time running out ends the call.
+  }
+  return 0;
+}

@@ -1,0 +1,154 @@
+#include "app/customiser.h"
+#include "door/door_context.h"
+#include "door/shutdown.h"
+#include "door/startup.h"
+#include "input/key_input.h"
+#include "input/status_line.h"
+#include "link/fossil.h"
+#include "link/timing.h"
+#include "platform/ending.h"
+#include "term/display_file.h"
+#include "term/encoder.h"
+#include "term/text_device.h"
+
+namespace vorn {
+
+namespace {
+
+[[gnu::always_inline]] inline void Check(int error) {
+  if (error != 0) RunError(error);
+}
+
+constexpr std::uint8_t kHotKeyAuto = 0x01;   // the host runs the item by itself
+constexpr std::uint8_t kHotKeyLeave = 0x20;  // the host leaves the item alone
+constexpr std::uint8_t kEnter = 13;
+
+// The sysop's Up and Down keys do nothing while the bar waits.
+void NoHook() {}
+
+std::string Num(int value) { return std::to_string(value); }
+
+// Inside the brackets: a choice's hot letter in the hilite colour and the
+// rest in the text colour, or, when selected, the whole word in capitals on
+// the bar colour.
+std::string Word(const LoginCustomiserState& c, const std::string& word, bool selected) {
+  const std::string h = "`f" + Num(c.hilite_colour) + ":";
+  if (selected) {
+    std::string upper = word;
+    for (char& ch : upper) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    return h + "`b" + Num(c.bar_colour) + ":" + upper;
+  }
+  return h + "`b0:" + word.substr(0, 1) + "`f" + Num(c.text_colour) + ":" + word.substr(1);
+}
+
+std::uint8_t HotKeyFor(int choice, bool marked) {
+  switch (choice) {
+    case kChoiceYes: return kHotKeyLeave;
+    case kChoiceNo: return kHotKeyAuto;
+    default: return marked ? kHotKeyAuto : kHotKeyLeave;
+  }
+}
+
+}  // namespace
+
+std::string ChoiceBarPiece(int choice, int piece) {
+  const LoginCustomiserState& c = Customiser();
+  // Brackets and the blanks between the choices in dark grey on black.
+  if (piece == 0) {
+    return "`y" + Num(c.bar_row) + ":`x" + Num(c.bar_column) + ":`f8:`b0:[" +
+           Word(c, "Custom", choice == kChoiceCustom) + "`f8:`b0:] [" +
+           Word(c, "No", choice == kChoiceNo) + "`f8:`b0:]";
+  }
+  return " `f8:`b0:[" + Word(c, "Yes", choice == kChoiceYes) + "`f8:`b0:] [" +
+         Word(c, "Setup", choice == kChoiceSetup) + "`f8:`b0:]`f0: ";
+}
+
+void DrawChoiceBar(int choice) {
+  OutWrite(ChoiceBarPiece(choice, 0));
+  OutWrite(ChoiceBarPiece(choice, 1));
+  OutWrite("`x-1:");
+}
+
+void RunChoiceBar() {
+  LoginCustomiserState& c = Customiser();
+  for (;;) {
+    ClearScreen();
+    ShowDisplayFile(c.home_dir + "valdorin.ans", "s", 0);
+    if (!c.title_text.empty()) PlayTitleAnimation();
+    door.key_hook_table[0x48] = &NoHook;
+    door.key_hook_table[0x50] = &NoHook;
+    c.choice = kChoiceCustom;
+    do {
+      DoorDelay(80);
+      DrainOutput();
+      DrawChoiceBar(c.choice);
+      c.key = GetKey();
+      switch (c.key) {
+        case 'C': case 'c': c.choice = kChoiceCustom; break;
+        case 'N': case 'n': c.choice = kChoiceNo; break;
+        case 'Y': case 'y': c.choice = kChoiceYes; break;
+        case 'S': case 's': c.choice = kChoiceSetup; break;
+        default: break;
+      }
+      if (c.key == 0) {
+        // The scan code of an extended key is read on its own, so that it
+        // can never be taken for Enter.
+        const std::string_view name = KeyName(GetKey());
+        if (name == "Right") --c.choice;
+        if (name == "Left") ++c.choice;
+        if (c.choice == 5) c.choice = kChoiceSetup;
+        if (c.choice == 0) c.choice = kChoiceCustom;
+      }
+    } while (c.key != kEnter);
+
+    if (c.choice == kChoiceSetup) {
+      c.title_text.clear();
+      RunSelectionSetup();
+      // The framework's copy takes the new selection, so that its write-back
+      // at the end does not undo it.
+      c.exitinfo_file.Close();
+      ReadExitInfo();
+      WriteExitInfo();
+      OpenCustomiserExitInfo();
+      continue;
+    }
+    PatchMenu(c.choice);
+    if (c.menu_file.IsOpen()) c.menu_file.Close();
+    ShowStatusPage(1);
+    Halt(0);
+  }
+}
+
+void PatchMenu(int choice) {
+  LoginCustomiserState& c = Customiser();
+  Check(c.menu_file.SeekRecord(1));
+  if (choice == kChoiceCustom) {
+    if (c.exitinfo_file.IsOpen()) c.exitinfo_file.Close();
+    Check(c.exitinfo_file.Open(c.exitinfo_file_name, FileAccess::ReadWrite, FileShare::Compat));
+    Check(c.exitinfo_file.SeekRecord(0));
+    Check(c.exitinfo_file.ReadRecord(c.exitinfo_copy.data()));
+    LoadSelection();
+    c.item_count = 0;
+  }
+  // Whole records only: a partial record at the end of the file is left as
+  // it is.
+  while (!c.menu_file.AtEnd()) {
+    Check(c.menu_file.ReadRecord(c.menu_record.data()));
+    if (c.menu_record.item_type() <= 4) continue;
+    bool marked = false;
+    if (choice == kChoiceCustom) {
+      if (c.item_count < INT16_MAX) ++c.item_count;
+      // The stored selection covers items 1 to 16. Later items, which the
+      // caller can never unmark, are included as an untouched selection
+      // includes every item; leaving them as they were would carry the
+      // previous caller's choice over to this one.
+      marked = c.item_count > 16 || c.item_toggles[c.item_count];
+    }
+    c.menu_record.set_hot_key(std::string(1, static_cast<char>(HotKeyFor(choice, marked))));
+    Check(c.menu_file.SeekRecord(c.menu_file.RecordPosition() - 1));
+    Check(c.menu_file.WriteRecord(c.menu_record.data()));
+  }
+  Check(c.menu_file.Close());
+}
+
+}  // namespace vorn

@@ -1,0 +1,13 @@
+#include "app/customiser.h"
+
+namespace vorn {
+
+namespace {
+LoginCustomiserState state;
+}  // namespace
+
+LoginCustomiserState& Customiser() { return state; }
+
+void ResetCustomiser() { state = LoginCustomiserState{}; }
+
+}  // namespace vorn

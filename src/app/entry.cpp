@@ -1,0 +1,165 @@
+#include <cstdlib>
+
+#include "app/customiser.h"
+#include "chat/chat.h"
+#include "door/startup.h"
+#include "input/status_line.h"
+#include "link/timing.h"
+#include "platform/ending.h"
+#include "platform/files.h"
+#include "term/text_device.h"
+#include "util/strings.h"
+
+namespace vorn {
+
+namespace {
+
+[[gnu::always_inline]] inline void Check(int error) {
+  if (error != 0) RunError(error);
+}
+
+void ErrorLines(std::initializer_list<std::string> lines) {
+  for (const std::string& line : lines) OutWriteLn(line);
+  Halt(1);
+}
+
+// The directory of the running program, in directory form. Taken from the
+// program's own path up to its last separator, whatever the file's name is.
+std::string ProgramDirectory() {
+  const std::string exe = ProgramPath();
+  const std::size_t cut = exe.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
+}
+
+std::string Num(int value) { return std::to_string(value); }
+
+// One column back on the same row, so that a trailing blank is overwritten
+// by what comes next.
+void CursorLeft() { OutWrite("`x-1:"); }
+
+}  // namespace
+
+void ProgramBody() {
+  DetectVideo();
+  DoorModuleInit();
+  ChatModuleInit();
+  CustomiserMain();
+}
+
+void CustomiserMain() {
+  LoginCustomiserState& c = Customiser();
+  c.title_text = "Valdorin \xFE sKyFoRgE`f0: ";
+  DoorStartup();
+  ShowStatusPage(10);
+  const char* ra = std::getenv("RA");
+  c.ra_env = ra != nullptr ? ra : "";
+  c.home_dir = ProgramDirectory();
+  OpenCustomiserExitInfo();
+  ReadCustomiserConfig();
+  if (c.menu_file.Open(c.menu_file_name, FileAccess::ReadWrite, FileShare::Compat) != 0) {
+    ErrorLines({" ", "Error! Can not find:  " + c.menu_file_name, " ",
+                "Be sure that the menu name in VALDORIN.CFG is correct"});
+  }
+  RunChoiceBar();
+}
+
+void OpenCustomiserExitInfo() {
+  LoginCustomiserState& c = Customiser();
+  if (c.exitinfo_file.IsOpen()) c.exitinfo_file.Close();
+  c.exitinfo_file_name = c.ra_env + "\\exitinfo.bbs";
+  if (c.exitinfo_file.Open(c.exitinfo_file_name, FileAccess::ReadWrite, FileShare::Compat) != 0) {
+    c.exitinfo_file_name = "exitinfo.bbs";
+    if (c.exitinfo_file.Open(c.exitinfo_file_name, FileAccess::ReadWrite, FileShare::Compat) !=
+        0) {
+      ErrorLines({" ", "Error! Can not find: EXITINFO.BBS", " ",
+                  "Check the SET RA=C:\\RA variable in a singenode system",
+                  "Please startup RA from the node<x> path in a multinode system"});
+    }
+  }
+  Check(c.exitinfo_file.SeekRecord(0));
+  Check(c.exitinfo_file.ReadRecord(c.exitinfo_copy.data()));
+}
+
+std::int16_t ConfigNumber(const std::string& line) {
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  bool negative = false;
+  int base = 10;
+  if (i < line.size() && line[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i < line.size() && (line[i] == '+' || line[i] == '-')) {
+    negative = line[i] == '-';
+    ++i;
+  }
+  if (i == line.size()) return 0;
+  std::int64_t value = 0;
+  for (; i < line.size(); ++i) {
+    const char ch = line[i];
+    int digit;
+    if (ch >= '0' && ch <= '9') {
+      digit = ch - '0';
+    } else if (base == 16 && ch >= 'a' && ch <= 'f') {
+      digit = ch - 'a' + 10;
+    } else if (base == 16 && ch >= 'A' && ch <= 'F') {
+      digit = ch - 'A' + 10;
+    } else {
+      return 0;  // trailing blanks, letters: not a number
+    }
+    value = value * base + digit;
+    // Beyond 32 bits the line is not a number at all.
+    if (value > 0xFFFFFFFFll) return 0;
+  }
+  if (negative) value = -value;
+  // A number is kept as its 16-bit value.
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+}
+
+void ReadCustomiserConfig() {
+  LoginCustomiserState& c = Customiser();
+  TextFile cfg;
+  if (cfg.OpenRead(c.home_dir + "VALDORIN.CFG") != 0) {
+    ErrorLines({" ", "Error! Can not find:  " + c.home_dir + "VALDORIN.CFG", " ",
+                "Be sure that VALDORIN.CFG exists in path"});
+  }
+  std::string lines[6];
+  for (std::string& line : lines) {
+    int error = 0;
+    if (!cfg.ReadLine(line, &error)) {
+      Check(error);
+      line.clear();  // a file with fewer lines: empty text, number 0
+    }
+  }
+  cfg.Close();
+  c.menu_file_name = CutTo(lines[0], 255);
+  c.bar_column = ConfigNumber(lines[1]);
+  c.bar_row = ConfigNumber(lines[2]);
+  c.hilite_colour = ConfigNumber(lines[3]);
+  c.text_colour = ConfigNumber(lines[4]);
+  c.bar_colour = ConfigNumber(lines[5]);
+}
+
+void PlayTitleAnimation() {
+  const LoginCustomiserState& c = Customiser();
+  const std::string col = "`x" + Num(c.bar_column) + ":";
+  struct Step {
+    std::uint16_t wait_ms;
+    std::string text;
+  };
+  const Step steps[] = {
+      {300, "`y" + Num(c.bar_row) + ":" + col + "`f8:" + c.title_text},
+      {190, col + "`f7:" + c.title_text},
+      {190, col + "`f15:" + c.title_text},
+      {480, col + "`f7:" + c.title_text},
+      {190, col + "`f8:" + c.title_text},
+  };
+  for (const Step& step : steps) {
+    DoorDelay(step.wait_ms);
+    OutWrite(step.text);
+    CursorLeft();
+  }
+  DoorDelay(190);
+  OutWrite(col + "`f8:" + RepeatChar(' ', 27));
+}
+
+}  // namespace vorn

@@ -1,0 +1,147 @@
+#include "app/customiser.h"
+#include "door/door_context.h"
+#include "input/key_input.h"
+#include "link/fossil.h"
+#include "link/timing.h"
+#include "platform/ending.h"
+#include "term/encoder.h"
+#include "term/text_device.h"
+
+namespace vorn {
+
+namespace {
+
+[[gnu::always_inline]] inline void Check(int error) {
+  if (error != 0) RunError(error);
+}
+
+constexpr std::uint8_t kSpace = 32;
+constexpr std::uint8_t kEscape = 27;
+constexpr char kMark = '\xAF';
+constexpr int kListedItems = 15;
+
+std::string Num(int value) { return std::to_string(value); }
+
+std::string MarkOf(int k) { return Customiser().item_toggles[k] ? std::string(1, kMark) : " "; }
+
+void ReadItemRecord(int k) {
+  LoginCustomiserState& c = Customiser();
+  Check(c.menu_file.SeekRecord(c.item_records[k]));
+  Check(c.menu_file.ReadRecord(c.menu_record.data()));
+}
+
+void DrawItemUnselected(int k) {
+  const LoginCustomiserState& c = Customiser();
+  const std::string t = Num(c.text_colour);
+  OutWrite("`y" + Num(k + 1) + ":`x22:`f8:`b0:[`f" + t + ":");
+  OutWrite(MarkOf(k));
+  OutWrite("`f8:] [`f" + t + ":" + c.menu_record.display_text() + "`f8:]");
+}
+
+void DrawItemSelected(int k, bool after_space) {
+  const LoginCustomiserState& c = Customiser();
+  const std::string h = Num(c.hilite_colour);
+  const std::string b = Num(c.bar_colour);
+  OutWrite("`y" + Num(k + 1) + (after_space ? ":`x22:`f8:`b0:[`f" : ":`x22:`f8:[`f") + h + ":");
+  OutWrite("`b" + b + (c.item_toggles[k] ? ":" + std::string(1, kMark) : ": "));
+  OutWrite("`f8:`b0:] [`f" + h + ":`b" + b + ":" + c.menu_record.display_text() +
+           "`f8:`b0:]`f0: ");
+  OutWrite("`x-1:");
+}
+
+// The bar moves over the listed items and wraps at both ends. With no item
+// listed there is nothing to move over: no bar is drawn and the keys do
+// nothing.
+void MoveBar(int step) {
+  LoginCustomiserState& c = Customiser();
+  if (c.item_count <= 0) return;
+  DoorDelay(80);
+  DrainOutput();
+  ReadItemRecord(c.current_item);
+  DrawItemUnselected(c.current_item);
+  if (step > 0) {
+    c.current_item = c.current_item == c.item_count ? 1 : c.current_item + 1;
+  } else {
+    c.current_item = c.current_item == 1 ? c.item_count : c.current_item - 1;
+  }
+  ReadItemRecord(c.current_item);
+  DrawItemSelected(c.current_item, false);
+}
+
+void MoveDown() { MoveBar(1); }
+void MoveUp() { MoveBar(-1); }
+
+}  // namespace
+
+void LoadSelection() {
+  LoginCustomiserState& c = Customiser();
+  // Stored complemented: a field of 0, what a caller who never used Setup
+  // has, marks every item.
+  c.selection_mask =
+      static_cast<std::uint16_t>(~static_cast<std::uint32_t>(c.exitinfo_copy.netmail_credit()));
+  for (int i = 1; i <= 16; ++i) c.item_toggles[i] = (c.selection_mask >> (i - 1)) & 1;
+}
+
+void StoreSelection() {
+  LoginCustomiserState& c = Customiser();
+  c.selection_mask = 0;
+  for (int i = 1; i <= 16; ++i) {
+    if (c.item_toggles[i]) c.selection_mask |= static_cast<std::uint16_t>(1u << (i - 1));
+  }
+  c.exitinfo_copy.set_netmail_credit(static_cast<std::uint16_t>(~c.selection_mask));
+  // The record is written over the old one and the file then cut to its
+  // size, so that EXITINFO.BBS never holds less than a whole record, even
+  // when the write fails half-way.
+  Check(c.exitinfo_file.SeekRecord(0));
+  Check(c.exitinfo_file.WriteRecord(c.exitinfo_copy.data()));
+  Check(c.exitinfo_file.file().Truncate(static_cast<std::int64_t>(kExitInfoSize)));
+}
+
+void RunSelectionSetup() {
+  LoginCustomiserState& c = Customiser();
+  const std::string h = Num(c.hilite_colour);
+  const std::string t = Num(c.text_colour);
+  ClearScreen();
+  OutWriteLn("`b0:`f7:");
+  OutWriteLn(" Please select what");
+  OutWriteLn(" to include in your");
+  OutWriteLn(" custom login.");
+  OutWriteLn(" ");
+  OutWriteLn("  `f8:[`f" + h + ":\x1E`f8:/`f" + h + ":\x1F`f8:]  `f" + t + ":Move bar");
+  OutWriteLn(" `f8:[`f" + h + ":SPACE`f8:] `f" + t + ":Toggle");
+  OutWriteLn("  `f8:[`f" + h + ":ESC`f8:]  `f" + t + ":Exit");
+
+  Check(c.menu_file.SeekRecord(1));
+  c.item_count = 0;
+  LoadSelection();
+  while (!c.menu_file.AtEnd() && c.item_count < kListedItems) {
+    const std::int64_t record = c.menu_file.RecordPosition();
+    Check(c.menu_file.ReadRecord(c.menu_record.data()));
+    if (c.menu_record.item_type() <= 4) continue;
+    ++c.item_count;
+    c.item_records[c.item_count] = static_cast<std::int32_t>(record);
+    OutWrite("`y" + Num(c.item_count + 1) + ":`x22:`f8:[`f" + t + ":");
+    OutWrite(MarkOf(c.item_count));
+    OutWrite("`f8:] [`f" + t + ":" + c.menu_record.display_text() + "`f8:]");
+  }
+  c.current_item = c.item_count;
+  MoveDown();
+
+  do {
+    door.key_hook_table[0x48] = &MoveUp;
+    door.key_hook_table[0x50] = &MoveDown;
+    c.key = GetKey();
+    if (c.key == 0) {
+      const std::string_view name = KeyName(GetKey());
+      if (name == "Up") MoveUp();
+      if (name == "Down") MoveDown();
+    }
+    if (c.key == kSpace && c.item_count > 0) {
+      c.item_toggles[c.current_item] = !c.item_toggles[c.current_item];
+      DrawItemSelected(c.current_item, true);
+    }
+  } while (c.key != kEscape);
+  StoreSelection();
+}
+
+}  // namespace vorn

@@ -1,0 +1,72 @@
+// Screen save and restore around external programs and the sysop chat: a
+// rectangle of the local screen with the cursor, the caller's colour and the
+// status page.
+#include <algorithm>
+#include <cstring>
+
+#include "door/door_context.h"
+#include "door/external.h"
+#include "input/status_line.h"
+#include "platform/console.h"
+#include "term/encoder.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 8;
+
+std::uint8_t* CellAt(int column, int row) {
+  return Console().screen.bytes.data() + (row - 1) * 160 + (column - 1) * 2;
+}
+
+}  // namespace
+
+std::unique_ptr<SavedScreen> SaveScreen(std::uint8_t left, std::uint8_t top, std::uint8_t width,
+                                        std::uint8_t height) {
+  // The area is kept inside the screen: a corner of 0 counts as 1, and an
+  // area reaching past column 80 or row 25 ends there.
+  const int l = std::clamp<int>(left, 1, 80);
+  const int t = std::clamp<int>(top, 1, 25);
+  const int w = std::min<int>(width, 80 - l + 1);
+  const int h = std::min<int>(height, 25 - t + 1);
+
+  auto saved = std::make_unique<SavedScreen>();
+  std::vector<std::uint8_t>& b = saved->block;
+  b.resize(kHeaderSize + static_cast<std::size_t>(w) * h * 2);
+  b[0] = static_cast<std::uint8_t>(l);
+  b[1] = static_cast<std::uint8_t>(t);
+  b[2] = static_cast<std::uint8_t>(ConsoleWhereX());
+  b[3] = static_cast<std::uint8_t>(ConsoleWhereY());
+  b[4] = static_cast<std::uint8_t>(w);
+  b[5] = static_cast<std::uint8_t>(h);
+  b[6] = CallerAttribute();
+  b[7] = door.exitinfo.status_line_page();
+  for (int i = 0; i < h; ++i) {
+    std::memcpy(b.data() + kHeaderSize + i * w * 2, CellAt(l, t + i), w * 2);
+  }
+  return saved;
+}
+
+void RestoreScreen(std::unique_ptr<SavedScreen> saved) {
+  if (!saved || saved->block.size() < kHeaderSize) return;
+  const std::vector<std::uint8_t>& b = saved->block;
+  const int l = b[0], t = b[1], w = b[4], h = b[5];
+  // Only a block as SaveScreen made it is put back.
+  if (l < 1 || t < 1 || l + w - 1 > 80 || t + h - 1 > 25 ||
+      b.size() != kHeaderSize + static_cast<std::size_t>(w) * h * 2) {
+    return;
+  }
+  ConsoleGotoXY(b[2], b[3]);
+  // Both sides take the saved colour; the caller is sent nothing.
+  SetCurrentAttribute(b[6]);
+  SetCallerAttribute(b[6]);
+  for (int i = 0; i < h; ++i) {
+    std::memcpy(CellAt(l, t + i), b.data() + kHeaderSize + i * w * 2, w * 2);
+  }
+  Console().dirty = true;
+  // The whole screen: the status bar shown at save time comes back.
+  if (w + h == 105) ShowStatusPage(static_cast<std::uint8_t>(b[7] + 10));
+}
+
+}  // namespace vorn

@@ -1,0 +1,459 @@
+#include "platform/link_fd.h"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+constexpr std::uint8_t kIac = telnet::kIac;
+
+bool IsSocket(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool IsPipe(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+long long CoarseMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Sets O_NONBLOCK and answers the flags it had, or -1.
+int SetNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return -1;
+  if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  return flags;
+}
+
+bool SameTerminal(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+bool IsNegotiationVerb(std::uint8_t b) { return b >= telnet::kWill && b <= telnet::kDont; }
+
+}  // namespace
+
+bool SetCallerSocketOptions(int fd) {
+  int domain = 0, type = 0;
+  socklen_t len = sizeof domain;
+  if (getsockopt(fd, SOL_SOCKET, SO_DOMAIN, &domain, &len) != 0) return true;
+  len = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0) return true;
+  if ((domain != AF_INET && domain != AF_INET6) || type != SOCK_STREAM) return true;
+  // Idle 30 s, then a probe every 10 s, six unanswered probes: about 90 s.
+  // Unacknowledged output gives up after 90 s as well.
+  const int on = 1, idle = 30, interval = 10, count = 6;
+  const unsigned user_timeout_ms = 90 * 1000;
+  bool ok = true;
+  ok &= setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) == 0;
+  ok &= setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle) == 0;
+  ok &= setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval) == 0;
+  ok &= setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count) == 0;
+  ok &= setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &user_timeout_ms, sizeof user_timeout_ms) == 0;
+  ok &= setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+  return ok;
+}
+
+FdLink::FdLink(const FdLinkSetup& setup)
+    : rfd_(setup.read_fd),
+      wfd_(setup.write_fd),
+      child_rfd_(setup.child_read_fd >= 0 ? setup.child_read_fd : setup.read_fd),
+      child_wfd_(setup.child_write_fd >= 0 ? setup.child_write_fd : setup.write_fd),
+      owns_(setup.owns_fds),
+      telnet_(setup.telnet),
+      tx_(new std::uint8_t[kTxCapacity]),
+      rx_(new std::uint8_t[kRxCapacity]) {
+  read_socket_ = IsSocket(rfd_);
+  write_socket_ = wfd_ == rfd_ ? read_socket_ : IsSocket(wfd_);
+  write_pipe_ = !write_socket_ && IsPipe(wfd_);
+  terminal_ = isatty(wfd_) != 0;
+  if (terminal_) {
+    int lines = 0;
+    modem_lines_ = ioctl(wfd_, TIOCMGET, &lines) == 0;
+  }
+  if (setup.raw_terminal) {
+    MakeRaw(rfd_, saved_modes_[0]);
+    if (wfd_ != rfd_ && !SameTerminal(rfd_, wfd_)) MakeRaw(wfd_, saved_modes_[1]);
+  }
+  if (read_socket_) SetCallerSocketOptions(rfd_);
+  if (write_socket_ && wfd_ != rfd_) SetCallerSocketOptions(wfd_);
+  // Sockets are read and written with MSG_DONTWAIT; other descriptors need
+  // O_NONBLOCK, which an inherited descriptor gets back at the end.
+  if (!read_socket_) saved_rflags_ = SetNonBlocking(rfd_);
+  if (!write_socket_ && wfd_ != rfd_) saved_wflags_ = SetNonBlocking(wfd_);
+  if (modem_lines_) ReadModemLines();
+  // A child program started by the door inherits the line.
+  for (int fd : {child_rfd_, child_wfd_}) {
+    const int fdflags = fcntl(fd, F_GETFD);
+    if (fdflags >= 0 && (fdflags & FD_CLOEXEC)) fcntl(fd, F_SETFD, fdflags & ~FD_CLOEXEC);
+  }
+  if (telnet_) {
+    TelnetOpen(tn_, tn_reply_);
+    QueueWire(tn_reply_.data(), tn_reply_.size());
+    tn_reply_.clear();
+    Flush();
+  }
+}
+
+FdLink::~FdLink() {
+  for (const SavedMode& m : saved_modes_) {
+    if (m.fd >= 0) tcsetattr(m.fd, TCSANOW, &m.mode);
+  }
+  if (owns_) {
+    close(rfd_);
+    if (wfd_ != rfd_) close(wfd_);
+  } else {
+    if (saved_rflags_ >= 0) fcntl(rfd_, F_SETFL, saved_rflags_);
+    if (saved_wflags_ >= 0) fcntl(wfd_, F_SETFL, saved_wflags_);
+  }
+  if (child_rfd_ != rfd_ && child_rfd_ != wfd_) close(child_rfd_);
+  if (child_wfd_ != wfd_ && child_wfd_ != rfd_ && child_wfd_ != child_rfd_) close(child_wfd_);
+}
+
+void FdLink::MakeRaw(int fd, SavedMode& saved) {
+  termios mode;
+  if (!isatty(fd) || tcgetattr(fd, &mode) != 0) return;
+  termios raw = mode;
+  cfmakeraw(&raw);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd, TCSANOW, &raw) != 0) return;
+  saved.fd = fd;
+  saved.mode = mode;
+}
+
+// --- reading and writing the descriptors -------------------------------------
+
+long FdLink::WriteSome(const std::uint8_t* bytes, std::size_t n) {
+  ssize_t r;
+  if (write_socket_) {
+    r = send(wfd_, bytes, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+  } else if (write_pipe_) {
+    // A pipe whose reader is gone raises SIGPIPE: hold it back for this write
+    // and take it if this write raised it, so that the door sees EPIPE.
+    sigset_t pipe_set, old_set, pending;
+    sigemptyset(&pipe_set);
+    sigaddset(&pipe_set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_set, &old_set);
+    sigpending(&pending);
+    const bool was_pending = sigismember(&pending, SIGPIPE) == 1;
+    r = write(wfd_, bytes, n);
+    const int err = errno;
+    if (r < 0 && err == EPIPE && !was_pending) {
+      const timespec zero{};
+      while (sigtimedwait(&pipe_set, nullptr, &zero) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_set, nullptr);
+    errno = err;
+  } else {
+    r = write(wfd_, bytes, n);
+  }
+  if (r >= 0) return r;
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+  // EPIPE, ECONNRESET, EIO, ETIMEDOUT, ...: the line is gone.
+  LoseCarrier();
+  return -1;
+}
+
+long FdLink::ReadSome(std::uint8_t* bytes, std::size_t n) {
+  const ssize_t r = read_socket_ ? recv(rfd_, bytes, n, MSG_DONTWAIT) : read(rfd_, bytes, n);
+  if (r > 0) return r;
+  if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+  // End of file, or ECONNRESET, EIO (the other end of a terminal closed), ...
+  LoseCarrier();
+  return -1;
+}
+
+void FdLink::LoseCarrier() {
+  lost_ = true;
+  // What could not be sent is dropped, as a modem drops it on hang-up.
+  tx_head_ = tx_tail_ = 0;
+  kernel_pending_ = false;
+  wire_state_ = 0;
+}
+
+void FdLink::Flush() {
+  while (tx_head_ < tx_tail_ && !lost_) {
+    const long n = WriteSome(tx_.get() + tx_head_, tx_tail_ - tx_head_);
+    if (n <= 0) break;
+    if (telnet_) TrackWire(tx_.get() + tx_head_, static_cast<std::size_t>(n));
+    tx_head_ += static_cast<std::size_t>(n);
+    kernel_pending_ = true;
+  }
+  if (tx_head_ == tx_tail_) tx_head_ = tx_tail_ = 0;
+  // Try again once another threshold's worth is queued, not on every byte
+  // while the kernel is full.
+  flush_mark_ = queued() + kTxThreshold;
+}
+
+void FdLink::TrackWire(const std::uint8_t* p, std::size_t n) {
+  const std::uint8_t* end = p + n;
+  while (p < end) {
+    if (wire_state_ == 0) {
+      const void* hit = std::memchr(p, kIac, static_cast<std::size_t>(end - p));
+      if (!hit) return;
+      p = static_cast<const std::uint8_t*>(hit) + 1;
+      wire_state_ = 1;
+    } else if (wire_state_ == 1) {
+      wire_state_ = IsNegotiationVerb(*p) ? 2 : 0;
+      ++p;
+    } else {
+      wire_state_ = 0;
+      ++p;
+    }
+  }
+}
+
+void FdLink::FillRx() {
+  if (lost_) return;
+  if (rx_head_ == rx_tail_) rx_head_ = rx_tail_ = 0;
+  if (rx_tail_ == kRxCapacity && rx_head_ > 0) {
+    std::memmove(rx_.get(), rx_.get() + rx_head_, rx_tail_ - rx_head_);
+    rx_tail_ -= rx_head_;
+    rx_head_ = 0;
+  }
+  const std::size_t room = kRxCapacity - rx_tail_;
+  if (room == 0) {
+    CheckHangup();
+    return;
+  }
+  if (!telnet_) {
+    const long n = ReadSome(rx_.get() + rx_tail_, room);
+    if (n > 0) rx_tail_ += static_cast<std::size_t>(n);
+    return;
+  }
+  // The telnet layer never makes more data than it takes, so `room` raw
+  // bytes always fit.
+  std::uint8_t raw[kRxCapacity];
+  const long n = ReadSome(raw, room);
+  if (n <= 0) return;
+  rx_tail_ += TelnetDecode(tn_, raw, static_cast<std::size_t>(n), rx_.get() + rx_tail_, tn_reply_);
+  if (!tn_reply_.empty()) {
+    QueueWire(tn_reply_.data(), tn_reply_.size());
+    tn_reply_.clear();
+  }
+}
+
+void FdLink::CheckHangup() {
+  pollfd p{rfd_, POLLRDHUP, 0};
+  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR | POLLNVAL))) LoseCarrier();
+}
+
+void FdLink::ReadModemLines() {
+  int lines = 0;
+  if (ioctl(wfd_, TIOCMGET, &lines) == 0) dcd_ = (lines & TIOCM_CAR) != 0;
+}
+
+void FdLink::Refresh() {
+  if (lost_) return;
+  if (tx_head_ < tx_tail_) Flush();
+  FillRx();
+  if (modem_lines_) ReadModemLines();
+  if (!lost_ && kernel_pending_ && tx_head_ == tx_tail_) {
+    int left = 0;
+    // TIOCOUTQ and SIOCOUTQ are one request: what the terminal has still to
+    // send, or what the peer has not yet received. A pipe answers FIONREAD
+    // with what its reader has not yet taken.
+    const unsigned long req = write_pipe_ ? FIONREAD : TIOCOUTQ;
+    if (ioctl(wfd_, req, &left) != 0 || left <= 0) kernel_pending_ = false;
+  }
+}
+
+// --- the Link operations ------------------------------------------------------
+
+std::uint16_t FdLink::Status() {
+  // Called for every byte the door sends: one clock read (no system call
+  // through the vDSO) unless a tick has passed since the last refresh.
+  const long long now = CoarseMs();
+  if (now != last_refresh_ms_) {
+    last_refresh_ms_ = now;
+    Refresh();
+  }
+  std::uint16_t bits = 0;
+  if (CarrierUp()) bits |= kStatusCarrier;
+  if (rx_head_ < rx_tail_) bits |= kStatusDataReady;
+  if (tx_head_ == tx_tail_ && !kernel_pending_) bits |= kStatusOutputEmpty;
+  return bits;
+}
+
+std::uint8_t FdLink::Receive() {
+  for (;;) {
+    if (rx_head_ < rx_tail_) return rx_[rx_head_++];
+    if (!CarrierUp()) return 0;
+    Flush();
+    FillRx();
+    if (rx_head_ < rx_tail_) continue;
+    if (!CarrierUp()) return 0;
+    pollfd p[2] = {{rfd_, POLLIN, 0}, {wfd_, POLLOUT, 0}};
+    const nfds_t count = tx_head_ < tx_tail_ ? 2 : 1;
+    // A device with modem lines is looked at every 100 ms for DCD; other
+    // lines wake the poll themselves when they hang up.
+    poll(p, count, modem_lines_ ? 100 : -1);
+    if (modem_lines_) ReadModemLines();
+  }
+}
+
+bool FdLink::MakeRoom(std::size_t need) {
+  for (;;) {
+    if (!CarrierUp()) {
+      // Waiting ends with the carrier; what was queued is dropped.
+      tx_head_ = tx_tail_ = 0;
+      return false;
+    }
+    if (tx_tail_ + need <= kTxCapacity) return true;
+    if (tx_head_ > 0) {
+      CompactTx();
+      continue;
+    }
+    Flush();
+    if (!lost_ && tx_head_ == 0 && tx_tail_ + need > kTxCapacity) WaitWritable();
+  }
+}
+
+void FdLink::CompactTx() {
+  std::memmove(tx_.get(), tx_.get() + tx_head_, tx_tail_ - tx_head_);
+  tx_tail_ -= tx_head_;
+  tx_head_ = 0;
+}
+
+void FdLink::WaitWritable() {
+  // Wakes for room to write, and for a hang-up on the reading side, which
+  // the writing side may not report while the peer's window is shut.
+  pollfd p[2] = {{wfd_, POLLOUT, 0}, {rfd_, POLLRDHUP, 0}};
+  const int r = poll(p, 2, 100);
+  if (r > 0 && (p[1].revents & (POLLHUP | POLLRDHUP | POLLERR))) {
+    // Data still unread may sit before the end of file: read it out first.
+    FillRx();
+    if (!lost_) CheckHangup();
+  }
+  if (modem_lines_) ReadModemLines();
+}
+
+void FdLink::Send(std::uint8_t byte) {
+  if (lost_) return;
+  if (tx_tail_ + 2 > kTxCapacity && !MakeRoom(2)) return;
+  tx_[tx_tail_++] = byte;
+  if (telnet_ && byte == kIac) tx_[tx_tail_++] = kIac;
+  if (queued() >= flush_mark_) Flush();
+}
+
+void FdLink::Send(const std::uint8_t* bytes, std::size_t n) {
+  while (n > 0 && !lost_) {
+    if (tx_tail_ + 2 > kTxCapacity && !MakeRoom(2)) return;
+    const std::size_t room = kTxCapacity - tx_tail_;
+    std::size_t piece;
+    if (telnet_) {
+      // Every byte may double: take as many as fit at worst.
+      piece = n < room / 2 ? n : room / 2;
+      tx_tail_ += TelnetEscape(bytes, piece, tx_.get() + tx_tail_);
+    } else {
+      piece = n < room ? n : room;
+      std::memcpy(tx_.get() + tx_tail_, bytes, piece);
+      tx_tail_ += piece;
+    }
+    bytes += piece;
+    n -= piece;
+    if (queued() >= flush_mark_) Flush();
+  }
+}
+
+void FdLink::QueueWire(const std::uint8_t* bytes, std::size_t n) {
+  // Negotiation answers never wait: with the buffer full (a caller who reads
+  // nothing) they are dropped whole rather than stall the reading side.
+  if (lost_) return;
+  if (tx_tail_ + n > kTxCapacity && tx_head_ > 0) CompactTx();
+  if (tx_tail_ + n > kTxCapacity) return;
+  std::memcpy(tx_.get() + tx_tail_, bytes, n);
+  tx_tail_ += n;
+}
+
+void FdLink::Purge() {
+  if (telnet_) {
+    // Data goes, but a sequence already half written is completed and
+    // negotiation commands not yet sent are kept: cutting either would leave
+    // the caller's telnet reading the stream wrongly.
+    std::size_t w = tx_head_;
+    std::size_t i = tx_head_;
+    int st = wire_state_;
+    while (i < tx_tail_) {
+      const std::uint8_t b = tx_[i];
+      if (st == 1) {
+        tx_[w++] = b;
+        ++i;
+        st = IsNegotiationVerb(b) ? 2 : 0;
+      } else if (st == 2) {
+        tx_[w++] = b;
+        ++i;
+        st = 0;
+      } else if (b != kIac) {
+        ++i;
+      } else if (i + 1 < tx_tail_ && tx_[i + 1] == kIac) {
+        i += 2;  // a doubled data byte
+      } else {
+        tx_[w++] = b;
+        ++i;
+        st = 1;
+      }
+    }
+    tx_tail_ = w;
+    if (tx_head_ == tx_tail_) tx_head_ = tx_tail_ = 0;
+  } else {
+    tx_head_ = tx_tail_ = 0;
+  }
+  flush_mark_ = queued() + kTxThreshold;
+  if (terminal_) tcflush(wfd_, TCOFLUSH);
+}
+
+void FdLink::SetDtr(bool raise) {
+  if (modem_lines_) {
+    int dtr = TIOCM_DTR;
+    ioctl(wfd_, raise ? TIOCMBIS : TIOCMBIC, &dtr);
+    return;
+  }
+  if (raise || lost_) return;
+  // No modem to hang up: end the connection. A socket is shut down, so the
+  // caller sees the end at once; any other line is given up.
+  if (read_socket_) shutdown(rfd_, SHUT_RDWR);
+  if (write_socket_ && wfd_ != rfd_) shutdown(wfd_, SHUT_RDWR);
+  LoseCarrier();
+}
+
+void FdLink::Break(bool on) {
+  if (terminal_) ioctl(wfd_, on ? TIOCSBRK : TIOCCBRK);
+}
+
+void FdLink::Pump() { Flush(); }
+
+int FdLink::WaitFd() const { return lost_ ? -1 : rfd_; }
+
+int FdLink::WriteWaitFd() const { return !lost_ && tx_head_ < tx_tail_ ? wfd_ : -1; }
+
+std::string FdLink::ChildSpec() const {
+  std::string spec = "fd:" + std::to_string(child_rfd_);
+  if (child_wfd_ != child_rfd_) spec += ":" + std::to_string(child_wfd_);
+  if (telnet_) spec += ",telnet";
+  return spec;
+}
+
+}  // namespace vorn

@@ -1,0 +1,130 @@
+// The caller's line on file descriptors: the one Link every backend (serial
+// device, terminal, standard I/O, inherited descriptor, accepted connection)
+// is built on, with the buffers a FOSSIL driver keeps.
+//
+// Output is appended to a transmit buffer and written out without blocking:
+// when it grows by a threshold, on Pump(), and when Status() refreshes. Send
+// waits only while that buffer is full. Input is read without blocking into
+// a receive buffer (through the telnet layer when the line speaks it).
+// Status() is called for every byte the door sends, so it reads cached state
+// and asks the kernel at most once per coarse clock tick (about a
+// millisecond).
+#pragma once
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/telnet.h"
+
+namespace vorn {
+
+struct FdLinkSetup {
+  int read_fd = -1;
+  int write_fd = -1;             // may be the same as read_fd
+  bool telnet = false;
+  bool owns_fds = false;         // the link opened them and closes them at the end
+  // A terminal that the link did not configure itself is put in raw mode and
+  // given back as it was at the end.
+  bool raw_terminal = false;
+  // Descriptors a child program inherits in place of read_fd and write_fd
+  // (duplicates where the originals are the process's standard streams,
+  // which a child gets from the console); -1 = the originals. Closed at the
+  // end when they differ from the originals.
+  int child_read_fd = -1;
+  int child_write_fd = -1;
+};
+
+class FdLink : public Link {
+ public:
+  static constexpr std::size_t kTxCapacity = 64 * 1024;
+  // Output is written out each time this much more has been queued.
+  static constexpr std::size_t kTxThreshold = 8 * 1024;
+  static constexpr std::size_t kRxCapacity = 4 * 1024;
+
+  explicit FdLink(const FdLinkSetup& setup);
+  ~FdLink() override;
+  FdLink(const FdLink&) = delete;
+  FdLink& operator=(const FdLink&) = delete;
+
+  std::uint16_t Status() override;
+  std::uint8_t Receive() override;
+  void Send(std::uint8_t byte) override;
+  void Send(const std::uint8_t* bytes, std::size_t n) override;
+  void Purge() override;
+  void SetDtr(bool raise) override;
+  void Break(bool on) override;
+  void Pump() override;
+  int WaitFd() const override;
+  int WriteWaitFd() const override;
+  std::string ChildSpec() const override;
+
+  // What the line runs on, for the opener and for tests.
+  bool has_modem_lines() const { return modem_lines_; }
+  bool speaks_telnet() const { return telnet_; }
+  std::size_t queued() const { return tx_tail_ - tx_head_; }
+
+ private:
+  bool CarrierUp() const { return !lost_ && dcd_; }
+  void Refresh();
+  void Flush();
+  void FillRx();
+  void CheckHangup();
+  void ReadModemLines();
+  void LoseCarrier();
+  bool MakeRoom(std::size_t need);
+  void CompactTx();
+  void WaitWritable();
+  void QueueWire(const std::uint8_t* bytes, std::size_t n);
+  void TrackWire(const std::uint8_t* bytes, std::size_t n);
+  long WriteSome(const std::uint8_t* bytes, std::size_t n);
+  long ReadSome(std::uint8_t* bytes, std::size_t n);
+
+  int rfd_, wfd_;
+  int child_rfd_, child_wfd_;
+  bool owns_;
+  bool telnet_;
+  bool read_socket_ = false, write_socket_ = false;
+  bool write_pipe_ = false;       // writing may raise SIGPIPE
+  bool terminal_ = false;         // the write side is a terminal (flush, break)
+  bool modem_lines_ = false;      // the terminal reports DCD and takes DTR
+  bool lost_ = false;             // hang-up, end of file or a dead descriptor: sticky
+  bool dcd_ = true;               // DCD as last read; always true without modem lines
+  bool kernel_pending_ = false;   // the kernel may still hold output we wrote
+  long long last_refresh_ms_ = -1;
+
+  // Terminal modes and descriptor flags to put back at the end.
+  struct SavedMode {
+    int fd = -1;
+    termios mode{};
+  };
+  void MakeRaw(int fd, SavedMode& saved);
+  SavedMode saved_modes_[2];
+  int saved_rflags_ = -1, saved_wflags_ = -1;
+
+  std::unique_ptr<std::uint8_t[]> tx_;
+  std::size_t tx_head_ = 0, tx_tail_ = 0;
+  std::size_t flush_mark_ = kTxThreshold;  // queued bytes at which Send writes out
+  // Where the bytes written so far leave the telnet command stream: 0 between
+  // sequences, 1 after an IAC, 2 after IAC and a negotiation verb.
+  int wire_state_ = 0;
+
+  std::unique_ptr<std::uint8_t[]> rx_;
+  std::size_t rx_head_ = 0, rx_tail_ = 0;
+
+  TelnetState tn_;
+  std::vector<std::uint8_t> tn_reply_;
+};
+
+// Turns on keepalive probes with short intervals, a user time-out and
+// TCP_NODELAY on a TCP socket, so that a caller who vanishes without closing
+// becomes a lost carrier within about two minutes. Does nothing on other
+// descriptors. False when the options could not be set on a TCP socket.
+bool SetCallerSocketOptions(int fd);
+
+}  // namespace vorn

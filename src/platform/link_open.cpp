@@ -1,0 +1,266 @@
+// Reading VORN_COM<n> and opening the line it names.
+#include "platform/link_open.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/link_fd.h"
+#include "platform/linux_devices.h"
+
+namespace vorn {
+
+namespace {
+
+bool StartsWith(const std::string& s, const char* prefix) {
+  return s.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// A decimal number of digits only (no sign, no blanks), at most `max`.
+bool ParseNumber(const std::string& s, long max, long& value) {
+  if (s.empty() || s.size() > 10) return false;
+  value = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value <= max;
+}
+
+bool ParseListen(const std::string& rest, LinkSpec& spec, std::string& error) {
+  std::string host, port;
+  if (StartsWith(rest, "[")) {
+    const std::size_t close = rest.find(']');
+    if (close == std::string::npos || close == 1 || rest.compare(close + 1, 1, ":") != 0) {
+      error = "an IPv6 host is written [address]:PORT";
+      return false;
+    }
+    host = rest.substr(1, close - 1);
+    port = rest.substr(close + 2);
+  } else {
+    const std::size_t colon = rest.rfind(':');
+    if (colon == std::string::npos) {
+      // Not named: the door listens on loopback only.
+      host = "127.0.0.1";
+      port = rest;
+    } else {
+      host = rest.substr(0, colon);
+      port = rest.substr(colon + 1);
+      if (host.empty()) {
+        error = "the host before the port is empty (leave out HOST: for loopback)";
+        return false;
+      }
+      if (host.find(':') != std::string::npos) {
+        error = "an IPv6 host is written [address]:PORT";
+        return false;
+      }
+    }
+  }
+  long number = 0;
+  if (!ParseNumber(port, 65535, number) || number == 0) {
+    error = "the port must be a number from 1 to 65535";
+    return false;
+  }
+  spec.host = host;
+  spec.port = static_cast<int>(number);
+  return true;
+}
+
+bool ParseFd(const std::string& rest, LinkSpec& spec, std::string& error) {
+  const std::size_t colon = rest.find(':');
+  long r = 0, w = 0;
+  const bool ok = colon == std::string::npos
+                      ? ParseNumber(rest, INT_MAX, r) && (w = r, true)
+                      : ParseNumber(rest.substr(0, colon), INT_MAX, r) &&
+                            ParseNumber(rest.substr(colon + 1), INT_MAX, w);
+  if (!ok) {
+    error = "fd: takes a descriptor number (fd:N, or fd:R:W to read R and write W)";
+    return false;
+  }
+  spec.read_fd = static_cast<int>(r);
+  spec.write_fd = static_cast<int>(w);
+  return true;
+}
+
+// The access mode of an open descriptor, or -1 when it is not open.
+int AccessMode(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  return flags < 0 ? -1 : (flags & O_ACCMODE);
+}
+
+bool CheckConnected(int fd, std::string& error) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISSOCK(st.st_mode)) return true;
+  int listening = 0;
+  socklen_t len = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len) == 0 && listening) {
+    error = "descriptor " + std::to_string(fd) + " is a listening socket, not a connection";
+    return false;
+  }
+  sockaddr_storage peer;
+  len = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0 && errno == ENOTCONN) {
+    error = "descriptor " + std::to_string(fd) + " is a socket with no connection";
+    return false;
+  }
+  return true;
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A child program's standard streams are the console's terminal, so a line
+// on descriptors 0 to 2 reaches a child through duplicates above them.
+void ChildDescriptors(FdLinkSetup& setup) {
+  const bool low = setup.read_fd <= 2 || setup.write_fd <= 2;
+  if (!low) return;
+  const bool one = setup.read_fd == setup.write_fd ||
+                   (AccessMode(setup.read_fd) == O_RDWR && SameFile(setup.read_fd, setup.write_fd));
+  setup.child_read_fd = fcntl(setup.read_fd, F_DUPFD, 3);
+  setup.child_write_fd = one ? setup.child_read_fd : fcntl(setup.write_fd, F_DUPFD, 3);
+}
+
+std::unique_ptr<Link> MakeInherited(int read_fd, int write_fd, bool telnet) {
+  FdLinkSetup setup;
+  setup.read_fd = read_fd;
+  setup.write_fd = write_fd;
+  setup.telnet = telnet;
+  setup.raw_terminal = true;
+  ChildDescriptors(setup);
+  return std::make_unique<FdLink>(setup);
+}
+
+}  // namespace
+
+bool ParseLinkSpec(const std::string& value, LinkSpec& spec, std::string& error) {
+  spec = LinkSpec{};
+  if (value.empty()) {
+    error = "empty (unset it for /dev/ttyS<n>)";
+    return false;
+  }
+  if (StartsWith(value, "/")) {
+    // A path is taken whole; only the other kinds take options.
+    if (value.size() > 7 && value.compare(value.size() - 7, 7, ",telnet") == 0) {
+      error = "telnet is spoken on stdio, fd:N and listen:, not on a device";
+      return false;
+    }
+    spec.kind = LinkSpec::Kind::kDevice;
+    spec.path = value;
+    return true;
+  }
+  const std::size_t comma = value.find(',');
+  const std::string head = value.substr(0, comma);
+  if (comma != std::string::npos) {
+    std::string options = value.substr(comma + 1);
+    for (;;) {
+      const std::size_t next = options.find(',');
+      const std::string option = options.substr(0, next);
+      if (option != "telnet" || spec.telnet) {
+        error = option.empty() ? "an empty option" : "unknown or repeated option \"" + option + "\"";
+        return false;
+      }
+      spec.telnet = true;
+      if (next == std::string::npos) break;
+      options = options.substr(next + 1);
+    }
+  }
+  if (head == "stdio") {
+    spec.kind = LinkSpec::Kind::kStdio;
+    return true;
+  }
+  if (StartsWith(head, "fd:")) {
+    spec.kind = LinkSpec::Kind::kFd;
+    return ParseFd(head.substr(3), spec, error);
+  }
+  if (StartsWith(head, "listen:")) {
+    spec.kind = LinkSpec::Kind::kListen;
+    spec.telnet = true;  // always; ",telnet" only says so again
+    return ParseListen(head.substr(7), spec, error);
+  }
+  error = "not a device path, stdio, fd:N or listen:HOST:PORT";
+  return false;
+}
+
+std::unique_ptr<Link> OpenStdioLink(bool telnet, std::string& error) {
+  const int in = AccessMode(0), out = AccessMode(1);
+  if (in != O_RDONLY && in != O_RDWR) {
+    error = "standard input is not open for reading";
+    return nullptr;
+  }
+  if (out != O_WRONLY && out != O_RDWR) {
+    error = "standard output is not open for writing";
+    return nullptr;
+  }
+  if (!CheckConnected(0, error) || !CheckConnected(1, error)) return nullptr;
+  return MakeInherited(0, 1, telnet);
+}
+
+std::unique_ptr<Link> OpenFdLink(int read_fd, int write_fd, bool telnet, std::string& error) {
+  const int r = AccessMode(read_fd), w = AccessMode(write_fd);
+  if (r < 0 || w < 0) {
+    error = "descriptor " + std::to_string(r < 0 ? read_fd : write_fd) + " is not open";
+    return nullptr;
+  }
+  if (read_fd == write_fd && r != O_RDWR) {
+    error = "descriptor " + std::to_string(read_fd) + " is not open for reading and writing";
+    return nullptr;
+  }
+  if (r != O_RDONLY && r != O_RDWR) {
+    error = "descriptor " + std::to_string(read_fd) + " is not open for reading";
+    return nullptr;
+  }
+  if (w != O_WRONLY && w != O_RDWR) {
+    error = "descriptor " + std::to_string(write_fd) + " is not open for writing";
+    return nullptr;
+  }
+  if (!CheckConnected(read_fd, error)) return nullptr;
+  if (write_fd != read_fd && !CheckConnected(write_fd, error)) return nullptr;
+  return MakeInherited(read_fd, write_fd, telnet);
+}
+
+std::unique_ptr<Link> OpenLinkSpec(const LinkSpec& spec, std::string& error) {
+  switch (spec.kind) {
+    case LinkSpec::Kind::kDevice:
+      return OpenSerialLink(spec.path, error);
+    case LinkSpec::Kind::kStdio:
+      return OpenStdioLink(spec.telnet, error);
+    case LinkSpec::Kind::kFd:
+      return OpenFdLink(spec.read_fd, spec.write_fd, spec.telnet, error);
+    case LinkSpec::Kind::kListen: {
+      const int fd = ListenForCaller(spec.host, spec.port, error);
+      if (fd < 0) return nullptr;
+      return AcceptCaller(fd, error);
+    }
+  }
+  error = "unknown kind of line";
+  return nullptr;
+}
+
+std::unique_ptr<Link> OpenLinuxLink(int port, std::string& error) {
+  if (port < 0 || port > 254) {
+    error = "no such port: " + std::to_string(port);
+    return nullptr;
+  }
+  const std::string name = "VORN_COM" + std::to_string(port + 1);
+  const char* value = std::getenv(name.c_str());
+  LinkSpec spec;
+  if (value == nullptr) {
+    spec.path = "/dev/ttyS" + std::to_string(port);
+  } else if (!ParseLinkSpec(value, spec, error)) {
+    error = name + "=" + value + ": " + error;
+    return nullptr;
+  }
+  std::unique_ptr<Link> link = OpenLinkSpec(spec, error);
+  if (!link) error = name + ": " + error;
+  return link;
+}
+
+}  // namespace vorn

@@ -1,0 +1,68 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/linux_devices.h"
+#include "platform/platform.h"
+
+namespace vorn {
+
+namespace {
+
+// The devices live as long as the process: the exit procedure and the
+// terminal's restoration run after main's body has ended.
+struct LinuxDevices {
+  std::unique_ptr<Display> display;
+  std::unique_ptr<Keyboard> keyboard;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<ProgramRunner> runner;
+};
+
+LinuxDevices& Devices() {
+  static LinuxDevices devices;
+  return devices;
+}
+
+bool HasControllingTerminal() {
+  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+void InstallLinuxPlatform() {
+  LinuxDevices& d = Devices();
+  // VORN_CONSOLE=none keeps the screen buffer to itself; tty (the default
+  // when the process has a controlling terminal) shows it there. A value of
+  // tty without a terminal to show it on falls back to none.
+  const char* console = std::getenv("VORN_CONSOLE");
+  const bool want_tty = console != nullptr && *console != '\0'
+                            ? std::strcmp(console, "none") != 0
+                            : HasControllingTerminal();
+  if (want_tty) {
+    TtyConsole tty = OpenTtyConsole();
+    d.display = std::move(tty.display);
+    d.keyboard = std::move(tty.keyboard);
+  }
+  if (!d.display || !d.keyboard) {
+    d.display = MakeNullDisplay();
+    d.keyboard = MakeNullKeyboard();
+  }
+  d.clock = MakeLinuxClock();
+  d.runner = MakeLinuxRunner(d.display.get());
+
+  Platform& p = Sys();
+  p.display = d.display.get();
+  p.keyboard = d.keyboard.get();
+  p.clock = d.clock.get();
+  p.runner = d.runner.get();
+  p.open_link = &OpenLinuxLink;
+  InstallSignalHandlers();
+}
+
+}  // namespace vorn

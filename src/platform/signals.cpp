@@ -1,0 +1,112 @@
+#include "platform/signals.h"
+
+#include <signal.h>
+#include <ucontext.h>
+
+#include <csignal>
+#include <cstdint>
+
+#include "platform/ending.h"
+#include "platform/linux_devices.h"
+
+namespace vorn {
+
+namespace {
+
+volatile std::sig_atomic_t g_hangup = 0;
+volatile std::sig_atomic_t g_terminate = 0;
+volatile std::sig_atomic_t g_resized = 0;
+SignalRestorer volatile g_restorer = nullptr;
+
+void OnHangup(int) { g_hangup = 1; }
+void OnTerminate(int) { g_terminate = 1; }
+void OnResize(int) { g_resized = 1; }
+// A write to a caller who has gone must fail with EPIPE, not kill the door.
+// An empty handler rather than SIG_IGN: an ignored signal stays ignored in
+// the programs the door starts, a handler does not survive exec.
+void OnPipe(int) {}
+
+std::uintptr_t FaultingInstruction(void* context) {
+  const auto* uc = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+  return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__i386__)
+  return static_cast<std::uintptr_t>(uc->uc_mcontext.gregs[REG_EIP]);
+#elif defined(__aarch64__)
+  return static_cast<std::uintptr_t>(uc->uc_mcontext.pc);
+#else
+  (void)uc;
+  return 0;
+#endif
+}
+
+// A fault becomes the run-time error of the DOS run time. The whole build
+// has unwind tables for trapping instructions (-fnon-call-exceptions), so
+// the ending unwinds from here to the program's entry, which runs the exit
+// procedure (the caller's record is written back, the terminal put back).
+// SA_NODEFER: the handler never returns, so the signal must not stay blocked.
+void OnFault(int sig, siginfo_t*, void* context) {
+  RunErrorAt(sig == SIGFPE ? 200 : 216, FaultingInstruction(context));
+}
+
+// A signal the door does not handle: put the terminal back, then die from
+// the signal as if no handler had been there (SA_RESETHAND restored the
+// default action, SA_NODEFER lets the raise through at once).
+void OnFatal(int sig) {
+  const SignalRestorer restorer = g_restorer;
+  if (restorer != nullptr) restorer();
+  raise(sig);
+}
+
+void Install(int sig, void (*handler)(int), int flags) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = flags;
+  sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void InstallSignalHandlers() {
+  Install(SIGHUP, OnHangup, SA_RESTART);
+  Install(SIGTERM, OnTerminate, SA_RESTART);
+  Install(SIGPIPE, OnPipe, SA_RESTART);
+
+  struct sigaction fault {};
+  fault.sa_sigaction = OnFault;
+  sigemptyset(&fault.sa_mask);
+  fault.sa_flags = SA_SIGINFO | SA_NODEFER;
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &fault, nullptr);
+
+  // Signals that end the process by default and that the door leaves to
+  // their default: only the terminal is put back first. A signal already
+  // ignored (nohup) stays ignored.
+  for (int sig : {SIGINT, SIGQUIT, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS}) {
+    struct sigaction old {};
+    sigaction(sig, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;
+    Install(sig, OnFatal, SA_RESETHAND | SA_NODEFER);
+  }
+  WatchWindowSize();
+}
+
+bool HangupSignalled() { return g_hangup != 0; }
+bool TerminateSignalled() { return g_terminate != 0; }
+
+void ResetSignalFlags() {
+  g_hangup = 0;
+  g_terminate = 0;
+}
+
+void SetSignalRestorer(SignalRestorer restorer) { g_restorer = restorer; }
+
+void WatchWindowSize() { Install(SIGWINCH, OnResize, SA_RESTART); }
+
+bool TakeWindowResized() {
+  if (g_resized == 0) return false;
+  g_resized = 0;
+  return true;
+}
+
+}  // namespace vorn

@@ -1,0 +1,22 @@
+// Signal plumbing beyond linux_devices.h: the terminal's way back when the
+// process dies from a signal, the window-size watch of the terminal renderer,
+// and clearing the pending requests between tests.
+#pragma once
+
+namespace vorn {
+
+// Called from a signal handler just before the process dies from a signal
+// the door does not handle (SIGABRT, SIGQUIT, SIGINT, ...). Must be
+// async-signal-safe. One at a time; null removes it.
+using SignalRestorer = void (*)();
+void SetSignalRestorer(SignalRestorer restorer);
+
+// Installs the SIGWINCH handler; TakeWindowResized() answers whether the
+// window changed size since it was last asked.
+void WatchWindowSize();
+bool TakeWindowResized();
+
+// Forgets raised hang-up and terminate requests.
+void ResetSignalFlags();
+
+}  // namespace vorn

@@ -1,0 +1,125 @@
+#include "platform/tty_terminal.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/signals.h"
+
+namespace vorn {
+
+namespace {
+
+// Alternate screen, no automatic wrap (the renderer places every run itself,
+// so writing the last column never scrolls), cursor hidden until a frame
+// places it.
+constexpr char kTake[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+// Plain attributes, automatic wrap and cursor back, main screen.
+constexpr char kGiveBack[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+
+// The terminal a dying process must give back (only one is ever taken).
+TtyTerminal* volatile g_taken = nullptr;
+
+// Async-signal-safe: write(2) and tcsetattr(3) only.
+void GiveBackFromSignal() {
+  TtyTerminal* term = g_taken;
+  if (term == nullptr || !term->taken) return;
+  ssize_t ignored = write(term->fd, kGiveBack, sizeof kGiveBack - 1);
+  (void)ignored;
+  tcsetattr(term->fd, TCSANOW, &term->original);
+}
+
+termios RawModes(const termios& original) {
+  termios raw = original;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  // ISIG off: Ctrl-C, Ctrl-\ and Ctrl-Z are keys for the door, never signals.
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  // A read returns at once with what is there, so the key poll never blocks.
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  return raw;
+}
+
+}  // namespace
+
+TtyTerminal::~TtyTerminal() {
+  if (taken) GiveBackTerminal(*this);
+  if (close_fd && fd >= 0) close(fd);
+}
+
+bool TakeTerminal(TtyTerminal& term) {
+  if (term.taken) return true;
+  if (term.fd < 0 || term.gone) return false;
+  if (!term.have_original) {
+    if (tcgetattr(term.fd, &term.original) != 0) return false;
+    term.have_original = true;
+  }
+  const termios raw = RawModes(term.original);
+  if (tcsetattr(term.fd, TCSANOW, &raw) != 0) return false;
+  term.taken = true;
+  g_taken = &term;
+  SetSignalRestorer(&GiveBackFromSignal);
+  if (!WriteTerminal(term, kTake, sizeof kTake - 1)) {
+    GiveBackTerminal(term);
+    return false;
+  }
+  return true;
+}
+
+void GiveBackTerminal(TtyTerminal& term) {
+  if (!term.taken) return;
+  WriteTerminal(term, kGiveBack, sizeof kGiveBack - 1);
+  tcsetattr(term.fd, TCSANOW, &term.original);
+  term.taken = false;
+  if (g_taken == &term) {
+    g_taken = nullptr;
+    SetSignalRestorer(nullptr);
+  }
+}
+
+bool WriteTerminal(TtyTerminal& term, const char* bytes, std::size_t n) {
+  if (term.gone) return false;
+  while (n > 0) {
+    const ssize_t w = write(term.fd, bytes, n);
+    if (w > 0) {
+      bytes += w;
+      n -= static_cast<std::size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{term.fd, POLLOUT, 0};
+      if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    term.gone = true;
+    return false;
+  }
+  return true;
+}
+
+bool TerminalSize(const TtyTerminal& term, int& rows, int& cols) {
+  winsize ws{};
+  if (ioctl(term.fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return false;
+  rows = ws.ws_row;
+  cols = ws.ws_col;
+  return true;
+}
+
+static std::uint64_t Micros(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000u;
+}
+
+std::uint64_t MonotonicMicros() { return Micros(CLOCK_MONOTONIC); }
+std::uint64_t CoarseMicros() { return Micros(CLOCK_MONOTONIC_COARSE); }
+
+}  // namespace vorn

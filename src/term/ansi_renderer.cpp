@@ -1,0 +1,149 @@
+// The local renderer: the last stage of the output pipeline. It writes what
+// the pipeline passes on to the local console and acts on the ANSI escape
+// sequences in it, which the caller's terminal receives unchanged.
+#include <algorithm>
+
+#include "platform/console.h"
+#include "term/encoder.h"
+#include "term/local_screen.h"
+#include "term/screen_cells.h"
+
+namespace vorn {
+
+namespace {
+
+AnsiRendererState state;
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr int kBeyondLast = kAnsiParameterCount + 1;
+
+// Parameter i (from 1), or `missing` when the sequence did not reach it.
+// Digits for parameters beyond the 100th are not kept, so those read as
+// missing too.
+int Param(int i, int missing) {
+  if (i > state.index || i > kAnsiParameterCount) return missing;
+  return state.params[i - 1];
+}
+
+// A count: a missing parameter and a 0 both mean 1, as on the caller's
+// terminal.
+int Count() { return std::max(Param(1, 1), 1); }
+
+// Cursor moves stop at the window's edges, as they do on the caller's
+// terminal (a display file's ESC [ 255 D means "to column 1").
+void MoveTo(int x, int y) {
+  ConsoleGotoXY(std::clamp(x, 1, WindowWidth()), std::clamp(y, 1, WindowHeight()));
+}
+
+// Cells from the cursor to column 79 move one to the right; column 80's
+// content is lost.
+void OpenCell() {
+  const int row = CursorScreenRow() - 1;
+  const int from = CursorScreenColumn() - 1;
+  ScreenBuffer& screen = Console().screen;
+  for (int c = 79; c > from; --c) {
+    screen.Char(row, c) = screen.Char(row, c - 1);
+    screen.Attr(row, c) = screen.Attr(row, c - 1);
+  }
+  Console().dirty = true;
+}
+
+std::uint8_t ApplySgr(std::uint8_t a, int p) {
+  switch (p) {
+    case 0: case 27: return 0x07;
+    case 1: return a | 0x08;
+    case 2: case 22: return a & 0xF7;
+    case 4: return (a & 0x70) | 0x01;  // underline shows as blue
+    case 5: return a | 0x80;
+    case 7: return 0x70;
+    case 8: return 0x00;
+    case 24: return (a & 0x70) | 0x07;
+    case 25: return (a & 0x70) | (CallerAttribute() & 0x0F);
+    default: break;
+  }
+  if (p >= 30 && p <= 37) return (a & 0xF8) | kColourMap[p - 30];
+  if (p >= 40 && p <= 47) return (a & 0x8F) | (kColourMap[p - 40] << 4);
+  return a;
+}
+
+void SelectGraphicRendition() {
+  if (state.index == 0) state.index = 1;
+  std::uint8_t a = CurrentAttribute();
+  const int last = std::min(state.index, kAnsiParameterCount);
+  for (int i = 1; i <= last; ++i) a = ApplySgr(a, state.params[i - 1]);
+  SetCurrentAttribute(a);
+  // The caller's terminal takes the same change.
+  SetCallerAttribute(a);
+}
+
+// A byte after ESC. Returns whether the sequence goes on.
+bool SequenceByte(std::uint8_t ch) {
+  if (ch >= '0' && ch <= '9') {
+    if (state.index == 0) state.index = 1;
+    if (state.index > kAnsiParameterCount) return true;
+    std::uint8_t& p = state.params[state.index - 1];
+    const int digit = ch - '0';
+    if (p < 25 || (p == 25 && digit < 6)) {
+      p = static_cast<std::uint8_t>(p * 10 + digit);
+      return true;
+    }
+    return false;  // above 255: the sequence ends here without effect
+  }
+  const int x = ConsoleWhereX();
+  const int y = ConsoleWhereY();
+  switch (ch) {
+    case '[':
+      state.params.fill(0);
+      state.index = 0;
+      return true;
+    case ';':
+      if (state.index == 0) state.index = 1;
+      if (state.index < kBeyondLast) ++state.index;
+      return true;
+    case 'H': case 'f':
+      MoveTo(std::max(Param(2, 1), 1), std::max(Param(1, 1), 1));
+      break;
+    case 'A': MoveTo(x, y - Count()); break;
+    case 'B': MoveTo(x, y + Count()); break;
+    case 'C': MoveTo(x + Count(), y); break;
+    case 'D': MoveTo(x - Count(), y); break;
+    case 'J':
+      if (Param(1, 0) == 2) ConsoleClrScr();
+      break;
+    case 'K': ConsoleClrEol(); break;
+    case 'L': case 'M': {
+      const int n = std::min(Count(), WindowHeight());
+      for (int i = 0; i < n; ++i) ch == 'L' ? ConsoleInsLine() : ConsoleDelLine();
+      break;
+    }
+    case 's':
+      state.saved_column = static_cast<std::uint8_t>(x);
+      state.saved_row = static_cast<std::uint8_t>(y);
+      break;
+    case 'u': ConsoleGotoXY(state.saved_column, state.saved_row); break;
+    case 'm': SelectGraphicRendition(); break;
+    default: break;  // n, R, P, h, l, @ and the rest mean nothing here
+  }
+  return false;
+}
+
+}  // namespace
+
+AnsiRendererState& AnsiState() { return state; }
+
+void RenderChar(std::uint8_t ch) {
+  if (ch == kEsc) {
+    // A new sequence starts even inside one; the parameters keep their
+    // values until a "[" clears them.
+    state.escape = true;
+    return;
+  }
+  if (state.escape) {
+    state.escape = SequenceByte(ch);
+    return;
+  }
+  if (InsertMode() && !(ch >= 0x07 && ch <= 0x0A) && ch != 0x0D) OpenCell();
+  ConsoleWriteChar(ch);
+}
+
+}  // namespace vorn

@@ -1,0 +1,206 @@
+// The AVATAR layer: gathers AVATAR commands from the output, performs them on
+// the local screen and forwards them whole to the caller, so that their
+// parameter bytes never reach the code interpreter.
+#include <algorithm>
+#include <string_view>
+
+#include "link/fossil.h"
+#include "platform/console.h"
+#include "term/encoder.h"
+#include "term/local_screen.h"
+#include "term/screen_cells.h"
+#include "term/text_device.h"
+
+namespace vorn {
+
+namespace {
+
+AvatarLayerState state;
+
+constexpr std::uint8_t kClearScreen = 0x0C;  // Ctrl-L
+constexpr std::uint8_t kCommand = 0x16;      // Ctrl-V
+constexpr std::uint8_t kRepeat = 0x19;       // Ctrl-Y
+
+// The length at which the gathered command is complete; 0 while that is not
+// known yet or the command is none.
+std::size_t CompleteLength() {
+  const auto& b = state.bytes;
+  if (b[0] == kClearScreen) return 1;
+  if (b[0] == kRepeat) return 3;
+  if (state.length < 2) return 0;
+  switch (b[1]) {
+    case 0x01: return 3;
+    case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x09: case 0x0E:
+      return 2;
+    case 0x08: return 4;
+    case 0x0A: case 0x0B: return 7;
+    case 0x0C: return 5;
+    case 0x0D: return 6;
+    case 0x19: return state.length < 3 ? 0 : std::size_t{b[2]} + 4;
+    default: return 0;
+  }
+}
+
+bool KnownCommand(std::uint8_t second) {
+  return (second >= 0x01 && second <= 0x0E) || second == 0x19;
+}
+
+// Moves the cursor by one cell inside the window; at the window's edge the
+// move does nothing (the console ignores a position outside the window).
+void Step(int dx, int dy) { ConsoleGotoXY(ConsoleWhereX() + dx, ConsoleWhereY() + dy); }
+
+void ScrollArea(bool up, int n, int top, int left, int bottom, int right) {
+  const int last_row = LastUsableRow();
+  auto fix = [](int v, int max) { return std::clamp(v, 1, max); };
+  top = fix(top, last_row);
+  bottom = fix(bottom, last_row);
+  left = fix(left, 80);
+  right = fix(right, 80);
+  // An area whose corners are the wrong way round holds no cell: nothing
+  // scrolls (the console would keep the old window and scroll that).
+  if (left > right || top > bottom) return;
+
+  ConsoleState& con = Console();
+  const int kept_left = con.win_left, kept_top = con.win_top;
+  const int kept_right = con.win_right, kept_bottom = con.win_bottom;
+  const int kept_x = ConsoleWhereX(), kept_y = ConsoleWhereY();
+
+  ConsoleWindow(left, top, right, bottom);
+  if (n == 0) ConsoleClrScr();
+  const int height = bottom - top + 1;
+  // Scrolling a window by its height or more leaves it blank; more steps
+  // change nothing.
+  const int steps = std::min(n, height);
+  if (up) {
+    ConsoleGotoXY(1, height);
+    for (int i = 0; i < steps; ++i) ConsoleWriteChar('\n');
+  } else {
+    ConsoleGotoXY(1, 1);
+    for (int i = 0; i < steps; ++i) ConsoleInsLine();
+  }
+  ConsoleWindow(kept_left, kept_top, kept_right, kept_bottom);
+  ConsoleGotoXY(kept_x, kept_y);
+}
+
+void FillArea(std::uint8_t attr, std::uint8_t ch, int rows, int cols) {
+  SetCurrentAttribute(attr);
+  SetCallerAttribute(attr);
+  const int col0 = CursorScreenColumn();
+  const int row0 = CursorScreenRow();
+  const int last_col = std::min(80, col0 + cols - 1);
+  const int last_row = std::min(LastUsableRow(), row0 + rows - 1);
+  ScreenBuffer& screen = Console().screen;
+  for (int r = row0; r <= last_row; ++r) {
+    for (int c = col0; c <= last_col; ++c) {
+      screen.Char(r - 1, c - 1) = ch;
+      screen.Attr(r - 1, c - 1) = attr;
+    }
+  }
+  Console().dirty = true;
+}
+
+void DeleteCharacter() {
+  const int row = CursorScreenRow() - 1;
+  ScreenBuffer& screen = Console().screen;
+  for (int c = CursorScreenColumn() - 1; c < 79; ++c) {
+    screen.Char(row, c) = screen.Char(row, c + 1);
+    screen.Attr(row, c) = screen.Attr(row, c + 1);
+  }
+  screen.Char(row, 79) = ' ';
+  screen.Attr(row, 79) = CallerAttribute();
+  Console().dirty = true;
+}
+
+void RepeatPattern() {
+  // The command is not forwarded: its expansion runs through the whole
+  // pipeline instead, so the buffer is emptied before the pattern is written
+  // (the writes reach this layer again).
+  const std::size_t len = state.bytes[2];
+  const int count = state.bytes[3 + len];
+  std::uint8_t pattern[255];
+  std::copy_n(state.bytes.begin() + 3, len, pattern);
+  state.length = 0;
+  // A pattern that holds another repeat pattern would multiply its output with
+  // every level (a few hundred bytes could ask for more output than any call
+  // lasts). Neither terminal ever sees a pattern command, only its expansion,
+  // so one met inside an expansion is dropped on both sides.
+  if (state.expanding_pattern || len == 0) return;
+  state.expanding_pattern = true;
+  const std::string_view text(reinterpret_cast<const char*>(pattern), len);
+  for (int i = 0; i < count; ++i) OutWrite(text);
+  state.expanding_pattern = false;
+}
+
+void Perform() {
+  const auto& b = state.bytes;
+  if (b[0] == kClearScreen) {
+    static constexpr std::uint8_t kCyan[] = {kCommand, 0x01, 0x03};
+    SendBytes(kCyan, sizeof kCyan);
+    SetCurrentAttribute(3);
+    SetCallerAttribute(3);
+    ConsoleClrScr();
+    state.insert_mode = false;
+  } else if (b[0] == kRepeat) {
+    for (int i = 0; i < b[2]; ++i) ConsoleWriteChar(b[1]);
+  } else {
+    switch (b[1]) {
+      case 0x01:
+        SetCurrentAttribute(b[2] & 0x7F);
+        SetCallerAttribute(b[2] & 0x7F);
+        break;
+      case 0x02:
+        SetCurrentAttribute(CurrentAttribute() | 0x80);
+        SetCallerAttribute(CurrentAttribute());
+        break;
+      case 0x03: Step(0, -1); break;
+      case 0x04: Step(0, 1); break;
+      case 0x05: Step(-1, 0); break;
+      case 0x06: Step(1, 0); break;
+      case 0x07: ConsoleClrEol(); break;
+      case 0x08: ConsoleGotoXY(b[3], b[2]); break;
+      case 0x09: break;
+      case 0x0A: ScrollArea(true, b[2], b[3], b[4], b[5], b[6]); break;
+      case 0x0B: ScrollArea(false, b[2], b[3], b[4], b[5], b[6]); break;
+      case 0x0C: FillArea(b[2] & 0x7F, ' ', b[3], b[4]); break;
+      case 0x0D: FillArea(b[2], b[3], b[4], b[5]); break;
+      case 0x0E: DeleteCharacter(); break;
+      case 0x19: RepeatPattern(); return;
+    }
+    // Insert mode ends with every command but itself and the repeats.
+    state.insert_mode = b[1] == 0x09;
+  }
+  SendBytes(state.bytes.data(), state.length);
+  state.length = 0;
+}
+
+}  // namespace
+
+AvatarLayerState& AvatarState() { return state; }
+bool InsertMode() { return state.insert_mode; }
+void SetInsertMode(bool on) { state.insert_mode = on; }
+
+void ResetLocalScreen() {
+  state = AvatarLayerState{};
+  AnsiState() = AnsiRendererState{};
+}
+
+void AvatarLayer(std::uint8_t b, std::string& out) {
+  if (state.length == 0 && b != kClearScreen && b != kCommand && b != kRepeat) {
+    out.push_back(static_cast<char>(b));
+    return;
+  }
+  state.bytes[state.length++] = b;
+  const std::size_t complete = CompleteLength();
+  if (complete != 0 && state.length == complete) {
+    Perform();
+    return;
+  }
+  if (state.length == 2 && state.bytes[0] == kCommand && !KnownCommand(b)) {
+    // Not a command: both bytes are ordinary text.
+    out.push_back(static_cast<char>(kCommand));
+    out.push_back(static_cast<char>(b));
+    state.length = 0;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,151 @@
+#include <filesystem>
+
+#include "app/customiser.h"
+#include "customiser_fixture.h"
+#include "term/text_device.h"
+
+namespace vorn::test {
+namespace {
+
+TEST(ConfigNumberTest, ReadsDecimalAndDollarHexWithNothingLeftOver) {
+  struct Case {
+    const char* line;
+    std::int16_t value;
+  };
+  const Case cases[] = {
+      {"12", 12},      {"  12", 12},   {"12 ", 0},       {"$0C", 12},    {"$0c", 12},
+      {"", 0},         {"   ", 0},     {"-3", -3},       {"+7", 7},      {"1x", 0},
+      {"$", 0},        {"-", 0},       {"$FFFF", -1},    {"\t15", 15},   {"0012", 12},
+      {"1 2", 0},      {"-$0C", 0},    {"$G", 0},        {"65537", 1},   {"99999999999", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConfigNumber(c.line), c.value) << '"' << c.line << '"';
+}
+
+class EntryTest : public CustomiserTest {};
+
+TEST_F(EntryTest, TheSixLinesOfTheConfigurationFillTheirFields) {
+  WriteMenu(ActionMenu(1));
+  Enter("  12\r\n$0A\r\n14\r\n7\r\n1\r\nanything after the sixth line\r\n");
+  const LoginCustomiserState& c = Customiser();
+  EXPECT_EQ(c.menu_file_name, host.File("LOGIN.MNU"));
+  EXPECT_EQ(c.bar_column, 12);
+  EXPECT_EQ(c.bar_row, 10);
+  EXPECT_EQ(c.hilite_colour, 14);
+  EXPECT_EQ(c.text_colour, 7);
+  EXPECT_EQ(c.bar_colour, 1);
+}
+
+TEST_F(EntryTest, AConfigurationWithOnlyTheMenuNameGivesZeros) {
+  WriteMenu(ActionMenu(1));
+  WriteHost(host, caller);
+  host.Write("VALDORIN.CFG", "LOGIN.MNU");
+  Customiser().home_dir = host.path() + "/";
+  ReadCustomiserConfig();
+  const LoginCustomiserState& c = Customiser();
+  EXPECT_EQ(c.menu_file_name, "LOGIN.MNU");
+  EXPECT_EQ(c.bar_column, 0);
+  EXPECT_EQ(c.bar_row, 0);
+  EXPECT_EQ(c.hilite_colour, 0);
+  EXPECT_EQ(c.text_colour, 0);
+  EXPECT_EQ(c.bar_colour, 0);
+}
+
+// The three configuration errors end with code 1, and a caller online reads
+// them too.
+class EntryErrorTest : public CustomiserTest {
+ protected:
+  void StartRemote() {
+    caller.set_baud_rate(2400);
+    WriteHost(host, caller);
+    DoorModuleInit();
+    DoorStartup();
+    fake.line.from_door.clear();
+  }
+  void ExpectEndsWith(void (*step)(), const std::vector<std::string>& lines) {
+    const auto ending = EndingOf(step);
+    ASSERT_TRUE(ending.has_value());
+    EXPECT_EQ(ending->exit_code, 1);
+    EXPECT_EQ(ending->error_number, 0);
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    EXPECT_NE(fake.line.from_door.find(text), std::string::npos) << fake.line.from_door;
+  }
+};
+
+TEST_F(EntryErrorTest, NoRecordViaRaNorInTheCurrentDirectory) {
+  StartRemote();
+  TempDir empty;
+  CurrentDirScope in_empty(empty.path());
+  Customiser().ra_env = empty.path();
+  ExpectEndsWith(&OpenCustomiserExitInfo,
+                 {" ", "Error! Can not find: EXITINFO.BBS", " ",
+                  "Check the SET RA=C:\\RA variable in a singenode system",
+                  "Please startup RA from the node<x> path in a multinode system"});
+}
+
+TEST_F(EntryErrorTest, TheRecordIsTakenFromTheCurrentDirectoryWhenRaHasNone) {
+  StartRemote();
+  TempDir elsewhere;
+  Customiser().ra_env = elsewhere.path();
+  OpenCustomiserExitInfo();
+  EXPECT_EQ(Customiser().exitinfo_copy, caller);
+  EXPECT_EQ(Customiser().exitinfo_file_name, "exitinfo.bbs");
+}
+
+TEST_F(EntryErrorTest, TheRecordViaRaComesFirst) {
+  StartRemote();
+  TempDir system;
+  ExitInfoRecord other = caller;
+  other.set_user_name("Somebody Else");
+  system.Write("EXITINFO.BBS", Bytes(other));
+  Customiser().ra_env = system.path();
+  OpenCustomiserExitInfo();
+  EXPECT_EQ(Customiser().exitinfo_copy, other);
+}
+
+TEST_F(EntryErrorTest, NoConfigurationFile) {
+  StartRemote();
+  TempDir empty;
+  Customiser().home_dir = empty.path() + "/";
+  ExpectEndsWith(&ReadCustomiserConfig, {" ", "Error! Can not find:  " + empty.path() +
+                                                  "/VALDORIN.CFG",
+                                         " ", "Be sure that VALDORIN.CFG exists in path"});
+}
+
+TEST_F(EntryErrorTest, TheRecordHeldShortOfAWholeRecordIsARunTimeError) {
+  StartRemote();
+  host.Write("EXITINFO.BBS", Bytes(caller).substr(0, 1000));
+  Customiser().ra_env = host.path();
+  const auto ending = EndingOf(&OpenCustomiserExitInfo);
+  ASSERT_TRUE(ending.has_value());
+  EXPECT_EQ(ending->error_number, 100);
+  EXPECT_EQ(ending->exit_code, 100);
+}
+
+TEST_F(EntryTest, TheTitleFadesInAndOutAndIsWipedWhereTheBarGoes) {
+  WriteMenu(ActionMenu(1));
+  Enter("10\r\n5\r\n14\r\n7\r\n1\r\n");
+  Customiser().title_text = "Valdorin \xFE sKyFoRgE`f0: ";
+  // What the first cell of the title shows while each wait runs.
+  std::vector<int> shades;
+  fake.clock.on_wait = [&shades] {
+    const int attr = Console().screen.Char(4, 9) == 'V' ? Console().screen.Attr(4, 9) & 0x0F : -1;
+    if (shades.empty() || shades.back() != attr) shades.push_back(attr);
+  };
+  const std::uint64_t before = fake.clock.total_waited_ms;
+  PlayTitleAnimation();
+  fake.clock.on_wait = nullptr;
+  const std::uint64_t waited = fake.clock.total_waited_ms - before;
+  EXPECT_EQ(shades, (std::vector<int>{-1, 8, 7, 15, 7, 8})) << "dark grey, grey, white, back";
+  // 300 + 190 + 190 + 480 + 190 + 190 ms, each rounded to whole ticks of 55 ms.
+  EXPECT_GE(waited, 1300u);
+  EXPECT_LE(waited, 1650u);
+  // Row 5, from column 10: 27 dark-grey blanks where the bar goes next.
+  const std::string row = ScreenRowText(4);
+  EXPECT_EQ(row.substr(9, 27), std::string(27, ' '));
+  EXPECT_EQ(Console().screen.Attr(4, 9) & 0x0F, 8);
+  EXPECT_EQ(row.substr(9 + 27), std::string(80 - 36, ' ')) << "nothing of the title is left";
+}
+
+}  // namespace
+}  // namespace vorn::test

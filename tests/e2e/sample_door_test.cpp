@@ -1,0 +1,254 @@
+// The door program run on the sample host system, the caller scripted on
+// the line: what the caller receives, the exit code, and what the door did
+// to the login menu and to the caller's record, byte by byte.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/door_process.h"
+#include "support/temp_dir.h"
+
+namespace vorn::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kMenuRecord = 464;
+constexpr int kTimeOfCreation = 1307;  // str5, 6 bytes
+constexpr int kNetmailCredit = 681;    // i32
+constexpr int kStatusLinePage = 2263;  // u8
+constexpr int kTimeout = 20000;        // ms, for anything the door should do at once
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The login menu as the door should leave it: every action item (type above
+// 4, from record 1 on) with the hot key `key_of(n)` for the n-th of them,
+// length byte 1; all other bytes as they were.
+template <typename KeyOf>
+std::string PatchedMenu(std::string menu, KeyOf key_of) {
+  int action = 0;
+  for (std::size_t at = kMenuRecord; at + kMenuRecord <= menu.size(); at += kMenuRecord) {
+    if (static_cast<unsigned char>(menu[at]) <= 4) continue;
+    ++action;
+    menu[at + 267] = 1;
+    menu[at + 268] = key_of(action);
+  }
+  return menu;
+}
+
+std::string HhMm(std::time_t t) {
+  char buf[8];
+  std::strftime(buf, sizeof buf, "%H:%M", std::localtime(&t));
+  return buf;
+}
+
+class SampleDoorTest : public ::testing::Test {
+ protected:
+  // Writes the sample host with the door program in its door folder.
+  void WriteSample(const std::string& options = "--remote") {
+    const std::string command = std::string(VORN_BINARY_DIR) + "/sample_system " + root.path() +
+                                " --door " + VORN_BINARY_DIR + "/valdorin " + options +
+                                " >/dev/null";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    exitinfo_before = ReadFile(ExitInfoPath());
+    menu_before = ReadFile(MenuPath());
+    ASSERT_EQ(exitinfo_before.size(), 2363u);
+    ASSERT_GT(menu_before.size(), 0u);
+  }
+
+  std::string Ra() const { return root.path() + "/RA"; }
+  std::string ExitInfoPath() const { return Ra() + "/EXITINFO.BBS"; }
+  std::string MenuPath() const { return root.path() + "/menus/LOGIN.MNU"; }
+  std::string DoorDir() const { return root.path() + "/door"; }
+  std::string Log() const { return ReadFile(Ra() + "/RA.LOG"); }
+
+  // Starts the door as the host would: in the system directory, RA set.
+  std::unique_ptr<DoorProcess> Start(std::string directory = {},
+                                     std::vector<std::string> env = {}) {
+    DoorProcessOptions o;
+    o.program = DoorDir() + "/valdorin";
+    o.directory = directory.empty() ? Ra() : directory;
+    o.env = env.empty() ? std::vector<std::string>{"RA=" + Ra()} : env;
+    o.output_file = root.File("door.out");
+    started_at = std::time(nullptr);
+    return std::make_unique<DoorProcess>(o);
+  }
+
+  // The record as written back: only the time of creation may differ from
+  // what the host wrote, besides the fields `also` names (offset, size).
+  // The status line page is among them where the door ends while the
+  // status line is hidden (page 10), as it is from its entry until a choice
+  // is made.
+  void ExpectRecordWrittenBack(const std::vector<std::pair<int, int>>& also = {}) {
+    const std::string after = ReadFile(ExitInfoPath());
+    ASSERT_EQ(after.size(), exitinfo_before.size());
+    std::set<int> allowed;
+    for (int i = 0; i < 6; ++i) allowed.insert(kTimeOfCreation + i);
+    for (const auto& [offset, size] : also) {
+      for (int i = 0; i < size; ++i) allowed.insert(offset + i);
+    }
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      if (allowed.count(static_cast<int>(i)) == 0) {
+        EXPECT_EQ(after[i], exitinfo_before[i]) << "byte " << i << " of EXITINFO.BBS changed";
+      }
+    }
+    const std::string time = after.substr(kTimeOfCreation + 1, 5);
+    EXPECT_EQ(after[kTimeOfCreation], 5);
+    EXPECT_TRUE(time == HhMm(started_at) || time == HhMm(std::time(nullptr)))
+        << "time of creation " << time;
+  }
+
+  std::uint32_t NetmailCredit() const {
+    const std::string after = ReadFile(ExitInfoPath());
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(after[kNetmailCredit + i]);
+    return v;
+  }
+
+  TempDir root;
+  std::string exitinfo_before, menu_before;
+  std::time_t started_at = 0;
+};
+
+// The bar is drawn with Custom chosen when the door is ready for keys.
+constexpr const char* kBarReady = "CUSTOM";
+
+TEST_F(SampleDoorTest, EachChoiceByLetterOrArrowRewritesTheActionItems) {
+  struct Case {
+    const char* what;
+    std::string keys;
+    char hot_key;
+  };
+  // A caller who never used Setup has every item marked: Custom gives every
+  // action item Ctrl-A, as No does.
+  const Case cases[] = {
+      {"y", "y\r", ' '},
+      {"N", "N\r", '\x01'},
+      {"Enter: Custom", "\r", '\x01'},
+      {"Right twice: Yes", "\x1b[C\x1b[C\r", ' '},
+      {"Left three times: No", "\x1b[D\x1b[D\x1b[D\r", '\x01'},
+      {"Left then Right: Custom", "\x1b[D\x1b[C\r", '\x01'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSample();
+    auto door = Start();
+    ASSERT_TRUE(door->WaitFor(kBarReady, kTimeout)) << door->Received();
+    door->Send(c.keys);
+    EXPECT_EQ(door->Wait(kTimeout), 0);
+    EXPECT_EQ(ReadFile(MenuPath()), PatchedMenu(menu_before, [&](int) { return c.hot_key; }));
+    ExpectRecordWrittenBack();
+  }
+}
+
+TEST_F(SampleDoorTest, SetupThenEscapeThenCustomUsesTheChangedMark) {
+  WriteSample();
+  auto door = Start();
+  ASSERT_TRUE(door->WaitFor(kBarReady, kTimeout));
+  EXPECT_NE(door->Received().find("sKyFoRgE"), std::string::npos) << "the title was played";
+  door->Send("s");
+  ASSERT_TRUE(door->WaitFor("SETUP", kTimeout));
+  door->Send("\r");
+  const std::size_t list = door->WaitForAfter("custom login.", 0, kTimeout);
+  ASSERT_NE(list, std::string::npos) << door->Received();
+  // The bar is on item 1: unmark it, then down and mark off item 2 twice
+  // (which leaves it marked), then leave.
+  door->Send(" ");
+  door->Send("\x1b[B  ");
+  door->Send("\x1b");
+  const std::size_t back = door->WaitForAfter(kBarReady, list, kTimeout);
+  ASSERT_NE(back, std::string::npos) << "the bar comes back";
+  EXPECT_EQ(door->Received().find("sKyFoRgE", list), std::string::npos) << "without the title";
+  door->Send("\r");
+  EXPECT_EQ(door->Wait(kTimeout), 0);
+  EXPECT_EQ(ReadFile(MenuPath()),
+            PatchedMenu(menu_before, [](int n) { return n == 1 ? ' ' : '\x01'; }));
+  EXPECT_EQ(NetmailCredit(), 0x00000001u) << "all but item 1 marked, stored complemented";
+  ExpectRecordWrittenBack({{kNetmailCredit, 4}});
+}
+
+TEST_F(SampleDoorTest, NoRecordForTheCustomiserEndsWithCodeOne) {
+  WriteSample();
+  // RA names a directory that holds the host's CONFIG.RA but no EXITINFO.BBS,
+  // and the door starts where there is none either.
+  TempDir wrong_ra, elsewhere;
+  fs::copy_file(Ra() + "/CONFIG.RA", wrong_ra.File("CONFIG.RA"));
+  auto door = Start(elsewhere.path(), {"RA=" + wrong_ra.path()});
+  EXPECT_EQ(door->Wait(kTimeout), 1);
+  EXPECT_NE(door->Received().find(" \r\nError! Can not find: EXITINFO.BBS\r\n \r\n"
+                                  "Check the SET RA=C:\\RA variable in a singenode system\r\n"
+                                  "Please startup RA from the node<x> path in a multinode system"
+                                  "\r\n"),
+            std::string::npos)
+      << door->Received();
+  EXPECT_EQ(ReadFile(MenuPath()), menu_before);
+  ExpectRecordWrittenBack({{kStatusLinePage, 1}});
+}
+
+TEST_F(SampleDoorTest, NoConfigurationFileEndsWithCodeOne) {
+  WriteSample();
+  fs::remove(DoorDir() + "/VALDORIN.CFG");
+  auto door = Start();
+  EXPECT_EQ(door->Wait(kTimeout), 1);
+  EXPECT_NE(door->Received().find(" \r\nError! Can not find:  " + DoorDir() +
+                                  "/VALDORIN.CFG\r\n \r\nBe sure that VALDORIN.CFG exists in "
+                                  "path\r\n"),
+            std::string::npos)
+      << door->Received();
+  ExpectRecordWrittenBack({{kStatusLinePage, 1}});
+}
+
+TEST_F(SampleDoorTest, NoMenuFileEndsWithCodeOne) {
+  WriteSample();
+  fs::remove(MenuPath());
+  auto door = Start();
+  EXPECT_EQ(door->Wait(kTimeout), 1);
+  EXPECT_NE(door->Received().find(" \r\nError! Can not find:  " + MenuPath() +
+                                  "\r\n \r\nBe sure that the menu name in VALDORIN.CFG is "
+                                  "correct\r\n"),
+            std::string::npos)
+      << door->Received();
+  EXPECT_FALSE(fs::exists(MenuPath())) << "not created";
+  ExpectRecordWrittenBack({{kStatusLinePage, 1}});
+}
+
+TEST_F(SampleDoorTest, NoHostSystemEndsWithCodeZeroTouchingNothing) {
+  WriteSample();
+  TempDir elsewhere;
+  auto door = Start(elsewhere.path(), {"RA="});
+  EXPECT_EQ(door->Wait(kTimeout), 0);
+  EXPECT_EQ(door->Received(), "") << "the line is never opened";
+  EXPECT_EQ(ReadFile(ExitInfoPath()), exitinfo_before);
+  EXPECT_EQ(ReadFile(MenuPath()), menu_before);
+}
+
+TEST_F(SampleDoorTest, TheCallerHangingUpAtTheBarEndsTheCallInOrder) {
+  WriteSample();
+  auto door = Start();
+  ASSERT_TRUE(door->WaitFor(kBarReady, kTimeout));
+  door->HangUp();
+  EXPECT_EQ(door->Wait(kTimeout), 0);
+  EXPECT_NE(Log().find("Carrier lost."), std::string::npos) << Log();
+  EXPECT_EQ(ReadFile(MenuPath()), menu_before) << "nothing chosen, nothing rewritten";
+  ExpectRecordWrittenBack({{kStatusLinePage, 1}});
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,279 @@
+// The PC text console on the screen buffer: each row of a table runs a few
+// operations on a screen whose rows are filled with distinct letters, and
+// compares the whole screen and the cursor with the expected picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/console.h"
+
+namespace vorn {
+namespace {
+
+constexpr std::uint8_t kFillAttr = 0x02;
+
+// Row r (0-based) holds the letter 'A' + r in every column, attribute 02h.
+ScreenBuffer Prefilled() {
+  ScreenBuffer s;
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenColumns; ++c) {
+      s.Char(r, c) = static_cast<std::uint8_t>('A' + r);
+      s.Attr(r, c) = kFillAttr;
+    }
+  }
+  return s;
+}
+
+// Puts text at a 1-based screen position.
+void Text(ScreenBuffer& s, int x, int y, const std::string& text, std::uint8_t attr) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    s.Char(y - 1, x - 1 + static_cast<int>(i)) = static_cast<std::uint8_t>(text[i]);
+    s.Attr(y - 1, x - 1 + static_cast<int>(i)) = attr;
+  }
+}
+
+// Copies row `from` to row `to` (1-based), columns x1..x2.
+void CopyRow(ScreenBuffer& s, int from, int to, int x1 = 1, int x2 = 80) {
+  ScreenBuffer old = s;
+  for (int c = x1 - 1; c <= x2 - 1; ++c) {
+    s.Char(to - 1, c) = old.Char(from - 1, c);
+    s.Attr(to - 1, c) = old.Attr(from - 1, c);
+  }
+}
+
+void W(const std::string& text) { ConsoleWrite(text.data(), text.size()); }
+
+struct ConsoleCase {
+  const char* name;
+  void (*ops)();
+  void (*expect)(ScreenBuffer&);  // changes to the prefilled screen
+  int where_x, where_y;           // window-relative cursor afterwards
+  int abs_col, abs_row;           // 0-based screen cursor afterwards
+};
+
+const ConsoleCase kCases[] = {
+    {"text goes at the cursor in the text attribute",
+     [] { ConsoleSetTextAttr(0x1E); W("AB"); },
+     [](ScreenBuffer& s) { Text(s, 1, 1, "AB", 0x1E); }, 3, 1, 2, 0},
+    {"CR goes to the window's first column",
+     [] { ConsoleWindow(10, 5, 20, 10); W("abc\r"); },
+     [](ScreenBuffer& s) { Text(s, 10, 5, "abc", 7); }, 1, 1, 9, 4},
+    {"LF goes down one row and keeps the column",
+     [] { W("ab\nc"); },
+     [](ScreenBuffer& s) { Text(s, 1, 1, "ab", 7); Text(s, 3, 2, "c", 7); }, 4, 2, 3, 1},
+    {"CR LF starts the next line",
+     [] { W("ab\r\ncd"); },
+     [](ScreenBuffer& s) { Text(s, 1, 1, "ab", 7); Text(s, 1, 2, "cd", 7); }, 3, 2, 2, 1},
+    {"LF at the window's last row scrolls the window only",
+     [] { ConsoleWindow(5, 3, 10, 5); ConsoleSetTextAttr(0x30); ConsoleGotoXY(2, 3); W("\n"); },
+     [](ScreenBuffer& s) {
+       CopyRow(s, 4, 3, 5, 10);
+       CopyRow(s, 5, 4, 5, 10);
+       Text(s, 5, 5, "      ", 0x30);
+     },
+     2, 3, 5, 4},
+    {"BS moves left one column",
+     [] { W("ab\b"); },
+     [](ScreenBuffer& s) { Text(s, 1, 1, "ab", 7); }, 2, 1, 1, 0},
+    {"BS at the window's left edge stays",
+     [] { ConsoleWindow(10, 5, 20, 10); ConsoleGotoXY(1, 2); W("\b\b"); },
+     [](ScreenBuffer&) {}, 1, 2, 9, 5},
+    {"BS after a wrap does not go back to the previous row",
+     [] { ConsoleWindow(10, 5, 12, 6); W("abc\b"); },
+     [](ScreenBuffer& s) { Text(s, 10, 5, "abc", 7); }, 1, 2, 9, 5},
+    {"BEL writes nothing and leaves the cursor",
+     [] { W("a\ab"); },
+     [](ScreenBuffer& s) { Text(s, 1, 1, "ab", 7); }, 3, 1, 2, 0},
+    {"other control bytes are written as glyphs",
+     [] { W(std::string("\x00\x01\x09\x0b\x0c\x1b\x7f\xff", 8)); },
+     [](ScreenBuffer& s) { Text(s, 1, 1, std::string("\x00\x01\x09\x0b\x0c\x1b\x7f\xff", 8), 7); },
+     9, 1, 8, 0},
+    {"wrap at the right edge goes to the next row",
+     [] { ConsoleGotoXY(79, 1); W("abc"); },
+     [](ScreenBuffer& s) { Text(s, 79, 1, "ab", 7); Text(s, 1, 2, "c", 7); }, 2, 2, 1, 1},
+    {"the bottom right cell scrolls the screen at once",
+     [] { ConsoleSetTextAttr(0x17); ConsoleGotoXY(80, 25); W("z"); },
+     [](ScreenBuffer& s) {
+       Text(s, 80, 25, "z", 0x17);
+       for (int r = 1; r < 25; ++r) CopyRow(s, r + 1, r);
+       Text(s, 1, 25, std::string(80, ' '), 0x17);
+     },
+     1, 25, 0, 24},
+    {"wrap and scroll inside a window",
+     [] { ConsoleWindow(10, 5, 12, 6); W("abcdefg"); },
+     [](ScreenBuffer& s) {
+       // abc on row 5, def on row 6, then the window scrolls: def moves up,
+       // g starts the blank last row.
+       Text(s, 10, 5, "def", 7);
+       Text(s, 10, 6, "g  ", 7);
+     },
+     2, 2, 10, 5},
+    {"GotoXY outside the window is ignored",
+     [] {
+       ConsoleWindow(10, 5, 20, 10);
+       ConsoleGotoXY(3, 2);
+       ConsoleGotoXY(12, 1);
+       ConsoleGotoXY(1, 7);
+       ConsoleGotoXY(0, 1);
+       ConsoleGotoXY(1, 0);
+     },
+     [](ScreenBuffer&) {}, 3, 2, 11, 5},
+    {"GotoXY is window-relative",
+     [] { ConsoleWindow(10, 5, 20, 10); ConsoleGotoXY(10, 6); W("x"); },
+     [](ScreenBuffer& s) { Text(s, 19, 10, "x", 7); }, 11, 6, 19, 9},
+    {"an invalid window is ignored and the cursor stays",
+     [] {
+       ConsoleGotoXY(5, 5);
+       ConsoleWindow(10, 5, 9, 6);
+       ConsoleWindow(1, 7, 80, 6);
+       ConsoleWindow(0, 1, 5, 5);
+       ConsoleWindow(1, 0, 5, 5);
+       ConsoleWindow(1, 1, 81, 25);
+       ConsoleWindow(1, 1, 80, 26);
+     },
+     [](ScreenBuffer&) {}, 5, 5, 4, 4},
+    {"a window homes the cursor",
+     [] { ConsoleGotoXY(5, 5); ConsoleWindow(10, 5, 20, 10); },
+     [](ScreenBuffer&) {}, 1, 1, 9, 4},
+    {"a one-cell window scrolls away every character written into it",
+     [] { ConsoleWindow(40, 12, 40, 12); W("ab"); },
+     [](ScreenBuffer& s) { Text(s, 40, 12, " ", 7); }, 1, 1, 39, 11},
+    {"ClrScr blanks the window in the text attribute and homes",
+     [] { ConsoleWindow(10, 5, 12, 6); ConsoleGotoXY(2, 2); ConsoleSetTextAttr(0x4F); ConsoleClrScr(); },
+     [](ScreenBuffer& s) { Text(s, 10, 5, "   ", 0x4F); Text(s, 10, 6, "   ", 0x4F); }, 1, 1, 9, 4},
+    {"ClrEol blanks to the window's right edge, the cursor stays",
+     [] { ConsoleWindow(10, 5, 20, 10); ConsoleGotoXY(4, 2); ConsoleSetTextAttr(0x1F); ConsoleClrEol(); },
+     [](ScreenBuffer& s) { Text(s, 13, 6, std::string(8, ' '), 0x1F); }, 4, 2, 12, 5},
+    {"InsLine opens a blank row at the cursor, the last window row is lost",
+     [] { ConsoleWindow(1, 1, 80, 4); ConsoleGotoXY(7, 2); ConsoleSetTextAttr(0x20); ConsoleInsLine(); },
+     [](ScreenBuffer& s) {
+       CopyRow(s, 3, 4);
+       CopyRow(s, 2, 3);
+       Text(s, 1, 2, std::string(80, ' '), 0x20);
+     },
+     7, 2, 6, 1},
+    {"InsLine in a narrow window moves only the window's columns",
+     [] { ConsoleWindow(3, 2, 5, 3); ConsoleInsLine(); },
+     [](ScreenBuffer& s) { CopyRow(s, 2, 3, 3, 5); Text(s, 3, 2, "   ", 7); }, 1, 1, 2, 1},
+    {"DelLine removes the cursor's row, a blank row enters at the bottom",
+     [] { ConsoleWindow(1, 1, 80, 4); ConsoleGotoXY(7, 2); ConsoleSetTextAttr(0x20); ConsoleDelLine(); },
+     [](ScreenBuffer& s) {
+       CopyRow(s, 3, 2);
+       CopyRow(s, 4, 3);
+       Text(s, 1, 4, std::string(80, ' '), 0x20);
+     },
+     7, 2, 6, 1},
+    {"DelLine on the window's last row blanks it",
+     [] { ConsoleWindow(1, 20, 80, 25); ConsoleGotoXY(1, 6); ConsoleDelLine(); },
+     [](ScreenBuffer& s) { Text(s, 1, 25, std::string(80, ' '), 7); }, 1, 6, 0, 24},
+    {"ScrollUp moves the window's rows up",
+     [] { ConsoleWindow(1, 23, 80, 25); ConsoleGotoXY(3, 2); ConsoleScrollUp(); },
+     [](ScreenBuffer& s) {
+       CopyRow(s, 24, 23);
+       CopyRow(s, 25, 24);
+       Text(s, 1, 25, std::string(80, ' '), 7);
+     },
+     3, 2, 2, 23},
+};
+
+class ConsoleTable : public ::testing::TestWithParam<ConsoleCase> {};
+
+TEST_P(ConsoleTable, ScreenAndCursor) {
+  const ConsoleCase& tc = GetParam();
+  ResetConsole();
+  Console().screen = Prefilled();
+  tc.ops();
+  ScreenBuffer expected = Prefilled();
+  tc.expect(expected);
+  const ConsoleState& c = Console();
+  EXPECT_TRUE(c.screen == expected);
+  for (int r = 0; r < kScreenRows; ++r) {
+    std::string got, want;
+    for (int col = 0; col < kScreenColumns; ++col) {
+      got += static_cast<char>(c.screen.Char(r, col));
+      want += static_cast<char>(expected.Char(r, col));
+    }
+    EXPECT_EQ(got, want) << "row " << r + 1;
+  }
+  EXPECT_EQ(ConsoleWhereX(), tc.where_x);
+  EXPECT_EQ(ConsoleWhereY(), tc.where_y);
+  EXPECT_EQ(c.cur_col, tc.abs_col);
+  EXPECT_EQ(c.cur_row, tc.abs_row);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ConsoleTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                           std::string n;
+                           for (const char* p = info.param.name; *p; ++p) {
+                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                           }
+                           return n;
+                         });
+
+TEST(Console, BellsAreCounted) {
+  ResetConsole();
+  Console().dirty = false;
+  W("\a\a");
+  ConsoleWriteChar(7);
+  EXPECT_EQ(Console().pending_bells, 3);
+  EXPECT_TRUE(Console().dirty);  // so the renderer looks and rings them
+  EXPECT_TRUE(Console().screen == ScreenBuffer{});
+}
+
+TEST(Console, DirtyOnChangeOnly) {
+  ResetConsole();
+  struct Step {
+    const char* name;
+    void (*op)();
+    bool dirties;
+  };
+  const Step steps[] = {
+      {"ignored GotoXY", [] { ConsoleGotoXY(81, 1); }, false},
+      {"ignored Window", [] { ConsoleWindow(5, 5, 4, 4); }, false},
+      {"text attribute", [] { ConsoleSetTextAttr(0x1F); }, false},
+      {"empty write", [] { ConsoleWrite("", 0); }, false},
+      {"GotoXY", [] { ConsoleGotoXY(2, 2); }, true},
+      {"Window", [] { ConsoleWindow(1, 1, 80, 23); }, true},
+      {"write", [] { ConsoleWriteChar('x'); }, true},
+      {"ClrEol", [] { ConsoleClrEol(); }, true},
+      {"ClrScr", [] { ConsoleClrScr(); }, true},
+      {"InsLine", [] { ConsoleInsLine(); }, true},
+      {"DelLine", [] { ConsoleDelLine(); }, true},
+      {"ScrollUp", [] { ConsoleScrollUp(); }, true},
+  };
+  for (const Step& s : steps) {
+    Console().dirty = false;
+    s.op();
+    EXPECT_EQ(Console().dirty, s.dirties) << s.name;
+  }
+}
+
+TEST(Console, TextAttrIsKept) {
+  ResetConsole();
+  EXPECT_EQ(ConsoleTextAttr(), 7);
+  ConsoleSetTextAttr(0x9C);
+  EXPECT_EQ(ConsoleTextAttr(), 0x9C);
+  W("q");
+  EXPECT_EQ(Console().screen.Attr(0, 0), 0x9C);
+}
+
+TEST(Console, LongRunScrollsManyTimes) {
+  // 30 lines through a 25-row screen: the last 25 remain, in order.
+  ResetConsole();
+  for (int i = 0; i < 30; ++i) {
+    std::string line = "line " + std::to_string(i);
+    W(line + "\r\n");
+  }
+  for (int r = 0; r < 24; ++r) {
+    std::string want = "line " + std::to_string(r + 6);
+    std::string got;
+    for (std::size_t c = 0; c < want.size(); ++c) got += static_cast<char>(Console().screen.Char(r, c));
+    EXPECT_EQ(got, want) << "row " << r + 1;
+  }
+  EXPECT_EQ(ConsoleWhereX(), 1);
+  EXPECT_EQ(ConsoleWhereY(), 25);
+}
+
+}  // namespace
+}  // namespace vorn

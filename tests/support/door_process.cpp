@@ -1,0 +1,193 @@
+#include "support/door_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace vorn::test {
+
+namespace {
+
+// The descriptor the door's end of the line has in the child.
+constexpr int kChildLineFd = 3;
+
+using Clock = std::chrono::steady_clock;
+
+int MsLeft(Clock::time_point deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+DoorProcess::DoorProcess(const DoorProcessOptions& options) {
+  int pair[2] = {-1, -1};
+  if (options.caller_line && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    throw std::runtime_error("socketpair failed");
+  }
+  // Everything the child needs is made before the fork: after it only
+  // async-signal-safe calls are allowed.
+  std::vector<std::string> env_strings;
+  for (char** e = environ; *e != nullptr; ++e) env_strings.emplace_back(*e);
+  auto set = [&env_strings](const std::string& entry) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);
+    for (std::string& s : env_strings) {
+      if (s.compare(0, name.size(), name) == 0) {
+        s = entry;
+        return;
+      }
+    }
+    env_strings.push_back(entry);
+  };
+  set("VORN_CONSOLE=none");
+  if (options.caller_line) set("VORN_COM1=fd:" + std::to_string(kChildLineFd));
+  for (const std::string& e : options.env) set(e);
+  std::vector<char*> envp;
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string program = options.program;
+  char* argv[] = {program.data(), nullptr};
+  const std::string out = options.output_file.empty() ? "/dev/null" : options.output_file;
+
+  pid_ = ::fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    ::setsid();  // no controlling terminal
+    if (::chdir(options.directory.c_str()) != 0) ::_exit(126);
+    const int null_in = ::open("/dev/null", O_RDONLY);
+    const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (null_in < 0 || log < 0) ::_exit(126);
+    ::dup2(null_in, 0);
+    ::dup2(log, 1);
+    ::dup2(log, 2);
+    if (options.caller_line) ::dup2(pair[1], kChildLineFd);  // dup2 clears close-on-exec
+    ::execve(program.c_str(), argv, envp.data());
+    ::_exit(127);
+  }
+  if (options.caller_line) {
+    ::close(pair[1]);
+    caller_fd_ = pair[0];
+    ::fcntl(caller_fd_, F_SETFL, ::fcntl(caller_fd_, F_GETFL) | O_NONBLOCK);
+  }
+}
+
+DoorProcess::~DoorProcess() {
+  if (Running()) {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  if (caller_fd_ >= 0) ::close(caller_fd_);
+}
+
+void DoorProcess::Send(const std::string& bytes) {
+  std::size_t done = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (caller_fd_ >= 0 && done < bytes.size() && MsLeft(deadline) > 0) {
+    const ssize_t n = ::send(caller_fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return;  // the door has closed the line
+    } else {
+      Pump(10);  // the door's receive buffer is full: let it read
+    }
+  }
+}
+
+void DoorProcess::Pump(int wait_ms) {
+  if (caller_fd_ < 0) return;
+  pollfd p{caller_fd_, POLLIN, 0};
+  if (::poll(&p, 1, wait_ms) <= 0) return;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = ::read(caller_fd_, buf, sizeof buf);
+    if (n > 0) {
+      received_.append(buf, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n == 0) {
+      // The door has closed its end: nothing more will come.
+      ::close(caller_fd_);
+      caller_fd_ = -1;
+    }
+    return;
+  }
+}
+
+bool DoorProcess::Reap() {
+  if (exited_ || pid_ <= 0) return exited_;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    exited_ = true;
+    status_ = status;
+  }
+  return exited_;
+}
+
+bool DoorProcess::WaitFor(const std::string& text, int timeout_ms) {
+  return WaitForAfter(text, 0, timeout_ms) != std::string::npos;
+}
+
+std::size_t DoorProcess::WaitForAfter(const std::string& text, std::size_t from, int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const std::size_t at = received_.find(text, from);
+    if (at != std::string::npos) return at + text.size();
+    if (MsLeft(deadline) == 0) return std::string::npos;
+    if (caller_fd_ < 0 && Reap()) return std::string::npos;
+    if (caller_fd_ < 0) {
+      // No line to read from: only the program's end can change anything.
+      pollfd none{-1, 0, 0};
+      ::poll(&none, 0, std::min(MsLeft(deadline), 20));
+      continue;
+    }
+    Pump(std::min(MsLeft(deadline), 100));
+  }
+}
+
+void DoorProcess::HangUp() {
+  if (caller_fd_ >= 0) {
+    ::close(caller_fd_);
+    caller_fd_ = -1;
+  }
+}
+
+int DoorProcess::Wait(int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!Reap()) {
+    if (MsLeft(deadline) == 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      exited_ = true;
+      return -1;
+    }
+    if (caller_fd_ >= 0) {
+      Pump(std::min(MsLeft(deadline), 20));
+    } else {
+      // Nothing to read: wait for the child's end in short steps.
+      pollfd none{-1, 0, 0};
+      ::poll(&none, 0, std::min(MsLeft(deadline), 10));
+    }
+  }
+  // What the door sent just before it ended; its end of the line closed
+  // with it.
+  const auto drain_deadline = Clock::now() + std::chrono::seconds(2);
+  while (caller_fd_ >= 0 && MsLeft(drain_deadline) > 0) Pump(MsLeft(drain_deadline));
+  if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+  if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
+  return -1;
+}
+
+}  // namespace vorn::test

@@ -1,0 +1,60 @@
+// Runs the door program as a child process, the caller scripted on the other
+// end of a socket pair that the child inherits as VORN_COM1=fd:N.
+//
+// Every wait has a real time-out and ends as soon as what it waits for has
+// arrived: the harness never sleeps for a fixed time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vorn::test {
+
+struct DoorProcessOptions {
+  std::string program;              // the program to run
+  std::string directory;            // its current directory
+  std::vector<std::string> env;     // NAME=value entries set on top of ours
+  bool caller_line = true;          // give it a caller on VORN_COM1=fd:N
+  std::string output_file;          // its standard output and error go here
+};
+
+class DoorProcess {
+ public:
+  explicit DoorProcess(const DoorProcessOptions& options);
+  ~DoorProcess();
+  DoorProcess(const DoorProcess&) = delete;
+  DoorProcess& operator=(const DoorProcess&) = delete;
+
+  // The caller types.
+  void Send(const std::string& bytes);
+  // Waits until `text` has arrived at the caller (since the start), up to
+  // timeout_ms; true when it has.
+  bool WaitFor(const std::string& text, int timeout_ms);
+  // Waits until `text` arrives again after `from` (an offset into
+  // Received()); answers the offset just past it, or npos.
+  std::size_t WaitForAfter(const std::string& text, std::size_t from, int timeout_ms);
+  // Everything the caller has received so far.
+  const std::string& Received() const { return received_; }
+  // The caller hangs up: its end of the line is closed.
+  void HangUp();
+  // Waits for the program to end, reading what it still sends; answers its
+  // exit code, 128 + n for a signal n, or -1 when it did not end in time
+  // (it is then killed).
+  int Wait(int timeout_ms);
+  bool Running() const { return pid_ > 0 && !exited_; }
+
+ private:
+  // Reads what has arrived, waiting at most wait_ms for something.
+  void Pump(int wait_ms);
+  bool Reap();
+
+  pid_t pid_ = -1;
+  int caller_fd_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+  std::string received_;
+};
+
+}  // namespace vorn::test
