@@ -627,6 +627,9 @@ Paths MakePaths(const Options& o) {
   if (o.multi_line) {
     fs::create_directories(p.node, ec);
     if (ec) Fail("cannot create " + p.node + ": " + ec.message());
+    // A single-line sample written here before would leave the caller's
+    // files in the system directory, where the door would look first.
+    for (const char* f : {"/EXITINFO.BBS", "/DORINFO1.DEF"}) fs::remove(p.ra + f, ec);
   }
   return p;
 }

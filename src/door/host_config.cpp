@@ -1,11 +1,105 @@
 #include "door/host_config.h"
 
-#include "platform/unbuilt.h"
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "door/door_context.h"
+#include "door/host_records.h"
+#include "platform/ending.h"
+#include "platform/files.h"
+#include "term/text_device.h"
+#include "util/strings.h"
 
 namespace vorn {
 
-void ReadHostConfig() { VORN_UNBUILT(); }
-void ApplySecurityLimits(std::uint16_t) { VORN_UNBUILT(); }
-void PresetHostConfigColours() { VORN_UNBUILT(); }
+namespace {
+
+// Opens the file for reading with deny-write sharing from the start
+// directory, else from the host directory.
+bool OpenFromStartOrHost(DosFile& file, const std::string& start_name, const std::string& host_name) {
+  if (file.Open(door.start_dir + start_name, FileAccess::Read, FileShare::DenyWrite) == 0) return true;
+  return file.Open(door.ra_dir + host_name, FileAccess::Read, FileShare::DenyWrite) == 0;
+}
+
+// Reads up to `size` bytes of an open file into `image` (a shorter file
+// fills only the start) and closes it. A failing read is a run-time error.
+void ReadImage(DosFile& file, std::uint8_t* image, std::size_t size) {
+  std::size_t got = 0;
+  const int error = file.Read(image, size, got);
+  file.Close();
+  if (error != 0) RunError(error);
+}
+
+}  // namespace
+
+void PresetHostConfigColours() {
+  HostConfig& c = door.host_config;
+  c.SetU8(1522, 7);
+  c.set_status_colour_bg(7);
+  c.SetU8(1527, 15);
+  c.set_chat_colour_fg(7);
+  c.SetU8(1543, 15);
+  c.SetU8(2586, 15);
+  c.SetU8(2953, 15);
+}
+
+void ReadHostConfig() {
+  DosFile config;
+  if (OpenFromStartOrHost(config, "Config.Ra", "Config.RA")) {
+    ReadImage(config, door.host_config.data(), kHostConfigSize);
+    door.host_config_read = true;
+  } else {
+    OutWriteLn("\xFE Error opening CONFIG.RA!");
+  }
+
+  door.ra_dir = DirWithBackslash(door.host_config.system_dir());
+  if (!door.host_config.multi_line()) door.exitinfo_path = ExpandPath(door.ra_dir + "EXITINFO.BBS");
+
+  if (door.host_config.config_version() < 0x0200) {
+    door.bbs_type = kBbsNone;
+    return;
+  }
+
+  DosFile modem;
+  if (!OpenFromStartOrHost(modem, "Modem.Ra", "Modem.RA")) {
+    OutWriteLn("\xFE Error opening MODEM.RA");
+    return;
+  }
+  ReadImage(modem, door.modem_config.data(), kModemConfigSize);
+  door.modem_config_read = true;
+}
+
+void ApplySecurityLimits(std::uint16_t new_level) {
+  ExitInfoRecord& e = door.exitinfo;
+  DosFile limits;
+  if (OpenFromStartOrHost(limits, "LIMITS.RA", "LIMITS.RA")) {
+    LimitsRecord best;  // all zero: no record applies
+    LimitsRecord record;
+    for (;;) {
+      std::size_t got = 0;
+      const int error = limits.Read(record.data(), kLimitsRecordSize, got);
+      if (error != 0) {
+        limits.Close();
+        RunError(error);
+      }
+      // A trailing piece shorter than a record is no record: it is ignored,
+      // as a host that cut the file short would not mean a level by it.
+      if (got < kLimitsRecordSize) break;
+      if (record.security() > best.security() && record.security() <= new_level) best = record;
+    }
+    limits.Close();
+
+    const std::int32_t limit = best.daily_time();
+    const std::int32_t used = e.minutes_used_today();
+    // A negative count of minutes used could take the difference past what
+    // the 16-bit field holds; it is held at the largest value instead of
+    // wrapping round to no time at all.
+    e.set_time_left(limit > used ? static_cast<std::uint16_t>(std::min<std::int32_t>(limit - used, 0xFFFF))
+                                 : 1);
+    e.set_download_limit_kb(best.DownloadLimitFor(e.baud_rate()));
+  }
+  e.set_security_level(new_level);
+}
 
 }  // namespace vorn

@@ -151,6 +151,7 @@ TEST_F(SampleSystemTest, CallerRecordAtItsOffsets) {
 }
 
 TEST_F(SampleSystemTest, RemoteMultiLineNodeThree) {
+  ASSERT_EQ(Write().status, 0);  // a single-line sample first, over which the next is written
   const ToolResult r = Write({"--remote", "--multi-line", "--node", "3", "--user", "Ann Other"});
   ASSERT_EQ(r.status, 0) << r.out;
   EXPECT_FALSE(Exists("RA/EXITINFO.BBS"));
