@@ -443,7 +443,12 @@ void FdLink::Break(bool on) {
   if (terminal_) ioctl(wfd_, on ? TIOCSBRK : TIOCCBRK);
 }
 
-void FdLink::Pump() { Flush(); }
+void FdLink::Pump() {
+  // The idle wait calls this when it wakes: the bytes or the hang-up that
+  // woke it must show in the very next Status(), not a clock tick later.
+  Refresh();
+  last_refresh_ms_ = CoarseMs();
+}
 
 int FdLink::WaitFd() const { return lost_ ? -1 : rfd_; }
 
