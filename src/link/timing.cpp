@@ -27,11 +27,11 @@ void DetectVideo() {
 
 std::uint8_t* VideoMemory() { return Console().screen.bytes.data(); }
 
-void ReleaseTimeSlice() {
+void ReleaseTimeSlice(bool wake_for_keys) {
   Platform& sys = Sys();
   if (sys.display != nullptr) sys.display->Refresh(false);
   WaitSet fds;
-  if (sys.keyboard != nullptr) fds.key_fd = sys.keyboard->WaitFd();
+  if (wake_for_keys && sys.keyboard != nullptr) fds.key_fd = sys.keyboard->WaitFd();
   Link* link = CurrentLink();
   if (link != nullptr) {
     // Output still queued wakes the wait as soon as the line takes it.

@@ -292,6 +292,46 @@ TEST_F(TimedLineTest, CursorSequenceWaitsForItsThirdByteWithoutTimeLimit) {
   EXPECT_EQ(door.exitinfo.time_left(), left - 6);
 }
 
+// The keyboard's descriptor, and the waits the door made.
+class WaitRecordingKeyboard : public FakeKeyboard {
+ public:
+  int WaitFd() const override { return 42; }
+};
+class WaitRecordingClock : public FakeClock {
+ public:
+  void WaitForInput(unsigned max_ms, const WaitSet& fds) override {
+    key_fds.push_back(fds.key_fd);
+    FakeClock::WaitForInput(max_ms, fds);
+  }
+  std::vector<int> key_fds;
+};
+
+TEST_F(TimedLineTest, SysopKeyDoesNotWakeTheWaitForTheThirdByte) {
+  WaitRecordingKeyboard keyboard;
+  WaitRecordingClock clock;
+  Sys().keyboard = &keyboard;
+  Sys().clock = &clock;
+  line.clock = &clock;
+  line.bytes = {{0x1B}, {'['}, {'C', 1000}};
+  // The sysop types while the door waits; the key is not read there.
+  clock.on_wait = [&] {
+    if (keyboard.keys.empty() && KeyInput().local_key_queue.empty()) keyboard.Type("s");
+  };
+  ASSERT_TRUE(PollInput());
+  EXPECT_EQ(Hex(KeyInput().caller_key_queue), Hex(Bytes({0x00, 0x4D})));
+  EXPECT_TRUE(KeyInput().local_key_queue.empty());
+  ASSERT_GE(clock.key_fds.size(), 10u);
+  for (int fd : clock.key_fds) EXPECT_EQ(fd, -1);
+  clock.on_wait = nullptr;
+  PollInput();
+  EXPECT_EQ(KeyInput().local_key_queue, "s") << "the next poll reads it";
+
+  // An ordinary idle wait wakes for the keyboard.
+  clock.key_fds.clear();
+  ReleaseTimeSlice();
+  EXPECT_EQ(clock.key_fds, (std::vector<int>{42}));
+}
+
 TEST_F(TimedLineTest, CarrierLostWhileACursorSequenceWaitsEndsTheCall) {
   line.bytes = {{0x1B}, {'['}};
   line.carrier_until_ms = 2000;

@@ -42,7 +42,9 @@ TEST_F(DoorDelayTest, WaitsWholeTicks) {
   struct Case {
     std::uint16_t ms;
     std::uint32_t ticks;
-  } cases[] = {{28, 1}, {82, 1}, {83, 2}, {1000, 18}};
+  } cases[] = {{28, 1}, {82, 1}, {83, 2}, {1000, 18},
+               {65535, 1192}};  // ms + 27 does not wrap round to nothing
+  door.exitinfo.set_time_left(30);  // the longest delay takes over a minute
   for (const Case& c : cases) {
     fake.clock.AdvanceTicks(1);  // start at a tick boundary
     const std::uint32_t before = fake.clock.Ticks();
