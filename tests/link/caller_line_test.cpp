@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "door/door_context.h"
 #include "input/key_input.h"
@@ -208,18 +209,27 @@ TEST_F(CallerLineTest, HangUpOnAnAcceptedConnection) {
 TEST_F(CallerLineTest, HangUpOnASerialDeviceOfAPseudoTerminalPair) {
   if (system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
   // socat links two pseudo-terminals: the door's device and the caller's.
-  const std::string door_dev = dir.File("ttyDOOR"), caller_dev = dir.File("ttyCALLER");
   int err_pipe[2];
   ASSERT_EQ(pipe(err_pipe), 0);
   const pid_t socat = fork();
   if (socat == 0) {
     dup2(err_pipe[1], 2);
     close(err_pipe[0]);
-    execlp("socat", "socat", "-d", "-d", ("pty,raw,echo=0,link=" + door_dev).c_str(),
-           ("pty,raw,echo=0,wait-slave,link=" + caller_dev).c_str(), static_cast<char*>(nullptr));
+    execlp("socat", "socat", "-d", "-d", "pty,raw,echo=0", "pty,raw,echo=0,wait-slave",
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   close(err_pipe[1]);
+  // However the test ends, socat does not outlive it.
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (waitpid(pid, nullptr, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{socat};
   // Reads socat's reports until `text` has come `times` times.
   std::string said;
   auto count = [&](const std::string& text) {
@@ -242,6 +252,15 @@ TEST_F(CallerLineTest, HangUpOnASerialDeviceOfAPseudoTerminalPair) {
   // Both terminals exist; socat waits for the caller to open his, and ends
   // when the caller closes it again.
   ASSERT_TRUE(socat_says("PTY is", 2)) << said;
+  // The devices as socat names them: the door's first, the caller's second.
+  std::vector<std::string> ptys;
+  for (std::size_t at = said.find("PTY is "); at != std::string::npos;
+       at = said.find("PTY is ", at + 1)) {
+    const std::size_t from = at + 7;
+    ptys.push_back(said.substr(from, said.find('\n', from) - from));
+  }
+  ASSERT_EQ(ptys.size(), 2u) << said;
+  const std::string door_dev = ptys[0], caller_dev = ptys[1];
   const int caller = open(caller_dev.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(caller, 0);
   termios t;
@@ -249,12 +268,12 @@ TEST_F(CallerLineTest, HangUpOnASerialDeviceOfAPseudoTerminalPair) {
   cfmakeraw(&t);
   ASSERT_EQ(tcsetattr(caller, TCSANOW, &t), 0);
   ASSERT_TRUE(socat_says("starting data transfer loop")) << said;
-  close(err_pipe[0]);
 
   const pid_t pid = StartDoor(door_dev, [&] { close(caller); });
   ExpectHangUpEndsTheCall(pid, caller, [&] { close(caller); });
   // With the caller's end closed socat ends, and the door's device with it.
   EXPECT_GE(WaitForChild(socat, 10000), 0);
+  close(err_pipe[0]);
 }
 
 // The poll after the idle wait in which the caller hung up is the one that
