@@ -55,6 +55,7 @@ void WaitForCaller() {
   WaitSet fds;
   if (Link* link = CurrentLink()) fds.link_fd = link->WaitFd();
   Sys().clock->WaitForInput(55, fds);
+  RefreshLine();
 }
 
 }  // namespace

@@ -55,11 +55,12 @@ std::uint8_t CallerCursorScan(std::uint8_t x) {
 }
 
 // Waits for the caller's next byte while the call monitor keeps running, so
-// that a lost carrier or an expired time still ends the call.
+// that a lost carrier or an expired time still ends the call. The keyboard is
+// not read here, so a key the sysop types meanwhile must not wake the wait.
 std::uint8_t AwaitCallerByte() {
   while (!CharWaiting()) {
     MonitorCall();
-    ReleaseTimeSlice();
+    ReleaseTimeSlice(false);
   }
   return ReceiveChar();
 }
@@ -82,6 +83,7 @@ void TakeCallerByte() {
     int waits = 0;
     while (!CharWaiting() && waits < 10) {
       Sys().clock->Delay(10);
+      RefreshLine();
       ++waits;
     }
     if (!CharWaiting()) {

@@ -112,6 +112,10 @@ void PurgeOutput() {
   }
 }
 
+void RefreshLine() {
+  if (line) line->Pump();
+}
+
 void SetDtr(bool raise) {
   if (state.fossil_port == kNoPort || !line) return;
   line->SetDtr(raise);

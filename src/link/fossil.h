@@ -33,6 +33,10 @@ void DrainOutput();
 // Discards the output; with MODEM.RA's send_break a 250 ms break follows.
 void PurgeOutput();
 void SetDtr(bool raise);
+// Brings the line's view of what has arrived up to date. Called after the
+// door has waited without the idle wait (a plain delay), which would
+// otherwise leave the view as it was before the wait.
+void RefreshLine();
 
 // The open line, or null (for the idle wait and children).
 class Link;

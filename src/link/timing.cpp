@@ -27,17 +27,22 @@ void DetectVideo() {
 
 std::uint8_t* VideoMemory() { return Console().screen.bytes.data(); }
 
-void ReleaseTimeSlice() {
+void ReleaseTimeSlice(bool wake_for_keys) {
   Platform& sys = Sys();
   if (sys.display != nullptr) sys.display->Refresh(false);
   WaitSet fds;
-  if (sys.keyboard != nullptr) fds.key_fd = sys.keyboard->WaitFd();
-  if (Link* link = CurrentLink()) {
-    link->Pump();
+  if (wake_for_keys && sys.keyboard != nullptr) fds.key_fd = sys.keyboard->WaitFd();
+  Link* link = CurrentLink();
+  if (link != nullptr) {
+    // Output still queued wakes the wait as soon as the line takes it.
     fds.link_fd = link->WaitFd();
     fds.link_write_fd = link->WriteWaitFd();
   }
   sys.clock->WaitForInput(kTickMs, fds);
+  // Whatever woke the wait (a byte, a hang-up, room to send) is taken in at
+  // once, so the next poll sees it; the line's status alone is looked at only
+  // once a tick of its own coarse clock.
+  if (link != nullptr) link->Pump();
 }
 
 void DoorDelay(std::uint16_t ms) {

@@ -16,8 +16,10 @@ void ResetTiming();
 
 void DetectVideo();
 // Waits for input on the keyboard and the link for at most one tick, and
-// brings the sysop's screen up to date.
-void ReleaseTimeSlice();
+// brings the sysop's screen up to date. Without wake_for_keys the keyboard
+// is left out of the wait: a wait that does not read keys would otherwise
+// end at once, over and over, while a key of the sysop's is pending.
+void ReleaseTimeSlice(bool wake_for_keys = true);
 // Waits about ms milliseconds; after start-up it keeps polling input.
 void DoorDelay(std::uint16_t ms);
 

@@ -482,8 +482,9 @@ void FdLink::Break(bool on) {
 
 void FdLink::Pump() {
   Flush();
-  // Pump comes before the door waits for the line: whatever woke the wait,
-  // the next Status looks at the kernel even within the same clock tick.
+  // The idle wait pumps the line when it wakes: whatever woke it (bytes from
+  // the caller, a hang-up) shows in the very next Status, even within the
+  // same clock tick.
   last_refresh_ = timespec{};
   clock_skip_ = 0;
 }

@@ -106,7 +106,8 @@ class Link {
   // Starts or stops the break signal where the line has one.
   virtual void Break(bool on) = 0;
   // Writes out what the transmit buffer holds as far as the line takes it
-  // without blocking. Called by the idle wait.
+  // without blocking, and takes in what has arrived (a hang-up included), so
+  // that the next Status() shows it. Called by the idle wait when it wakes.
   virtual void Pump() = 0;
   // Descriptor to wait on for received bytes, or -1.
   virtual int WaitFd() const = 0;

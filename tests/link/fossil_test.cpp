@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <deque>
+#include <memory>
+
 #include "door/door_context.h"
+#include "platform/console.h"
 #include "support/door_test.h"
 
 namespace vorn::test {
@@ -66,10 +71,20 @@ TEST_F(FossilTest, StatusBitsAndReceive) {
 TEST_F(FossilTest, LineThatCannotBeOpenedEndsTheProgramWithCodeZero) {
   fake.line.refuse_open = true;
   SetComPort(1);
+  const auto screen_before = Console().screen.bytes;
   auto ending = EndingOf([] { InitFossil(); });
   ASSERT_TRUE(ending.has_value());
   EXPECT_EQ(ending->exit_code, 0);
   EXPECT_EQ(ending->error_number, 0);
+  // Before the door device is bound the message is the sysop's alone.
+  std::string row;
+  for (int c = 0; c < 36; ++c) row += static_cast<char>(Console().screen.Char(0, c));
+  EXPECT_EQ(row, "Unable to initialize fossil driver!!");
+  EXPECT_TRUE(std::equal(screen_before.begin() + 160, screen_before.end(),
+                         Console().screen.bytes.begin() + 160))
+      << "the bells print nothing";
+  EXPECT_EQ(Console().pending_bells, 3);
+  EXPECT_EQ(fake.line.opens, 0);
 }
 
 TEST_F(FossilTest, ReinitialisingReusesTheOpenLine) {
@@ -107,6 +122,73 @@ TEST_F(FossilTest, DrainReturnsAtOnceWithoutCarrier) {
   fake.line.carrier = false;
   DrainOutput();  // must not wait
   EXPECT_EQ(fake.clock.total_waited_ms, 0u);
+}
+
+// A line whose status words come from a script, one per look; the last one
+// stays. It counts the looks.
+struct StatusScript {
+  std::deque<std::uint16_t> words;
+  int looks = 0;
+};
+StatusScript* status_script = nullptr;
+
+class ScriptedStatusLink : public Link {
+ public:
+  std::uint16_t Status() override {
+    ++status_script->looks;
+    const std::uint16_t s = status_script->words.front();
+    if (status_script->words.size() > 1) status_script->words.pop_front();
+    return s;
+  }
+  std::uint8_t Receive() override { return 0; }
+  void Send(std::uint8_t) override {}
+  void Send(const std::uint8_t*, std::size_t) override {}
+  void Purge() override {}
+  void SetDtr(bool) override {}
+  void Break(bool) override {}
+  void Pump() override {}
+  int WaitFd() const override { return -1; }
+  std::string ChildSpec() const override { return "fd:99"; }
+};
+
+std::unique_ptr<Link> OpenScriptedStatus(int, std::string&) {
+  return std::make_unique<ScriptedStatusLink>();
+}
+
+class DrainTest : public FossilTest {
+ protected:
+  void SetUp() override {
+    FossilTest::SetUp();
+    status_script = &script;
+    Sys().open_link = &OpenScriptedStatus;
+  }
+  void TearDown() override { status_script = nullptr; }
+  StatusScript script;
+};
+
+TEST_F(DrainTest, WaitsExactlyWhileCarrierIsUpAndOutputIsQueued) {
+  constexpr std::uint16_t busy = kStatusCarrier;
+  struct Case {
+    const char* what;
+    std::deque<std::uint16_t> words;
+    int looks;
+  } cases[] = {
+      {"empty at once", {kStatusCarrier | kStatusOutputEmpty}, 1},
+      {"three looks busy, then empty", {busy, busy, busy, kStatusCarrier | kStatusOutputEmpty}, 4},
+      {"busy, then the carrier goes", {busy, busy, 0}, 3},
+      {"busy with data waiting counts as busy", {busy | kStatusDataReady, kStatusOutputEmpty}, 2},
+  };
+  OpenLine();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    script.words = c.words;
+    script.looks = 0;
+    fake.keyboard.Type("k");
+    DrainOutput();
+    EXPECT_EQ(script.looks, c.looks);
+    EXPECT_EQ(fake.keyboard.keys.size(), 1u) << "the keyboard is not read";
+    fake.keyboard.keys.clear();
+  }
 }
 
 }  // namespace
