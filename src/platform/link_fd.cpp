@@ -494,10 +494,10 @@ int FdLink::WaitFd() const { return lost_ ? -1 : rfd_; }
 int FdLink::WriteWaitFd() const { return !lost_ && tx_head_ < tx_tail_ ? wfd_ : -1; }
 
 std::string FdLink::ChildSpec() const {
-  std::string spec = "fd:" + std::to_string(child_rfd_);
-  if (child_wfd_ != child_rfd_) spec += ":" + std::to_string(child_wfd_);
-  if (telnet_) spec += ",telnet";
-  return spec;
+  std::string line_value = "fd:" + std::to_string(child_rfd_);
+  if (child_wfd_ != child_rfd_) line_value += ":" + std::to_string(child_wfd_);
+  if (telnet_) line_value += ",telnet";
+  return line_value;
 }
 
 }  // namespace vorn

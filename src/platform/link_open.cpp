@@ -33,7 +33,7 @@ bool ParseNumber(const std::string& s, long max, long& value) {
   return value <= max;
 }
 
-bool ParseListen(const std::string& rest, LinkSpec& spec, std::string& error) {
+bool ParseListen(const std::string& rest, LinkSpec& line_value, std::string& error) {
   std::string host, port;
   if (StartsWith(rest, "[")) {
     const std::size_t close = rest.find(']');
@@ -67,12 +67,12 @@ bool ParseListen(const std::string& rest, LinkSpec& spec, std::string& error) {
     error = "the port must be a number from 1 to 65535";
     return false;
   }
-  spec.host = host;
-  spec.port = static_cast<int>(number);
+  line_value.host = host;
+  line_value.port = static_cast<int>(number);
   return true;
 }
 
-bool ParseFd(const std::string& rest, LinkSpec& spec, std::string& error) {
+bool ParseFd(const std::string& rest, LinkSpec& line_value, std::string& error) {
   const std::size_t colon = rest.find(':');
   long r = 0, w = 0;
   const bool ok = colon == std::string::npos
@@ -83,8 +83,8 @@ bool ParseFd(const std::string& rest, LinkSpec& spec, std::string& error) {
     error = "fd: takes a descriptor number (fd:N, or fd:R:W to read R and write W)";
     return false;
   }
-  spec.read_fd = static_cast<int>(r);
-  spec.write_fd = static_cast<int>(w);
+  line_value.read_fd = static_cast<int>(r);
+  line_value.write_fd = static_cast<int>(w);
   return true;
 }
 
@@ -123,8 +123,8 @@ std::unique_ptr<Link> MakeInherited(int read_fd, int write_fd, bool telnet) {
 
 }  // namespace
 
-bool ParseLinkSpec(const std::string& value, LinkSpec& spec, std::string& error) {
-  spec = LinkSpec{};
+bool ParseLinkSpec(const std::string& value, LinkSpec& line_value, std::string& error) {
+  line_value = LinkSpec{};
   if (value.empty()) {
     error = "empty (unset it for /dev/ttyS<n>)";
     return false;
@@ -135,8 +135,8 @@ bool ParseLinkSpec(const std::string& value, LinkSpec& spec, std::string& error)
       error = "telnet is spoken on stdio, fd:N and listen:, not on a device";
       return false;
     }
-    spec.kind = LinkSpec::Kind::kDevice;
-    spec.path = value;
+    line_value.kind = LinkSpec::Kind::kDevice;
+    line_value.path = value;
     return true;
   }
   const std::size_t comma = value.find(',');
@@ -146,28 +146,28 @@ bool ParseLinkSpec(const std::string& value, LinkSpec& spec, std::string& error)
     for (;;) {
       const std::size_t next = options.find(',');
       const std::string option = options.substr(0, next);
-      if (option != "telnet" || spec.telnet) {
+      if (option != "telnet" || line_value.telnet) {
         error = option.empty() ? "an empty option"
                                : "unknown or repeated option \"" + option + "\"";
         return false;
       }
-      spec.telnet = true;
+      line_value.telnet = true;
       if (next == std::string::npos) break;
       options = options.substr(next + 1);
     }
   }
   if (head == "stdio") {
-    spec.kind = LinkSpec::Kind::kStdio;
+    line_value.kind = LinkSpec::Kind::kStdio;
     return true;
   }
   if (StartsWith(head, "fd:")) {
-    spec.kind = LinkSpec::Kind::kFd;
-    return ParseFd(head.substr(3), spec, error);
+    line_value.kind = LinkSpec::Kind::kFd;
+    return ParseFd(head.substr(3), line_value, error);
   }
   if (StartsWith(head, "listen:")) {
-    spec.kind = LinkSpec::Kind::kListen;
-    spec.telnet = true;  // always; ",telnet" only says so again
-    return ParseListen(head.substr(7), spec, error);
+    line_value.kind = LinkSpec::Kind::kListen;
+    line_value.telnet = true;  // always; ",telnet" only says so again
+    return ParseListen(head.substr(7), line_value, error);
   }
   error = "not a device path, stdio, fd:N or listen:HOST:PORT";
   return false;
@@ -210,16 +210,16 @@ std::unique_ptr<Link> OpenFdLink(int read_fd, int write_fd, bool telnet, std::st
   return MakeInherited(read_fd, write_fd, telnet);
 }
 
-std::unique_ptr<Link> OpenLinkSpec(const LinkSpec& spec, std::string& error) {
-  switch (spec.kind) {
+std::unique_ptr<Link> OpenLinkSpec(const LinkSpec& line_value, std::string& error) {
+  switch (line_value.kind) {
     case LinkSpec::Kind::kDevice:
-      return OpenSerialLink(spec.path, error);
+      return OpenSerialLink(line_value.path, error);
     case LinkSpec::Kind::kStdio:
-      return OpenStdioLink(spec.telnet, error);
+      return OpenStdioLink(line_value.telnet, error);
     case LinkSpec::Kind::kFd:
-      return OpenFdLink(spec.read_fd, spec.write_fd, spec.telnet, error);
+      return OpenFdLink(line_value.read_fd, line_value.write_fd, line_value.telnet, error);
     case LinkSpec::Kind::kListen: {
-      const int fd = ListenForCaller(spec.host, spec.port, error);
+      const int fd = ListenForCaller(line_value.host, line_value.port, error);
       if (fd < 0) return nullptr;
       return AcceptCaller(fd, error);
     }
@@ -235,14 +235,14 @@ std::unique_ptr<Link> OpenLinuxLink(int port, std::string& error) {
   }
   const std::string name = "VORN_COM" + std::to_string(port + 1);
   const char* value = std::getenv(name.c_str());
-  LinkSpec spec;
+  LinkSpec line_value;
   if (value == nullptr) {
-    spec.path = "/dev/ttyS" + std::to_string(port);
-  } else if (!ParseLinkSpec(value, spec, error)) {
+    line_value.path = "/dev/ttyS" + std::to_string(port);
+  } else if (!ParseLinkSpec(value, line_value, error)) {
     error = name + "=" + value + ": " + error;
     return nullptr;
   }
-  std::unique_ptr<Link> link = OpenLinkSpec(spec, error);
+  std::unique_ptr<Link> link = OpenLinkSpec(line_value, error);
   if (!link) error = name + ": " + error;
   return link;
 }

@@ -30,10 +30,10 @@ struct LinkSpec {
 };
 
 // Parses a VORN_COM value. A malformed value is an error with a reason.
-bool ParseLinkSpec(const std::string& value, LinkSpec& spec, std::string& error);
+bool ParseLinkSpec(const std::string& value, LinkSpec& line_value, std::string& error);
 
 // The line named by a parsed value. Null with a reason when it cannot be opened.
-std::unique_ptr<Link> OpenLinkSpec(const LinkSpec& spec, std::string& error);
+std::unique_ptr<Link> OpenLinkSpec(const LinkSpec& line_value, std::string& error);
 
 // A serial device or terminal: raw, 8N1, its speed kept, hang-up on close
 // turned off, modem status not waited for.

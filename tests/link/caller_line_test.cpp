@@ -346,9 +346,9 @@ TEST_F(CallerLineTest, AcceptedConnectionGetsKeepalive) {
   ASSERT_GE(caller, 0);
   ASSERT_NE(CurrentLink(), nullptr);
   // The connection the door accepted is the one a child would inherit.
-  const std::string spec = CurrentLink()->ChildSpec();
-  ASSERT_EQ(spec.rfind("fd:", 0), 0u) << spec;
-  const int line = std::atoi(spec.c_str() + 3);
+  const std::string line_value = CurrentLink()->ChildSpec();
+  ASSERT_EQ(line_value.rfind("fd:", 0), 0u) << line_value;
+  const int line = std::atoi(line_value.c_str() + 3);
   EXPECT_EQ(IntOption(line, SOL_SOCKET, SO_KEEPALIVE), 1);
   EXPECT_GT(IntOption(line, IPPROTO_TCP, TCP_KEEPIDLE), 0);
   ResetFossil();

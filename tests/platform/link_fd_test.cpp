@@ -483,7 +483,7 @@ TEST(StdioLink, SocketInPipeOutBothWaysAndCarrier) {
   SocketPair sp;
   int p[2];
   ASSERT_EQ(pipe(p), 0);
-  std::string error, spec, out, in;
+  std::string error, line_value, out, in;
   bool carrier_before = false, carrier_after = true, child_inherits = false;
   bool drained_before = true, drained_after = false;
   int read_fd = -1, write_fd = -1;
@@ -492,7 +492,7 @@ TEST(StdioLink, SocketInPipeOutBothWaysAndCarrier) {
     StdioSwap swap(sp.door, p[1]);
     auto link = OpenCom1("stdio", error);
     if (link) {
-      spec = link->ChildSpec();
+      line_value = link->ChildSpec();
       read_fd = link->WaitFd();
       SendText(*link, "to caller");
       write_fd = link->WriteWaitFd();
@@ -506,7 +506,7 @@ TEST(StdioLink, SocketInPipeOutBothWaysAndCarrier) {
       in = ReceiveText(*link, 11);
       carrier_before = Carrier(*link);
       int child_r = -1, child_w = -1;
-      if (sscanf(spec.c_str(), "fd:%d:%d", &child_r, &child_w) == 2) {
+      if (sscanf(line_value.c_str(), "fd:%d:%d", &child_r, &child_w) == 2) {
         child_inherits = child_r > 2 && child_w > 2 &&
                          (fcntl(child_r, F_GETFD) & FD_CLOEXEC) == 0 &&
                          (fcntl(child_w, F_GETFD) & FD_CLOEXEC) == 0;
@@ -527,19 +527,19 @@ TEST(StdioLink, SocketInPipeOutBothWaysAndCarrier) {
   EXPECT_FALSE(carrier_after);
   // The child's standard streams are the console's: it reaches the line
   // through duplicates above them, one to read and one to write.
-  EXPECT_TRUE(child_inherits) << spec;
+  EXPECT_TRUE(child_inherits) << line_value;
   close(p[0]);
   close(p[1]);
 }
 
 TEST(StdioLink, TerminalOnBothStreamsIsOneDescriptorForAChild) {
   Pty pty;
-  std::string error, spec, in;
+  std::string error, line_value, in;
   {
     StdioSwap swap(pty.slave, pty.slave);
     auto link = OpenCom1("stdio,telnet", error);
     if (link) {
-      spec = link->ChildSpec();
+      line_value = link->ChildSpec();
       ReadExactly(pty.master, 12);  // the telnet offer
       WriteAll(pty.master, Bin("x\r\0"));
       WaitFor([&] { return DataReady(*link); }, link.get());
@@ -549,7 +549,7 @@ TEST(StdioLink, TerminalOnBothStreamsIsOneDescriptorForAChild) {
   ASSERT_TRUE(error.empty()) << error;
   int child = -1;
   char rest[16] = {};
-  ASSERT_EQ(sscanf(spec.c_str(), "fd:%d%15s", &child, rest), 2) << spec;
+  ASSERT_EQ(sscanf(line_value.c_str(), "fd:%d%15s", &child, rest), 2) << line_value;
   EXPECT_GT(child, 2);
   EXPECT_STREQ(rest, ",telnet");
   EXPECT_EQ(in, "x\r");

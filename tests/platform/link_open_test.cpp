@@ -37,22 +37,22 @@ TEST(ParseLinkSpec, ValuesAndWhatTheyName) {
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.value);
-    LinkSpec spec;
+    LinkSpec line_value;
     std::string error;
-    ASSERT_TRUE(ParseLinkSpec(c.value, spec, error)) << error;
-    EXPECT_EQ(spec.kind, c.kind);
-    EXPECT_EQ(spec.telnet, c.telnet);
+    ASSERT_TRUE(ParseLinkSpec(c.value, line_value, error)) << error;
+    EXPECT_EQ(line_value.kind, c.kind);
+    EXPECT_EQ(line_value.telnet, c.telnet);
     switch (c.kind) {
       case Kind::kDevice:
-        EXPECT_EQ(spec.path, c.path_or_host);
+        EXPECT_EQ(line_value.path, c.path_or_host);
         break;
       case Kind::kFd:
-        EXPECT_EQ(spec.read_fd, c.a);
-        EXPECT_EQ(spec.write_fd, c.b);
+        EXPECT_EQ(line_value.read_fd, c.a);
+        EXPECT_EQ(line_value.write_fd, c.b);
         break;
       case Kind::kListen:
-        EXPECT_EQ(spec.host, c.path_or_host);
-        EXPECT_EQ(spec.port, c.a);
+        EXPECT_EQ(line_value.host, c.path_or_host);
+        EXPECT_EQ(line_value.port, c.a);
         break;
       case Kind::kStdio:
         break;
@@ -104,9 +104,9 @@ TEST(ParseLinkSpec, MalformedValuesAreErrors) {
   };
   for (const char* value : cases) {
     SCOPED_TRACE(value);
-    LinkSpec spec;
+    LinkSpec line_value;
     std::string error;
-    EXPECT_FALSE(ParseLinkSpec(value, spec, error));
+    EXPECT_FALSE(ParseLinkSpec(value, line_value, error));
     EXPECT_FALSE(error.empty());
   }
 }
