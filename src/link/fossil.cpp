@@ -5,6 +5,7 @@
 #include "door/door_context.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
+#include "rafiles/activity_log.h"
 #include "term/text_device.h"
 
 namespace vorn {
@@ -39,6 +40,9 @@ void InitFossil() {
     std::string error;
     if (Sys().open_link != nullptr) line = Sys().open_link(state.fossil_port, error);
     if (!line) {
+      // The sysop learns from the log why the line did not open (its name
+      // in VORN_COM<n>, the device's or the network's answer).
+      WriteLogLine("Unable to open the caller's line: " + error);
       OutWriteLn("Unable to initialize fossil driver!!");
       OutWrite("\a\a\a");
       Halt(0);

@@ -9,6 +9,7 @@
 #include "door/door_context.h"
 #include "platform/console.h"
 #include "support/door_test.h"
+#include "support/temp_dir.h"
 
 namespace vorn::test {
 namespace {
@@ -85,6 +86,16 @@ TEST_F(FossilTest, LineThatCannotBeOpenedEndsTheProgramWithCodeZero) {
       << "the bells print nothing";
   EXPECT_EQ(Console().pending_bells, 3);
   EXPECT_EQ(fake.line.opens, 0);
+}
+
+TEST_F(FossilTest, TheReasonALineCannotBeOpenedGoesToTheLog) {
+  TempDir dir;
+  SetLogFileName(dir.File("door.log"));
+  fake.line.refuse_open = true;
+  SetComPort(0);
+  ASSERT_TRUE(EndingOf([] { InitFossil(); }).has_value());
+  const std::string log = dir.Read("DOOR.LOG");
+  EXPECT_NE(log.find("Unable to open the caller's line: refused\r\n"), std::string::npos) << log;
 }
 
 TEST_F(FossilTest, ReinitialisingReusesTheOpenLine) {
