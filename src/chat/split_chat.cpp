@@ -118,7 +118,13 @@ int SplitScreenChat() {
         case 0x48: if (w.line > 0) --w.line; break;                      // Up
         case 0x4B: if (w.column > 0) --w.column; break;                  // Left
         case 0x4D: if (w.column < 78) ++w.column; break;                 // Right
-        case 0x4F: w.column = static_cast<std::uint8_t>(Trimmed(text).size()); break;  // End
+        case 0x4F: {                                                     // End
+          // After the line's last character, but on a full line on that
+          // character: the cursor never leaves columns 0 to 78.
+          const std::size_t end = Trimmed(text).size();
+          w.column = static_cast<std::uint8_t>(end < kLineWidth ? end : kLineWidth - 1);
+          break;
+        }
         case 0x50: ++w.line; break;                                      // Down
         case 0x52:                                                       // Ins
           w.insert = !w.insert;

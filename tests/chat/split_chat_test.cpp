@@ -164,5 +164,44 @@ TEST_F(SplitChatTest, TheBacktickKeyIsIgnored) {
   EXPECT_EQ(upper.rfind("af4:b", 0), 0u) << upper;
 }
 
+// A line of 79 characters without a blank stays full when it wraps; End on
+// it goes to its last character, where the next key overwrites or deletes
+// that character and nothing is written past the line.
+TEST_F(SplitChatTest, EndOnAFullLineStopsAtItsLastColumn) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> keys;  // after Up and End; 0 = the Del key
+    std::string row;                 // the row that held the full line
+  } cases[] = {
+      {"overwrite", {'Z'}, std::string(78, 'x') + "Z "},
+      {"delete", {0}, std::string(78, 'x') + "  "},
+      {"delete, then type", {0, 'Q'}, std::string(78, 'x') + "Q "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.keyboard.Type(std::string(79, 'x'));
+    fake.keyboard.TypeExtended(0x48);  // Up
+    fake.keyboard.TypeExtended(0x4F);  // End
+    for (std::uint8_t k : c.keys) {
+      if (k == 0) {
+        fake.keyboard.TypeExtended(0x53);
+      } else {
+        fake.keyboard.Type(std::string(1, static_cast<char>(k)));
+      }
+    }
+    std::string row, next;
+    fake.clock.on_wait = [&] {
+      if (fake.keyboard.keys.empty()) {
+        row = Row(2);
+        next = Row(3);
+        fake.keyboard.Type("\x1b");
+      }
+    };
+    EXPECT_EQ(SplitScreenChat(), 0);
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(next.find_first_not_of(' '), std::string::npos) << next;
+  }
+}
+
 }  // namespace
 }  // namespace vorn::test
