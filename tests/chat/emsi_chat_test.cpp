@@ -97,5 +97,73 @@ TEST_F(EmsiChatTest, TheCallersKeysShowOnlyLocallyTheSysopsOnBothSides) {
   EXPECT_NE(Sent().find("**EMSI_TCH3C60\r"), std::string::npos);
 }
 
+// Runs the EMSI chat: the request is acknowledged, then `sysop` and `caller`
+// are typed, the screen is looked at, and `ending` (ESC or Ctrl-S) ends the
+// chat, whose leave request is acknowledged too.
+class EmsiChatScreenTest : public EmsiChatTest {
+ protected:
+  int Chat(const std::string& sysop, const std::string& caller, const std::string& ending = "\x1b") {
+    door.host_config.set_sysop_title("The Sysop");
+    int step = 0;
+    fake.clock.on_wait = [=, this]() mutable {
+      if (!fake.keyboard.keys.empty() || !fake.line.to_door.empty()) return;
+      switch (step++) {
+        case 0: fake.line.Send(kAck); break;
+        case 1: fake.keyboard.Type(sysop); break;
+        case 2: fake.line.Send(caller); break;
+        case 3:
+          for (int r = 1; r <= 25; ++r) rows[r] = Row(r);
+          for (int r = 0; r < 25; ++r) attrs[r + 1] = Console().screen.Attr(r, 0);
+          fake.keyboard.Type(ending);
+          break;
+        default: fake.line.Send(kAck); break;
+      }
+    };
+    return EmsiChat();
+  }
+  std::string rows[26];
+  std::uint8_t attrs[26] = {};
+};
+
+TEST_F(EmsiChatScreenTest, EachSideWritesInItsOwnAreaUnderItsBar) {
+  EXPECT_EQ(Chat("hello\rworld", "there"), 0);
+  EXPECT_EQ(rows[1].rfind("The Sysop ", 0), 0u) << rows[1];
+  EXPECT_EQ(attrs[1], 112);
+  EXPECT_EQ(rows[12].rfind("JOHN SMITH ", 0), 0u) << rows[12];
+  EXPECT_EQ(attrs[12], 112);
+  EXPECT_EQ(rows[2].rfind("hello ", 0), 0u) << rows[2];
+  EXPECT_EQ(rows[3].rfind("world ", 0), 0u) << rows[3];
+  EXPECT_EQ(attrs[2], 3);
+  EXPECT_EQ(rows[13].rfind("there ", 0), 0u) << rows[13];
+  EXPECT_NE(Sent().find("hello\r\nworld"), std::string::npos);
+  // The leave request follows the end, and both screens are cleared.
+  EXPECT_NE(Sent().find("**EMSI_TCH3C60\r"), std::string::npos);
+  EXPECT_EQ(Row(2).find_first_not_of(' '), std::string::npos);
+}
+
+TEST_F(EmsiChatScreenTest, CtrlSAsksForTheOtherForm) {
+  EXPECT_EQ(Chat("", "", "\x13"), 1);
+  EXPECT_NE(Sent().find("**EMSI_TCH3C60\r"), std::string::npos);
+}
+
+TEST_F(EmsiChatScreenTest, BackspaceErasesLocallyAndSendsOnlyTheBackspace) {
+  EXPECT_EQ(Chat("abc\b\b\b\bx", "12\b"), 0);
+  EXPECT_EQ(rows[2].rfind("x ", 0), 0u) << rows[2];
+  EXPECT_EQ(rows[13].rfind("1 ", 0), 0u) << rows[13];
+  // One backspace per character; the blanks that erase are local only.
+  EXPECT_NE(Sent().find("abc\b\b\bx"), std::string::npos);
+}
+
+TEST_F(EmsiChatScreenTest, AFullLineWrapsItsLastWordOnTheLocalScreenOnly) {
+  const std::string first = std::string(75, 'a') + " bcd";  // 79 characters
+  EXPECT_EQ(Chat(first + "e", std::string(79, 'z') + "y"), 0);
+  EXPECT_EQ(rows[2], std::string(75, 'a') + std::string(5, ' ')) << rows[2];
+  EXPECT_EQ(rows[3].rfind("bcde ", 0), 0u) << rows[3];
+  EXPECT_EQ(rows[13], std::string(79, 'z') + " ") << "no blank: the line stays whole";
+  EXPECT_EQ(rows[14].rfind("y ", 0), 0u) << rows[14];
+  // The caller's terminal wraps its own window: it gets the text unbroken.
+  EXPECT_NE(Sent().find(first + "e"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vorn::test

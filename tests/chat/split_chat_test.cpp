@@ -203,5 +203,77 @@ TEST_F(SplitChatTest, EndOnAFullLineStopsAtItsLastColumn) {
   }
 }
 
+// The editing keys leave the same row on the screen for an ANSI caller
+// (the rest of the line written again) and an AVATAR caller (the terminal's
+// own insert and delete commands).
+TEST_F(SplitChatTest, EditingKeysOnBothTerminals) {
+  constexpr std::uint8_t kHome = 0x47, kLeft = 0x4B, kEnd = 0x4F, kIns = 0x52, kDel = 0x53;
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::vector<std::uint8_t> scans;  // extended keys after `typed`
+    std::string then;                 // typed after the extended keys
+    std::string row;                  // start of the sysop's first row
+  } cases[] = {
+      {"backspace", "abc", {kLeft, kLeft}, "\b", "bc "},
+      {"backspace at column 0", "abc", {kHome}, "\b", "abc "},
+      {"delete", "abc", {kHome}, "", "abc "},
+      {"delete under the cursor", "abc", {kHome, kDel}, "", "bc  "},
+      {"overwrite", "abc", {kHome}, "X", "Xbc "},
+      {"insert", "abc", {kHome, kIns}, "XY", "XYabc "},
+      {"insert off again", "abc", {kHome, kIns, kIns}, "X", "Xbc "},
+      {"end", "ab c  ", {kHome, kEnd}, "d", "ab cd "},
+  };
+  for (bool avatar : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (avatar ? ", AVATAR" : ", ANSI"));
+      door.ansi_enabled = !avatar;
+      door.avatar_enabled = avatar;
+      fake.keyboard.Type(c.typed);
+      for (std::uint8_t scan : c.scans) fake.keyboard.TypeExtended(scan);
+      fake.keyboard.Type(c.then);
+      std::string row;
+      fake.clock.on_wait = [&] {
+        if (fake.keyboard.keys.empty()) {
+          row = Row(2);
+          fake.keyboard.Type("\x1b");
+        }
+      };
+      EXPECT_EQ(SplitScreenChat(), 0);
+      EXPECT_EQ(row.substr(0, c.row.size()), c.row);
+    }
+  }
+}
+
+TEST_F(SplitChatTest, InsertModeShowsOnTheWindowsTitleBar) {
+  std::string on, off;
+  std::uint8_t mark_attr = 0;
+  fake.keyboard.TypeExtended(0x52);
+  int step = 0;
+  fake.clock.on_wait = [&] {
+    if (!fake.keyboard.keys.empty() || !fake.line.to_door.empty()) return;
+    switch (step++) {
+      case 0:
+        on = Row(1);
+        mark_attr = Console().screen.Attr(0, 74);
+        fake.line.Send("\x16");  // the caller's Ins key (Ctrl-V)
+        break;
+      case 1:
+        // Both on: the sysop's mark on row 1, the caller's on row 12.
+        off = Row(12);
+        fake.keyboard.TypeExtended(0x52);
+        break;
+      default:
+        off += Row(1);
+        fake.keyboard.Type("\x1b");
+    }
+  };
+  EXPECT_EQ(SplitScreenChat(), 0);
+  EXPECT_EQ(on[74], 'I') << on;
+  EXPECT_EQ(mark_attr, 112);
+  EXPECT_EQ(off[74], 'I') << "the caller's mark";
+  EXPECT_EQ(off[80 + 74], ' ') << "the sysop's mark gone";
+}
+
 }  // namespace
 }  // namespace vorn::test
