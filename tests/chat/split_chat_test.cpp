@@ -275,5 +275,42 @@ TEST_F(SplitChatTest, InsertModeShowsOnTheWindowsTitleBar) {
   EXPECT_EQ(off[80 + 74], ' ') << "the sysop's mark gone";
 }
 
+// The caller's window (rows 13 to 23 for a 24-row screen) scrolls as the
+// sysop's does; its AVATAR scroll names rows 13 to 23, whose first byte is
+// a carriage return's code.
+TEST_F(SplitChatTest, TheCallersWindowScrollsOnBothTerminals) {
+  for (bool avatar : {false, true}) {
+    SCOPED_TRACE(avatar ? "AVATAR" : "ANSI");
+    door.ansi_enabled = !avatar;
+    door.avatar_enabled = avatar;
+    fake.line.from_door.clear();
+    std::string keys;
+    for (int i = 1; i <= 11; ++i) keys += "c" + std::to_string(i) + "\r";
+    keys += "end";
+    fake.line.Send(keys);
+    std::string rows[11], bar;
+    fake.clock.on_wait = [&] {
+      if (fake.line.to_door.empty() && fake.keyboard.keys.empty()) {
+        for (int r = 0; r < 11; ++r) rows[r] = Row(13 + r);
+        bar = Row(12);
+        fake.keyboard.Type("\x1b");
+      }
+    };
+    EXPECT_EQ(SplitScreenChat(), 0);
+    EXPECT_EQ(bar.rfind("JOHN SMITH", 0), 0u) << bar;
+    if (avatar) {
+      EXPECT_EQ(rows[0].rfind("c2 ", 0), 0u) << rows[0];
+      EXPECT_EQ(rows[9].rfind("c11 ", 0), 0u) << rows[9];
+      EXPECT_EQ(rows[10].rfind("end ", 0), 0u) << rows[10];
+      EXPECT_NE(Sent().find(std::string("\x16\x0A\x01\x0D\x01\x17\x50", 7)), std::string::npos);
+    } else {
+      EXPECT_EQ(rows[0].rfind("c6 ", 0), 0u) << rows[0];
+      EXPECT_EQ(rows[5].rfind("c11 ", 0), 0u) << rows[5];
+      EXPECT_EQ(rows[6].rfind("end ", 0), 0u) << rows[6];
+      EXPECT_EQ(rows[7].find_first_not_of(' '), std::string::npos) << rows[7];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn::test
