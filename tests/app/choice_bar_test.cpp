@@ -217,6 +217,50 @@ TEST_F(ChoiceBarTest, SetupStoresTheMarksAndTheBarComesBackWithoutTheTitle) {
   EXPECT_EQ(stored.user_name(), caller.user_name());
 }
 
+// The caller sits at the bar for two minutes and the sysop raises his level
+// before he opens Setup: after Setup the framework's copy has the new marks
+// and still has the minutes used and the sysop's change, and so has the file.
+TEST_F(ChoiceBarTest, SetupKeepsWhatTheCallChangedBeforeIt) {
+  WriteMenu(ActionMenu(3));
+  Enter();
+  int stage = 0;
+  const auto shows = [](const std::string& text) {
+    for (int row = 0; row < kScreenRows; ++row) {
+      if (ScreenRowText(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  fake.clock.on_wait = [&] {
+    if (stage == 0 && shows("CUSTOM")) {
+      fake.clock.AdvanceTicks(2 * 1092 + 5);
+      door.exitinfo.set_security_level(200);  // as the sysop's security key would
+      fake.keyboard.keys = {PcKey{'s', 0}, PcKey{13, 0x1C}};
+      stage = 1;
+    } else if (stage == 1 && shows("custom login.")) {
+      fake.keyboard.keys = {PcKey{' ', 0x39}, PcKey{27, 0x01}};
+      stage = 2;
+    } else if (stage == 2 && shows("CUSTOM")) {
+      fake.keyboard.keys = {PcKey{'y', 0}, PcKey{13, 0x1C}};
+      stage = 3;
+    }
+  };
+  EXPECT_EQ(RunBar(), 0);
+  fake.clock.on_wait = nullptr;
+  ASSERT_EQ(stage, 3);
+  const ExitInfoRecord& x = door.exitinfo;
+  EXPECT_EQ(x.netmail_credit(), 0x0001) << "item 1 unmarked";
+  EXPECT_EQ(x.minutes_used_today(), caller.minutes_used_today() + 2);
+  EXPECT_EQ(x.time_left(), caller.time_left() - 2);
+  EXPECT_EQ(x.security_level(), 200);
+  ExitInfoRecord stored;
+  const std::string bytes = host.Read("EXITINFO.BBS");
+  std::copy_n(bytes.begin(), stored.size(), stored.bytes.begin());
+  EXPECT_EQ(stored.netmail_credit(), 0x0001);
+  EXPECT_EQ(stored.minutes_used_today(), caller.minutes_used_today() + 2);
+  EXPECT_EQ(stored.time_left(), caller.time_left() - 2);
+  EXPECT_EQ(stored.security_level(), 200);
+}
+
 TEST_F(ChoiceBarTest, AfterPatchingTheProgramEndsWithThePageOneStatusLine) {
   WriteMenu(ActionMenu(1));
   Enter();
