@@ -102,13 +102,32 @@ TEST_F(ChoiceBarTest, TheBarIsDrawnAtItsPlaceWithTheChosenWordHighlighted) {
 }
 
 TEST_F(ChoiceBarTest, TheSysopsUpAndDownDoNothingWhileTheBarWaits) {
-  WriteMenu(ActionMenu(2));
-  Enter();
-  fake.keyboard.keys = {PcKey{0, 0x48}, PcKey{0, 0x50}, PcKey{13, 0x1C}};
-  EXPECT_EQ(RunBar(), 0);
-  EXPECT_NE(door.key_hook_table[0x48], nullptr);
-  EXPECT_NE(door.key_hook_table[0x50], nullptr);
-  EXPECT_EQ(Customiser().choice, kChoiceCustom);
+  const PcKey up{0, 0x48}, down{0, 0x50}, enter{13, 0x1C};
+  // Each key alone too: the default Up gives a minute and Down takes one as
+  // used, so the two together would cancel out.
+  const std::vector<std::vector<PcKey>> cases = {{up, down, enter}, {up, enter}, {down, enter}};
+  for (const std::vector<PcKey>& keys : cases) {
+    ResetFramework();
+    ResetCustomiser();
+    fake.keyboard.keys.clear();
+    fake.Install();
+    WriteMenu(ActionMenu(2));
+    Enter();
+    // Typed once the bar waits: before it is shown the defaults still act.
+    fake.clock.on_wait = [&] {
+      if (ScreenRowText(4).find("CUSTOM") == std::string::npos) return;
+      fake.keyboard.keys.assign(keys.begin(), keys.end());
+      fake.clock.on_wait = nullptr;
+    };
+    EXPECT_EQ(RunBar(), 0);
+    fake.clock.on_wait = nullptr;
+    EXPECT_NE(door.key_hook_table[0x48], nullptr);
+    EXPECT_NE(door.key_hook_table[0x50], nullptr);
+    EXPECT_EQ(Customiser().choice, kChoiceCustom);
+    EXPECT_EQ(door.exitinfo.time_left(), caller.time_left()) << keys.size() << " keys";
+    EXPECT_EQ(door.exitinfo.minutes_used_today(), caller.minutes_used_today())
+        << keys.size() << " keys";
+  }
 }
 
 // Patching, item types 1, 5, 7 in records 1..3.
