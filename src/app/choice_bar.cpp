@@ -106,9 +106,17 @@ void RunChoiceBar() {
       c.title_text.clear();
       RunSelectionSetup();
       // The framework's copy takes the new selection, so that its write-back
-      // at the end does not undo it.
-      c.exitinfo_file.Close();
+      // at the end does not undo it. The selection is all it takes from the
+      // file: the rest of the file is the record as the customiser read it at
+      // entry, while the framework's copy holds what the call has changed
+      // since (minutes used, time left, the sysop's changes), which a whole
+      // re-read would throw away.
+      Check(c.exitinfo_file.Close());
+      const ExitInfoRecord during_call = door.exitinfo;
       ReadExitInfo();
+      const std::int32_t selection = door.exitinfo.netmail_credit();
+      door.exitinfo = during_call;
+      door.exitinfo.set_netmail_credit(selection);
       WriteExitInfo();
       OpenCustomiserExitInfo();
       continue;

@@ -102,13 +102,32 @@ TEST_F(ChoiceBarTest, TheBarIsDrawnAtItsPlaceWithTheChosenWordHighlighted) {
 }
 
 TEST_F(ChoiceBarTest, TheSysopsUpAndDownDoNothingWhileTheBarWaits) {
-  WriteMenu(ActionMenu(2));
-  Enter();
-  fake.keyboard.keys = {PcKey{0, 0x48}, PcKey{0, 0x50}, PcKey{13, 0x1C}};
-  EXPECT_EQ(RunBar(), 0);
-  EXPECT_NE(door.key_hook_table[0x48], nullptr);
-  EXPECT_NE(door.key_hook_table[0x50], nullptr);
-  EXPECT_EQ(Customiser().choice, kChoiceCustom);
+  const PcKey up{0, 0x48}, down{0, 0x50}, enter{13, 0x1C};
+  // Each key alone too: the default Up gives a minute and Down takes one as
+  // used, so the two together would cancel out.
+  const std::vector<std::vector<PcKey>> cases = {{up, down, enter}, {up, enter}, {down, enter}};
+  for (const std::vector<PcKey>& keys : cases) {
+    ResetFramework();
+    ResetCustomiser();
+    fake.keyboard.keys.clear();
+    fake.Install();
+    WriteMenu(ActionMenu(2));
+    Enter();
+    // Typed once the bar waits: before it is shown the defaults still act.
+    fake.clock.on_wait = [&] {
+      if (ScreenRowText(4).find("CUSTOM") == std::string::npos) return;
+      fake.keyboard.keys.assign(keys.begin(), keys.end());
+      fake.clock.on_wait = nullptr;
+    };
+    EXPECT_EQ(RunBar(), 0);
+    fake.clock.on_wait = nullptr;
+    EXPECT_NE(door.key_hook_table[0x48], nullptr);
+    EXPECT_NE(door.key_hook_table[0x50], nullptr);
+    EXPECT_EQ(Customiser().choice, kChoiceCustom);
+    EXPECT_EQ(door.exitinfo.time_left(), caller.time_left()) << keys.size() << " keys";
+    EXPECT_EQ(door.exitinfo.minutes_used_today(), caller.minutes_used_today())
+        << keys.size() << " keys";
+  }
 }
 
 // Patching, item types 1, 5, 7 in records 1..3.
@@ -215,6 +234,50 @@ TEST_F(ChoiceBarTest, SetupStoresTheMarksAndTheBarComesBackWithoutTheTitle) {
   std::copy_n(bytes.begin(), stored.size(), stored.bytes.begin());
   EXPECT_EQ(stored.netmail_credit(), 0x0001);
   EXPECT_EQ(stored.user_name(), caller.user_name());
+}
+
+// The caller sits at the bar for two minutes and the sysop raises his level
+// before he opens Setup: after Setup the framework's copy has the new marks
+// and still has the minutes used and the sysop's change, and so has the file.
+TEST_F(ChoiceBarTest, SetupKeepsWhatTheCallChangedBeforeIt) {
+  WriteMenu(ActionMenu(3));
+  Enter();
+  int stage = 0;
+  const auto shows = [](const std::string& text) {
+    for (int row = 0; row < kScreenRows; ++row) {
+      if (ScreenRowText(row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  fake.clock.on_wait = [&] {
+    if (stage == 0 && shows("CUSTOM")) {
+      fake.clock.AdvanceTicks(2 * 1092 + 5);
+      door.exitinfo.set_security_level(200);  // as the sysop's security key would
+      fake.keyboard.keys = {PcKey{'s', 0}, PcKey{13, 0x1C}};
+      stage = 1;
+    } else if (stage == 1 && shows("custom login.")) {
+      fake.keyboard.keys = {PcKey{' ', 0x39}, PcKey{27, 0x01}};
+      stage = 2;
+    } else if (stage == 2 && shows("CUSTOM")) {
+      fake.keyboard.keys = {PcKey{'y', 0}, PcKey{13, 0x1C}};
+      stage = 3;
+    }
+  };
+  EXPECT_EQ(RunBar(), 0);
+  fake.clock.on_wait = nullptr;
+  ASSERT_EQ(stage, 3);
+  const ExitInfoRecord& x = door.exitinfo;
+  EXPECT_EQ(x.netmail_credit(), 0x0001) << "item 1 unmarked";
+  EXPECT_EQ(x.minutes_used_today(), caller.minutes_used_today() + 2);
+  EXPECT_EQ(x.time_left(), caller.time_left() - 2);
+  EXPECT_EQ(x.security_level(), 200);
+  ExitInfoRecord stored;
+  const std::string bytes = host.Read("EXITINFO.BBS");
+  std::copy_n(bytes.begin(), stored.size(), stored.bytes.begin());
+  EXPECT_EQ(stored.netmail_credit(), 0x0001);
+  EXPECT_EQ(stored.minutes_used_today(), caller.minutes_used_today() + 2);
+  EXPECT_EQ(stored.time_left(), caller.time_left() - 2);
+  EXPECT_EQ(stored.security_level(), 200);
 }
 
 TEST_F(ChoiceBarTest, AfterPatchingTheProgramEndsWithThePageOneStatusLine) {

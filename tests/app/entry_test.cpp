@@ -103,6 +103,25 @@ TEST_F(EntryErrorTest, TheRecordViaRaComesFirst) {
   EXPECT_EQ(Customiser().exitinfo_copy, other);
 }
 
+// With RA unset the first name is "\exitinfo.bbs": the root of the drive.
+TEST_F(EntryErrorTest, WithoutRaTheRootOfTheDriveComesFirstThenTheCurrentDirectory) {
+  StartRemote();
+  TempDir root;
+  EnvScope drive("VORN_DRIVE_C", root.path().c_str());
+  Customiser().ra_env = "";
+  ExitInfoRecord in_root = caller;
+  in_root.set_user_name("In The Root");
+  root.Write("exitinfo.bbs", Bytes(in_root));
+  OpenCustomiserExitInfo();
+  EXPECT_EQ(Customiser().exitinfo_copy, in_root);
+  EXPECT_EQ(Customiser().exitinfo_file_name, "\\exitinfo.bbs");
+
+  std::filesystem::remove(root.File("exitinfo.bbs"));
+  OpenCustomiserExitInfo();
+  EXPECT_EQ(Customiser().exitinfo_copy, caller) << "the current directory's";
+  EXPECT_EQ(Customiser().exitinfo_file_name, "exitinfo.bbs");
+}
+
 TEST_F(EntryErrorTest, NoConfigurationFile) {
   StartRemote();
   TempDir empty;
