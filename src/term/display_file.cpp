@@ -246,6 +246,10 @@ std::uint8_t ShowDisplayFile(const std::string& name, const std::string& stop_ke
     pos = WalkPage(text, pos, row, column, screen_length);
     OutWrite(text.substr(start, pos - start));
     if (row == screen_length) {
+      // Output the caller has stopped shows no prompt: a pause now would hold
+      // the door for an answer to a prompt nobody sees and take the stop key
+      // as that answer. The display ends as a stop does at the loop's top.
+      if (OutputStopped()) break;
       const char key = PagePause(prompt, row, paging);
       // A display shown from inside this one pages as this one now does.
       if (!paging) state.paging = 0;

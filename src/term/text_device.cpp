@@ -268,6 +268,8 @@ bool StopRequested() {
   return TakeStopKey();
 }
 
+bool OutputStopped() { return StopMarked(); }
+
 std::uint8_t WaitForStopKey() {
   while (!StopRequested()) ReleaseTimeSlice();
   const std::uint8_t key = GetKey();

@@ -428,6 +428,32 @@ TEST_F(DisplayFileTest, StopKeyEndsTheWaitForTheTransmitBuffer) {
   EXPECT_GE(fake.line.purges, 1);
 }
 
+// A stop key pressed while a paged page is still going out stops the
+// display at once: no prompt is shown and none is waited for (the test's
+// idle guard would end a wait for a key that never comes), and the stop key
+// is the result, also when the page belongs to a nested display.
+TEST_F(DisplayFileTest, StopKeyDuringAPagedPageEndsWithoutAPause) {
+  const struct {
+    const char* what;
+    const char* name;
+  } cases[] = {{"the display itself", "NEWS"}, {"a nested display", "OUTER"}};
+  for (const auto& c : cases) {
+    Sent().clear();
+    line_script = LineScript{};
+    line_script.after = 60;
+    line_script.keys = "s";
+    tmp.Write("prog/NEWS.ASC", Lines(1, 60));
+    tmp.Write("prog/OUTER.ASC", "\x0b!NEWS|" + Lines(61, 70));
+    EXPECT_EQ(ShowDisplayFile(c.name, "sS", 1), 's') << c.what;
+    EXPECT_EQ(Sent().find("Continue"), std::string::npos) << c.what;
+    EXPECT_EQ(Sent().find("L61"), std::string::npos) << c.what;
+    EXPECT_LT(Sent().size(), Lines(1, 23).size()) << c.what;
+    EXPECT_EQ(StopKeySet(), "") << c.what;
+    EXPECT_FALSE(DisplayInProgress()) << c.what;
+    EXPECT_FALSE(PollInput()) << c.what;
+  }
+}
+
 // ---- Nested displays ------------------------------------------------------------
 
 TEST_F(DisplayFileTest, NestedDisplayShowsInsideTheOuterOne) {
