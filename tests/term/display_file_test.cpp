@@ -436,18 +436,28 @@ TEST_F(DisplayFileTest, StopKeyDuringAPagedPageEndsWithoutAPause) {
   const struct {
     const char* what;
     const char* name;
-  } cases[] = {{"the display itself", "NEWS"}, {"a nested display", "OUTER"}};
+    std::size_t after;  // bytes sent when the caller presses the key
+  } cases[] = {
+      {"the display itself", "NEWS", 60},
+      {"a nested display", "OUTER", 60},
+      // Pressed as the page's last line goes out: the key is seen as the
+      // prompt starts to go out.
+      {"just before the prompt", "NEWS", Lines(1, 23).size()},
+      {"just before a nested display's prompt", "OUTER", Lines(1, 23).size()},
+  };
   for (const auto& c : cases) {
     Sent().clear();
     line_script = LineScript{};
-    line_script.after = 60;
+    line_script.after = c.after;
     line_script.keys = "s";
     tmp.Write("prog/NEWS.ASC", Lines(1, 60));
     tmp.Write("prog/OUTER.ASC", "\x0b!NEWS|" + Lines(61, 70));
     EXPECT_EQ(ShowDisplayFile(c.name, "sS", 1), 's') << c.what;
     EXPECT_EQ(Sent().find("Continue"), std::string::npos) << c.what;
     EXPECT_EQ(Sent().find("L61"), std::string::npos) << c.what;
-    EXPECT_LT(Sent().size(), Lines(1, 23).size()) << c.what;
+    // No more than the first page; after a nested display the outer one may
+    // let through the one byte it was processing when it saw the key.
+    EXPECT_LE(Sent().size(), Lines(1, 23).size() + 1) << c.what;
     EXPECT_EQ(StopKeySet(), "") << c.what;
     EXPECT_FALSE(DisplayInProgress()) << c.what;
     EXPECT_FALSE(PollInput()) << c.what;
