@@ -291,6 +291,9 @@ std::uint8_t WaitForStopKey() {
   const std::uint8_t key = GetKey();
   if (!door.local_mode) PurgeOutput();
   state.stop_keys.clear();
+  // The output the key stopped is given up, also what was not yet written
+  // when it came: a code it had opened is never finished.
+  DropOpenCodes();
   return key;
 }
 

@@ -464,6 +464,20 @@ TEST_F(DisplayFileTest, StopKeyDuringAPagedPageEndsWithoutAPause) {
   }
 }
 
+// A display the caller stops between two blocks leaves the code that the
+// first block's end opened unfinished: the output after the display shows as
+// written rather than completing it.
+TEST_F(DisplayFileTest, ACodeLeftOpenByAStoppedDisplayIsDropped) {
+  tmp.Write("prog/NEWS.VRN", std::string(127, 'x') + "`f14:more");
+  line_script.after = 127;
+  line_script.keys = "s";
+  EXPECT_EQ(ShowDisplayFile("NEWS", "sS", 0), 's');
+  EXPECT_EQ(Sent(), std::string(127, 'x'));
+  Sent().clear();
+  OutWrite("Hi");
+  EXPECT_EQ(Sent(), "Hi");
+}
+
 // ---- Nested displays ------------------------------------------------------------
 
 TEST_F(DisplayFileTest, NestedDisplayShowsInsideTheOuterOne) {
