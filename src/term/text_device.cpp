@@ -220,8 +220,10 @@ std::string EditLine() {
     // shown, so what the screen shows is always what the line holds.
     if (line.size() >= kLineRoom) continue;
     line.push_back(static_cast<char>(key));
-    // A backtick is written twice so that it shows as typed.
-    OutWrite(key == '`' ? std::string_view("``") : std::string_view(line).substr(line.size() - 1));
+    // Through the door device a backtick is written twice so that it shows
+    // as typed; the plain console shows every character as it is.
+    OutWrite(key == '`' && state.bound ? std::string_view("``")
+                                       : std::string_view(line).substr(line.size() - 1));
   }
   return line;
 }

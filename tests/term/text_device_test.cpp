@@ -264,9 +264,9 @@ TEST_F(LineInputTest, KeysFromTheCallerCount) {
 TEST_F(LineInputTest, BeforeStartUpTheLocalConsoleEchoes) {
   RestoreStandardStreams();
   door.door_started = false;
-  fake.keyboard.Type("ok\r");
-  EXPECT_EQ(InReadLn(), "ok");
-  EXPECT_EQ(Row(1), "ok");
+  fake.keyboard.Type("o`k\r");
+  EXPECT_EQ(InReadLn(), "o`k");
+  EXPECT_EQ(Row(1), "o`k");
   EXPECT_EQ(Sent(), "");
 }
 
