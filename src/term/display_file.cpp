@@ -1,6 +1,7 @@
 #include "term/display_file.h"
 
 
+#include <optional>
 #include <string_view>
 
 #include "door/door_context.h"
@@ -148,10 +149,13 @@ bool IsPromptKey(const PagePrompt& p, char key) {
 }
 
 // Shows the prompt and waits for one of its keys; answers the key (Enter is
-// the continue key). Continue starts a new page, non-stop ends paging.
-char PagePause(const PagePrompt& p, int& row, bool& paging) {
+// the continue key). Continue starts a new page, non-stop ends paging. When
+// the caller stops output while the prompt goes out, the prompt is not on his
+// screen: nothing is waited for and the answer is empty.
+std::optional<char> PagePause(const PagePrompt& p, int& row, bool& paging) {
   const std::uint8_t attr = CurrentAttribute();
   OutWrite("`A7:" + p.shown);
+  if (OutputStopped()) return std::nullopt;
   char key = 0;
   do {
     const std::uint8_t k = GetKey();
@@ -246,7 +250,14 @@ std::uint8_t ShowDisplayFile(const std::string& name, const std::string& stop_ke
     pos = WalkPage(text, pos, row, column, screen_length);
     OutWrite(text.substr(start, pos - start));
     if (row == screen_length) {
-      const char key = PagePause(prompt, row, paging);
+      // A stop key the caller has pressed ends the display here, as at the
+      // loop's top: once it stops the output, a pause would hold the door for
+      // an answer to a prompt nobody sees and take the stop key as that
+      // answer. (The set is the outer display's for a nested one.)
+      if (!StopKeySet().empty() && StopRequested()) break;
+      const std::optional<char> answer = PagePause(prompt, row, paging);
+      if (!answer) break;
+      const char key = *answer;
       // A display shown from inside this one pages as this one now does.
       if (!paging) state.paging = 0;
       if (key == prompt.keys[1]) {

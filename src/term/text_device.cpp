@@ -12,6 +12,7 @@
 #include "link/timing.h"
 #include "platform/console.h"
 #include "term/code_interpreter.h"
+#include "term/info_codes.h"
 #include "term/local_screen.h"
 
 namespace vorn {
@@ -61,6 +62,18 @@ constexpr std::array<bool, 256> kPlainByte = [] {
   }
   return plain;
 }();
+
+// Output skipped after a stop never brings the rest of a code, a gathering
+// or an AVATAR command that was open when the stop came: what was gathered
+// of it is dropped, or the output after the stop would be taken as its rest
+// (eaten into a display file name or a command in text, or made into a
+// colour or cursor command). An ANSI sequence stays open: the caller's
+// terminal has its start too, and the local screen goes on as that does.
+void DropOpenCodes() {
+  ResetCodeInterpreter();
+  ResetInfoCodes();
+  AvatarState().length = 0;
+}
 
 bool PipelinePassesPlainText() {
   return AvatarLayerIdle() && InterpreterPassesPlainText() && RendererWritesPlainText();
@@ -114,7 +127,10 @@ void Transfer() {
     if (!state.stop_keys.empty()) {
       // The byte that was being processed when the key came still goes out,
       // nothing after it.
-      if (StopMarked()) break;
+      if (StopMarked()) {
+        DropOpenCodes();
+        break;
+      }
       if (since_full_look >= kBytesPerFullLook || !KeyQueuesEmpty()) {
         since_full_look = 0;
         if (TakeStopKey()) {
@@ -204,8 +220,10 @@ std::string EditLine() {
     // shown, so what the screen shows is always what the line holds.
     if (line.size() >= kLineRoom) continue;
     line.push_back(static_cast<char>(key));
-    // A backtick is written twice so that it shows as typed.
-    OutWrite(key == '`' ? std::string_view("``") : std::string_view(line).substr(line.size() - 1));
+    // Through the door device a backtick is written twice so that it shows
+    // as typed; the plain console shows every character as it is.
+    OutWrite(key == '`' && state.bound ? std::string_view("``")
+                                       : std::string_view(line).substr(line.size() - 1));
   }
   return line;
 }
@@ -268,11 +286,16 @@ bool StopRequested() {
   return TakeStopKey();
 }
 
+bool OutputStopped() { return StopMarked(); }
+
 std::uint8_t WaitForStopKey() {
   while (!StopRequested()) ReleaseTimeSlice();
   const std::uint8_t key = GetKey();
   if (!door.local_mode) PurgeOutput();
   state.stop_keys.clear();
+  // The output the key stopped is given up, also what was not yet written
+  // when it came: a code it had opened is never finished.
+  DropOpenCodes();
   return key;
 }
 

@@ -48,6 +48,9 @@ void LocalWriteLn(std::string_view text = {});
 // The stop-key set.
 void SetStopKeys(const std::string& keys);
 bool StopRequested();
+// True while running output is stopped: a stop key was seen and the set has
+// not been replaced or emptied since.
+bool OutputStopped();
 std::uint8_t WaitForStopKey();
 void FlushKeys();
 std::string& StopKeySet();

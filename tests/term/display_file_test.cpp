@@ -428,6 +428,56 @@ TEST_F(DisplayFileTest, StopKeyEndsTheWaitForTheTransmitBuffer) {
   EXPECT_GE(fake.line.purges, 1);
 }
 
+// A stop key pressed while a paged page is still going out stops the
+// display at once: no prompt is shown and none is waited for (the test's
+// idle guard would end a wait for a key that never comes), and the stop key
+// is the result, also when the page belongs to a nested display.
+TEST_F(DisplayFileTest, StopKeyDuringAPagedPageEndsWithoutAPause) {
+  const struct {
+    const char* what;
+    const char* name;
+    std::size_t after;  // bytes sent when the caller presses the key
+  } cases[] = {
+      {"the display itself", "NEWS", 60},
+      {"a nested display", "OUTER", 60},
+      // Pressed as the page's last line goes out: the key is seen as the
+      // prompt starts to go out.
+      {"just before the prompt", "NEWS", Lines(1, 23).size()},
+      {"just before a nested display's prompt", "OUTER", Lines(1, 23).size()},
+  };
+  for (const auto& c : cases) {
+    Sent().clear();
+    line_script = LineScript{};
+    line_script.after = c.after;
+    line_script.keys = "s";
+    tmp.Write("prog/NEWS.ASC", Lines(1, 60));
+    tmp.Write("prog/OUTER.ASC", "\x0b!NEWS|" + Lines(61, 70));
+    EXPECT_EQ(ShowDisplayFile(c.name, "sS", 1), 's') << c.what;
+    EXPECT_EQ(Sent().find("Continue"), std::string::npos) << c.what;
+    EXPECT_EQ(Sent().find("L61"), std::string::npos) << c.what;
+    // No more than the first page; after a nested display the outer one may
+    // let through the one byte it was processing when it saw the key.
+    EXPECT_LE(Sent().size(), Lines(1, 23).size() + 1) << c.what;
+    EXPECT_EQ(StopKeySet(), "") << c.what;
+    EXPECT_FALSE(DisplayInProgress()) << c.what;
+    EXPECT_FALSE(PollInput()) << c.what;
+  }
+}
+
+// A display the caller stops between two blocks leaves the code that the
+// first block's end opened unfinished: the output after the display shows as
+// written rather than completing it.
+TEST_F(DisplayFileTest, ACodeLeftOpenByAStoppedDisplayIsDropped) {
+  tmp.Write("prog/NEWS.VRN", std::string(127, 'x') + "`f14:more");
+  line_script.after = 127;
+  line_script.keys = "s";
+  EXPECT_EQ(ShowDisplayFile("NEWS", "sS", 0), 's');
+  EXPECT_EQ(Sent(), std::string(127, 'x'));
+  Sent().clear();
+  OutWrite("Hi");
+  EXPECT_EQ(Sent(), "Hi");
+}
+
 // ---- Nested displays ------------------------------------------------------------
 
 TEST_F(DisplayFileTest, NestedDisplayShowsInsideTheOuterOne) {

@@ -264,9 +264,9 @@ TEST_F(LineInputTest, KeysFromTheCallerCount) {
 TEST_F(LineInputTest, BeforeStartUpTheLocalConsoleEchoes) {
   RestoreStandardStreams();
   door.door_started = false;
-  fake.keyboard.Type("ok\r");
-  EXPECT_EQ(InReadLn(), "ok");
-  EXPECT_EQ(Row(1), "ok");
+  fake.keyboard.Type("o`k\r");
+  EXPECT_EQ(InReadLn(), "o`k");
+  EXPECT_EQ(Row(1), "o`k");
   EXPECT_EQ(Sent(), "");
 }
 
@@ -312,6 +312,60 @@ TEST_F(TextDeviceTest, AStopKeyArrivingDuringOutputIsSeenWithinAFewBytes) {
     ASSERT_FALSE(StopKeySet().empty());
     EXPECT_EQ(StopKeySet()[0], '\0');
     EXPECT_EQ(GetKey(), 's');
+  }
+}
+
+}  // namespace
+}  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+// Output stopped in the middle of a code skips the code's rest: what was
+// gathered of it is dropped, so the output after the stop shows as written
+// instead of completing a code with it (or, for a display file name or a
+// command in text, being gathered into it).
+TEST_F(TextDeviceTest, ACodeCutByAStopIsDroppedWithTheRestOfTheOutput) {
+  const struct {
+    const char* what;
+    Terminal terminal;
+    std::string before;   // written before the stop key is pressed
+    std::string stopped;  // written after: only its first byte goes through
+  } cases[] = {
+      {"an AVATAR command", Terminal::kAvatar, "", "\x16\x01\x1f" "X"},
+      {"an AVATAR command's parameters", Terminal::kAvatar, "\x16", "\x08\x05\x05" "X"},
+      {"a backtick code", Terminal::kAnsi, "", "`f14:X"},
+      {"a Ctrl-K code", Terminal::kAnsi, "", "\x0b" "AX"},
+      {"a display file name", Terminal::kAnsi, "\x0b", "!NEWS|X"},
+      {"a colour", Terminal::kAnsi, "\x0b", "[1FX"},
+      {"a command in text", Terminal::kAnsi, "\x18", "prog|X"},
+  };
+  door.host_config.set_text_dos_commands(true);
+  for (const auto& c : cases) {
+    ResetFramework();
+    fake.line = FakeLine{};
+    fake.Install();
+    door.door_started = true;
+    door.exitinfo.set_status_line_page(10);
+    door.exitinfo.set_time_left(600);
+    door.host_config.set_text_dos_commands(true);
+    UseTerminal(c.terminal);
+    SetComPort(0);
+    InitFossil();
+    BindDoorDevice();
+    ConsoleGotoXY(1, 1);
+
+    OutWrite(c.before);
+    SetStopKeys("s");
+    fake.keyboard.Type("s");
+    OutWrite(c.stopped);
+    EXPECT_EQ(WaitForStopKey(), 's') << c.what;
+    Sent();
+    OutWrite("Hi|");
+    EXPECT_EQ(Sent(), "Hi|") << c.what;
+    EXPECT_EQ(Row(1), "Hi|") << c.what;
+    EXPECT_EQ(CurrentAttribute(), 0x07) << c.what;
+    EXPECT_TRUE(fake.runner.runs.empty()) << c.what;
   }
 }
 
