@@ -14,6 +14,7 @@ namespace vorn {
 namespace {
 
 constexpr char kCtrlA = 0x01;
+constexpr char kCtrlK = 0x0B;
 constexpr char kCtrlX = 0x18;
 constexpr std::size_t kLineMax = 255;
 
@@ -24,15 +25,20 @@ std::string NodeMessageFile() {
 }
 
 // One line of a message: a Ctrl-A waits for Enter at its place. A message
-// is written by a caller on another node, so it may not start a command on
-// this one: Ctrl-X is dropped.
+// is written by a caller on another node, so it may not act on this node
+// beyond showing text: Ctrl-X (a command) is dropped, and so are Ctrl-K "!"
+// (a file named by its path) and Ctrl-K "X" (hang up) with their letter.
 void ShowMessageLine(const std::string& line) {
   std::string run;
-  for (char c : line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
     if (c == kCtrlA) {
       OutWrite(run);
       run.clear();
       WaitKeyIn("\r");
+    } else if (c == kCtrlK && i + 1 < line.size() &&
+               (line[i + 1] == '!' || line[i + 1] == 'X' || line[i + 1] == 'x')) {
+      ++i;
     } else if (c != kCtrlX) {
       run += c;
     }

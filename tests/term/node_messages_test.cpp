@@ -102,5 +102,15 @@ TEST_F(NodeMessagesTest, CommandsInMessagesAreNotRun) {
   EXPECT_NE(Sent().find("hi evil.exe|there"), std::string::npos);
 }
 
+TEST_F(NodeMessagesTest, AMessageCannotShowAFileOrHangUpThisNode) {
+  tmp.Write("secret.txt", "SECRET CONTENTS");
+  tmp.Write("ra/NODE3.RA", "look \x0B!" + tmp.File("secret.txt") + "|now\r\nbye \x0BX\x0Bxok\r\n");
+  ShowNodeMessages();
+  EXPECT_EQ(Sent().find("SECRET CONTENTS"), std::string::npos);
+  EXPECT_NE(Sent().find("look " + tmp.File("secret.txt") + "|now"), std::string::npos);
+  EXPECT_NE(Sent().find("bye ok"), std::string::npos);
+  EXPECT_TRUE(fake.line.dtr) << "the caller was hung up";
+}
+
 }  // namespace
 }  // namespace vorn::test
