@@ -35,11 +35,6 @@ std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The login menu as the door should leave it: every action item (type above
 // 4, from record 1 on) with the hot key `key_of(n)` for the n-th of them,
 // length byte 1; all other bytes as they were.
