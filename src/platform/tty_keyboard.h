@@ -41,7 +41,7 @@ class TtyKeyboard final : public Keyboard {
   MicrosFn now_;
   PcKey queue_[kQueueSize];
   std::size_t head_ = 0, count_ = 0;
-  std::uint8_t pending_[kPendingSize];  // bytes not yet a whole key
+  std::uint8_t pending_[kPendingSize]{};  // bytes not yet a whole key
   std::size_t pending_n_ = 0;
   std::uint64_t pending_since_ = 0;     // when the last of them arrived
   std::uint64_t next_fill_ = 0;
