@@ -76,6 +76,11 @@ const Utf8Glyph& Cp437Glyph(std::uint8_t ch) {
   return glyphs[ch];
 }
 
+void AppendUtf8(std::string& out, char32_t cp) {
+  const Utf8Glyph g = Encode(cp);
+  out.append(g.bytes, g.len);
+}
+
 int UnicodeToCp437(char32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return static_cast<int>(cp);
   // The letters and graphics of 80h-FEh, sorted by code point for a binary

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vorn {
 
@@ -20,6 +21,9 @@ struct Utf8Glyph {
   std::uint8_t len;
 };
 const Utf8Glyph& Cp437Glyph(std::uint8_t ch);
+
+// Appends the UTF-8 form of a code point of the Basic Multilingual Plane.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // The CP437 byte for a character typed on the terminal, or -1 when the PC
 // character set has none. Only 20h-7Eh and the letters and graphics of

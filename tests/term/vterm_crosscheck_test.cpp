@@ -40,39 +40,18 @@
 #include <sstream>
 
 #include "door/reset.h"
+#include "platform/cp437.h"
 #include "term/pipeline_fixture.h"
 
 namespace vorn::test {
 namespace {
 
-constexpr std::uint16_t kCp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
-    0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2,
-    0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1,
-    0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD,
-    0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562,
-    0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534,
-    0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560,
-    0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
-    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393,
-    0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6,
-    0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0,
-    0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
-};
-
-std::uint32_t Cp437ToUnicode(std::uint8_t b) { return b < 0x80 ? b : kCp437High[b - 0x80]; }
-
-void AppendUtf8(std::string& out, std::uint32_t u) {
-  if (u < 0x80) {
-    out.push_back(static_cast<char>(u));
-  } else if (u < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-  }
+// What the caller's terminal shows for a byte: its CP437 glyph (FFh its
+// no-break space, which the sysop's screen shows as a blank); the bytes
+// below 80h are the terminal's own.
+std::uint32_t CallerGlyph(std::uint8_t b) {
+  if (b == 0xFF) return 0x00A0;
+  return b < 0x80 ? b : Cp437ToUnicode(b);
 }
 
 // libvterm behaving as a BBS caller's ANSI terminal with a CP437 font.
@@ -154,7 +133,7 @@ class CallerScreen {
   void Glyph(std::uint8_t b) {
     const bool last_column = Cursor().col == 79;
     std::string utf8;
-    AppendUtf8(utf8, Cp437ToUnicode(b));
+    AppendUtf8(utf8, CallerGlyph(b));
     Raw(utf8);
     if (last_column) Raw("\r\n");
   }
@@ -198,7 +177,7 @@ std::string Difference(const CallerScreen& caller) {
       const bool caller_blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
       char where[64];
       std::snprintf(where, sizeof where, "row %d column %d: ", r + 1, c + 1);
-      if (door_blank != caller_blank || (!door_blank && Cp437ToUnicode(ch) != cell.chars[0])) {
+      if (door_blank != caller_blank || (!door_blank && CallerGlyph(ch) != cell.chars[0])) {
         std::ostringstream m;
         m << where << "door shows 0x" << std::hex << int(ch) << ", caller U+" << cell.chars[0];
         return m.str();
@@ -230,7 +209,7 @@ std::string BothScreens(const CallerScreen& caller) {
     std::string door_row, caller_row;
     for (int c = 0; c < 80; ++c) {
       const std::uint8_t ch = Console().screen.Char(r, c);
-      AppendUtf8(door_row, ch == 0 ? ' ' : Cp437ToUnicode(ch));
+      AppendUtf8(door_row, ch == 0 ? ' ' : CallerGlyph(ch));
       const std::uint32_t u = caller.Cell(r, c).chars[0];
       AppendUtf8(caller_row, u == 0 ? ' ' : u);
     }
