@@ -63,7 +63,9 @@ class DelayCountingClock : public Clock {
     real_->Delay(ms);
     in_delays += Steady::now() - t0;
   }
-  void WaitForInput(unsigned max_ms, const WaitSet& fds) override { real_->WaitForInput(max_ms, fds); }
+  void WaitForInput(const WaitSet& fds, const WakeTime& until) override {
+    real_->WaitForInput(fds, until);
+  }
   Steady::duration in_delays{};
 
  private:

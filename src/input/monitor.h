@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace vorn {
 
 inline constexpr std::uint16_t kTicksPerMinute = 1092;
@@ -25,6 +27,10 @@ void CheckInactivity();
 void AdjustTimeLeft(std::int16_t n);
 // Both idle counters to 0.
 void RestartIdleCount();
+// Brings `wake` forward to the next tick at which a monitoring step has
+// something to do while nobody types: the next minute of the caller's time,
+// the next inactivity report, the clock of status page 4, midnight.
+void MonitorWakeTime(WakeTime& wake);
 
 void DefaultMinuteHook(std::uint16_t minutes_left);
 bool DefaultIdleHook(std::uint16_t idle_minutes);

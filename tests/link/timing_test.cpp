@@ -72,24 +72,35 @@ TEST_F(DoorDelayTest, LostCarrierEndsTheCallDuringTheDelay) {
   door.exitinfo.set_time_left(30);
   SetComPort(0);
   InitFossil();
-  fake.clock.on_wait = [this] {
-    if (fake.clock.total_waited_ms >= 300) fake.line.carrier = false;
-  };
+  fake.clock.After(300, [this] { fake.line.carrier = false; });
   const auto ending = EndingOf([] { DoorDelay(5000); });
   ASSERT_TRUE(ending.has_value());
   EXPECT_EQ(ending->exit_code, 0);
-  EXPECT_LT(fake.clock.total_waited_ms, 500u);
+  EXPECT_EQ(fake.clock.total_waited_ms, 300u) << "the hang-up ends the wait at once";
 }
 
-TEST_F(DoorDelayTest, EachEmptyPollWaitsAtMostOneTick) {
-  std::vector<std::uint64_t> at;
-  fake.clock.on_wait = [&] { at.push_back(fake.clock.total_waited_ms); };
+// An empty poll gives the time slice up until the start of the delay's last
+// tick, wherever in its tick the delay began; a key ends that wait at once,
+// and the delay waits on.
+TEST_F(DoorDelayTest, TheWaitEndsOnTheTickTheDelayEndsOn) {
+  for (const unsigned into_tick : {0u, 20u, 54u}) {
+    fake.clock.AdvanceTicks(1);
+    fake.clock.Advance(into_tick);
+    const std::uint32_t start = fake.clock.Ticks();
+    const int waits = fake.clock.waits;
+    DoorDelay(550);  // 10 ticks
+    EXPECT_EQ(fake.clock.waits - waits, 1) << into_tick;
+    EXPECT_EQ(fake.clock.Ticks(), start + 10) << into_tick;
+    EXPECT_EQ(fake.clock.ms_since_midnight, TickStartMs(start + 10)) << into_tick;
+  }
   fake.clock.AdvanceTicks(1);
-  const std::uint64_t start = fake.clock.total_waited_ms;
-  DoorDelay(550);  // 10 ticks
-  ASSERT_GE(at.size(), 10u);
-  EXPECT_EQ(at.front(), start);
-  for (std::size_t i = 1; i < at.size(); ++i) EXPECT_LE(at[i] - at[i - 1], 55u);
+  const std::uint32_t start = fake.clock.Ticks();
+  const int waits = fake.clock.waits;
+  fake.clock.After(100, [this] { fake.keyboard.Type("k"); });
+  DoorDelay(550);
+  EXPECT_EQ(fake.clock.waits - waits, 2);
+  EXPECT_EQ(fake.clock.ms_since_midnight, TickStartMs(start + 10));
+  EXPECT_EQ(KeyInput().local_key_queue, "k");
 }
 
 TEST_F(DoorDelayTest, EndsAcrossMidnight) {

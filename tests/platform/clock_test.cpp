@@ -142,13 +142,15 @@ TEST(LinuxClockTest, WaitReturnsWhenADescriptorIsReady) {
   ASSERT_EQ(pipe(p), 0);
   ASSERT_EQ(write(p[1], "k", 1), 1);
   const WaitSet ready[] = {
-      {p[0], -1, -1},   // a key
-      {-1, p[0], -1},   // a byte from the caller
-      {-1, -1, p[1]},   // room to send
+      {p[0], -1, -1, -1},   // a key
+      {-1, p[0], -1, -1},   // a byte from the caller
+      {-1, -1, -1, p[1]},   // room to send
   };
   for (const WaitSet& s : ready) {
     const auto start = Steady::now();
-    clock->WaitForInput(60000, s);
+    WakeTime minute;
+    minute.Within(60000000);
+    clock->WaitForInput(s, minute);
     EXPECT_LT(ElapsedMs(start), 30000);
   }
   close(p[0]);
@@ -159,11 +161,13 @@ TEST(LinuxClockTest, WaitWithNothingReadyWaitsItsTime) {
   auto clock = MakeLinuxClock();
   int p[2];
   ASSERT_EQ(pipe(p), 0);
+  WakeTime soon;
+  soon.Within(30000);
   const auto start = Steady::now();
-  clock->WaitForInput(30, {p[0], -1, -1});
+  clock->WaitForInput({p[0], -1, -1, -1}, soon);
   EXPECT_GE(ElapsedMs(start), 29);
   const auto start2 = Steady::now();
-  clock->WaitForInput(30, {});
+  clock->WaitForInput({}, soon);
   EXPECT_GE(ElapsedMs(start2), 29);
   close(p[0]);
   close(p[1]);

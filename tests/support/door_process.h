@@ -46,6 +46,9 @@ class DoorProcess {
   // (it is then killed).
   int Wait(int timeout_ms);
   bool Running() const { return pid_ > 0 && !exited_; }
+  // For benchmarks that read the line themselves and look at the process.
+  pid_t pid() const { return pid_; }
+  int caller_fd() const { return caller_fd_; }
 
  private:
   // Reads what has arrived, waiting at most wait_ms for something.
