@@ -310,21 +310,25 @@ void FdLink::Refresh() {
   if (tx_head_ < tx_tail_) Flush();
   FillRx();
   if (modem_lines_) ReadModemLines();
-  if (!lost_ && kernel_pending_ && tx_head_ == tx_tail_) {
+  if (!lost_ && kernel_pending_) {
     int left = 0;
     // TIOCOUTQ and SIOCOUTQ are one request: what the terminal has still to
     // send, or what the peer has not yet received. A pipe answers FIONREAD
     // with what its reader has not yet taken.
     const unsigned long req = write_pipe_ ? FIONREAD : TIOCOUTQ;
-    if (ioctl(wfd_, req, &left) != 0 || left <= 0) {
-      kernel_pending_ = false;
-      progress_at_ = 0;
-    } else if (left < kernel_left_) {
+    if (ioctl(wfd_, req, &left) != 0 || left < 0) left = 0;
+    // Less held than at the last look: the caller took some. A kernel that
+    // only frees whole buffers takes no more from us until then.
+    if (left < kernel_left_) {
       NoteProgress();
-    } else if (kernel_look_us_ < kLastKernelLookUs) {
+    } else if (tx_head_ == tx_tail_ && kernel_look_us_ < kLastKernelLookUs) {
       kernel_look_us_ *= 2;
     }
     kernel_left_ = left;
+    if (left == 0 && tx_head_ == tx_tail_) {
+      kernel_pending_ = false;
+      progress_at_ = 0;
+    }
   }
   CheckStall();
 }

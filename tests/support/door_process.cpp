@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,7 +169,13 @@ void DoorProcess::Signal(int sig) {
   if (Running()) ::kill(pid_, sig);
 }
 
-int DoorProcess::Wait(int timeout_ms) {
+std::size_t DoorProcess::Unread() const {
+  int n = 0;
+  if (caller_fd_ < 0 || ::ioctl(caller_fd_, FIONREAD, &n) != 0) return 0;
+  return static_cast<std::size_t>(n);
+}
+
+int DoorProcess::Wait(int timeout_ms, bool read_line) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!Reap()) {
     if (MsLeft(deadline) == 0) {
@@ -177,7 +184,7 @@ int DoorProcess::Wait(int timeout_ms) {
       exited_ = true;
       return -1;
     }
-    if (caller_fd_ >= 0) {
+    if (caller_fd_ >= 0 && read_line) {
       Pump(std::min(MsLeft(deadline), 20));
     } else {
       // Nothing to read: wait for the child's end in short steps.
@@ -188,7 +195,7 @@ int DoorProcess::Wait(int timeout_ms) {
   // What the door sent just before it ended; its end of the line closed
   // with it.
   const auto drain_deadline = Clock::now() + std::chrono::seconds(2);
-  while (caller_fd_ >= 0 && MsLeft(drain_deadline) > 0) Pump(MsLeft(drain_deadline));
+  while (read_line && caller_fd_ >= 0 && MsLeft(drain_deadline) > 0) Pump(MsLeft(drain_deadline));
   if (WIFEXITED(status_)) return WEXITSTATUS(status_);
   if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
   return -1;
