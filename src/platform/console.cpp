@@ -120,13 +120,18 @@ void ConsoleGotoXY(int x, int y) {
   Settle();
 }
 
+// The cursor's position is read on the per-byte path of the local renderer:
+// the reads change nothing, so they only check the invariant (in debug
+// builds) that every operation's Settle keeps.
 int ConsoleWhereX() {
-  ConsoleState& c = Settle();
+  const ConsoleState& c = Console();
+  assert(WindowValid(c) && CursorInWindow(c));
   return c.cur_col - (c.win_left - 1) + 1;
 }
 
 int ConsoleWhereY() {
-  ConsoleState& c = Settle();
+  const ConsoleState& c = Console();
+  assert(WindowValid(c) && CursorInWindow(c));
   return c.cur_row - (c.win_top - 1) + 1;
 }
 

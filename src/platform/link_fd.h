@@ -42,8 +42,13 @@ struct FdLinkSetup {
 class FdLink : public Link {
  public:
   static constexpr std::size_t kTxCapacity = 64 * 1024;
-  // Output is written out each time this much more has been queued.
-  static constexpr std::size_t kTxThreshold = 8 * 1024;
+  // Output is written out each time this much more has been queued (and
+  // within about a millisecond in any case, when Status next looks at the
+  // kernel, or before the door waits). Half the buffer: every write is a
+  // system call and a wake-up of the caller's side, so a long display makes
+  // a quarter of the writes that 8 KiB pieces made, and the other half
+  // still takes the door's output while the kernel is full.
+  static constexpr std::size_t kTxThreshold = 32 * 1024;
   static constexpr std::size_t kRxCapacity = 4 * 1024;
   // Output the caller takes no byte of for this long makes the line count as
   // hung up, whatever it runs on: as long as a TCP connection's user

@@ -534,8 +534,16 @@ TEST(FdLink, ACallerWhoTakesNothingForTheStallLimitHasHungUp) {
     link.Pump();
     EXPECT_TRUE(Carrier(link)) << "not yet";
     ASSERT_GT(line.CallerTakes(), 0u);
-    link.Pump();
-    link.Status();  // the link writes more: the caller took some
+    // The link writes more as the kernel takes it (a pseudo-terminal passes
+    // bytes on a moment later): until it takes no more.
+    for (int same = 0; same < 3;) {
+      const std::size_t queued = link.queued();
+      pollfd none{-1, 0, 0};
+      poll(&none, 0, 5);
+      link.Pump();
+      link.Status();
+      same = link.queued() == queued ? same + 1 : 0;
+    }
     g_fake_us += FdLink::kStallLimitUs - 1;
     link.Pump();
     EXPECT_TRUE(Carrier(link)) << "the time starts afresh with every byte taken";
