@@ -44,15 +44,15 @@ For the sysop at a shell (a host passes no arguments):
   valdorin --version   the program's name and version
 
 Environment:
-  RA                  the host's system directory, searched after the current one
-  COMSPEC             the command interpreter of the DOS-shell key and *C commands
-  SHELL               the shell used when COMSPEC is not set (else /bin/sh)
-  VornChat            the chat forms allowed: ANS, AVT, EMSI (unset: every form)
-  VORN_COM<n>         port n's line: a device, stdio, fd:N, fd:R:W, listen:HOST:PORT
-  VORN_CHARSET        the caller's characters: cp437, utf8, auto (default auto)
-  VORN_CONSOLE        tty: the local screen on /dev/tty (default); none: no screen
-  VORN_DRIVE_<L>      the directory DOS drive letter L stands for (default /)
-  VORN_FUZZ_SECONDS   (CI only) how long each fuzz target runs, default 20
+  RA                 the host's system directory (after the current directory)
+  COMSPEC            the shell of the DOS-shell key (Alt-J) and of *C commands
+  SHELL              the shell when COMSPEC is not set (else /bin/sh)
+  VornChat           the chat forms allowed: ANS, AVT, EMSI (unset: every form)
+  VORN_COM<n>        COM<n>'s line: a device, stdio, fd:N or listen:[HOST:]PORT
+  VORN_CHARSET       the caller's characters: cp437, utf8 or auto (the default)
+  VORN_CONSOLE       tty: the local screen on /dev/tty (default), or none
+  VORN_DRIVE_<L>     the directory DOS drive letter L stands for (default /)
+  VORN_FUZZ_SECONDS  (CI only) seconds each fuzz target runs, default 20
 )";
   text += "\nThe README tells more: README.md at the top of the source tree\n(" VORN_README_PATH
           ").\n";

@@ -15,6 +15,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -242,7 +243,10 @@ Places FirstThatOpens(const std::vector<std::string>& paths, FileAccess access, 
   std::vector<std::string> seen;
   for (const std::string& path : paths) {
     Entry e = Inspect(path);
-    const std::string key = e.native.empty() ? e.written : e.native;
+    // The same place under two spellings is looked at once; a name that is
+    // not there is the same in any letter case.
+    std::string key = e.native.empty() ? e.written : e.native;
+    if (!Exists(e)) key = UpCase(key);
     bool again = false;
     for (const std::string& s : seen) again = again || s == key;
     if (again) continue;
@@ -390,9 +394,16 @@ bool CheckHostConfig() {
     if (dir.kind == Entry::Kind::kDirectory) {
       Say(Verdict::kOk, "system directory", "found " + Where(dir) + " (as CONFIG.RA names it)");
     } else {
+      // A DOS drive that no variable maps stands for the root.
+      std::string hint;
+      const std::string& d = door.ra_dir;
+      if (d.size() >= 2 && d[1] == ':' && std::isalpha(static_cast<unsigned char>(d[0]))) {
+        const std::string var = std::string("VORN_DRIVE_") + static_cast<char>(std::toupper(d[0]));
+        if (std::getenv(var.c_str()) == nullptr) hint = ", and " + var + " is not set";
+      }
       Say(Verdict::kWarn, "system directory",
           (dir.kind == Entry::Kind::kRegular ? std::string("not a directory") : State(dir)) + " " + Where(dir) +
-              " (as CONFIG.RA names it): the host's files are not found there");
+              " (as CONFIG.RA names it" + hint + "): the host's files are not found there");
     }
   }
 

@@ -335,11 +335,29 @@ TEST_F(ConfigCheckTest, AMultiLineNodeIsCheckedFromItsOwnDirectory) {
 TEST_F(ConfigCheckTest, ADosPathIsShownWithTheDirectoryItMapsTo) {
   WriteSample();
   // RA as a DOS path: drive C stands for the sample's root.
-  const Outcome r = Check({"RA=C:\\RA", "VORN_DRIVE_C=" + root()});
+  Outcome r = Check({"RA=C:\\RA", "VORN_DRIVE_C=" + root()});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "ok", "EXITINFO.BBS (customiser)", "C:\\RA\\exitinfo.bbs -> " + ra() + "/EXITINFO.BBS"))
       << r.out;
   EXPECT_TRUE(HasLine(r, "ok", "VORN_DRIVE_C", root())) << r.out;
+
+  // CONFIG.RA names its system directory on drive D: without a mapping that
+  // is /RA, where nothing is; with VORN_DRIVE_D it is the sample's.
+  constexpr std::size_t kSystemDir = 1056;  // str60 in CONFIG.RA
+  std::string config = ReadFile(ra() + "/CONFIG.RA");
+  const std::string dos_dir = "D:\\Ra\\";
+  config[kSystemDir] = static_cast<char>(dos_dir.size());
+  config.replace(kSystemDir + 1, dos_dir.size(), dos_dir);
+  std::ofstream(ra() + "/CONFIG.RA", std::ios::binary) << config;
+  r = Check();
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(HasLine(r, "warn", "system directory", "missing D:\\Ra\\ -> /Ra")) << r.out;
+  EXPECT_TRUE(HasLine(r, "warn", "system directory", "VORN_DRIVE_D is not set")) << r.out;
+  EXPECT_TRUE(HasLine(r, "error", "EXITINFO.BBS", "missing (a directory on its path does not exist) D:\\Ra\\EXITINFO.BBS"))
+      << r.out;
+  r = Check({"VORN_DRIVE_D=" + root()});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(HasLine(r, "ok", "system directory", "found D:\\Ra\\ -> " + ra())) << r.out;
 }
 
 // ---------------------------------------------------------------- each file in turn
