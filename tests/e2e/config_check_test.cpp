@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/door_process.h"
 #include "support/temp_dir.h"
 
 namespace vorn::test {
@@ -404,9 +405,10 @@ void Apply(Fault fault, const std::string& path, const FileCase& c, std::unique_
   }
 }
 
-TEST_F(ConfigCheckTest, EachFileMissingUnreadableADirectoryCutShortOrAPipe) {
+// Each file of the sample the door reads, with what the check answers.
+std::vector<FileCase> FileCases() {
   using std::placeholders::_1;
-  const FileCase cases[] = {
+  return {
       {"RA/CONFIG.RA", "CONFIG.RA", {1, 1, 1, 2, 1}, std::bind(Keep, 1000, _1)},
       {"RA/MODEM.RA", "MODEM.RA", {2, 2, 2, 2, 2}, std::bind(Keep, 500, _1)},
       {"RA/LIMITS.RA", "LIMITS.RA", {2, 2, 2, 2, 2}, std::bind(Keep, 100, _1)},
@@ -420,6 +422,9 @@ TEST_F(ConfigCheckTest, EachFileMissingUnreadableADirectoryCutShortOrAPipe) {
       // A screen file has no form to be cut short of: it is still shown.
       {"door/valdorin.ans", "screen file", {2, 2, 2, 0, 2}, std::bind(Keep, 100, _1)},
   };
+}
+
+TEST_F(ConfigCheckTest, EachFileMissingUnreadableADirectoryCutShortOrAPipe) {
   const std::pair<Fault, const char*> faults[] = {
       {Fault::kMissing, "missing"},
       {Fault::kUnreadable, "unreadable"},
@@ -427,7 +432,7 @@ TEST_F(ConfigCheckTest, EachFileMissingUnreadableADirectoryCutShortOrAPipe) {
       {Fault::kCutShort, "malformed"},
       {Fault::kPipe, "not a regular file (a named pipe)"},
   };
-  for (const FileCase& c : cases) {
+  for (const FileCase& c : FileCases()) {
     for (int f = 0; f < 5; ++f) {
       SCOPED_TRACE(std::string(c.file) + ", " + faults[f].second);
       fs::remove_all(root());
@@ -442,6 +447,36 @@ TEST_F(ConfigCheckTest, EachFileMissingUnreadableADirectoryCutShortOrAPipe) {
       }
       const char* verdict = c.exit_code[f] == 1 ? "error" : "warn";
       EXPECT_TRUE(HasLine(r, verdict, c.item, faults[f].second)) << r.out;
+    }
+  }
+}
+
+TEST_F(ConfigCheckTest, TheCheckAgreesWithARealStart) {
+  // The door, started as a host starts it with a caller on the line, shows
+  // the title of the choice bar exactly when the check said it would start
+  // a call.
+  for (const FileCase& c : FileCases()) {
+    for (Fault fault : {Fault::kMissing, Fault::kCutShort}) {
+      SCOPED_TRACE(std::string(c.file) + (fault == Fault::kMissing ? ", missing" : ", cut short"));
+      fs::remove_all(root());
+      WriteSample({"--remote"});
+      std::unique_ptr<HeldLock> lock;
+      Apply(fault, root() + "/" + c.file, c, lock);
+      int line[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
+      const Outcome check = Check({"VORN_COM1=fd:" + std::to_string(line[1])}, {}, line[1]);
+      close(line[0]);
+      close(line[1]);
+
+      DoorProcessOptions o;
+      o.program = SampleDoor();
+      o.directory = ra();
+      o.env = {"RA=" + ra()};
+      DoorProcess door(o);
+      const bool started = door.WaitFor("sKyFoRgE", 20000);
+      door.HangUp();
+      const int code = door.Wait(20000);
+      EXPECT_EQ(started, check.status != 1) << "the door's exit code " << code << "\n" << check.out;
     }
   }
 }
