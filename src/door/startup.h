@@ -14,5 +14,8 @@ void DetectBbs();
 void ReadExitInfo();
 void ReadDoorFile();
 void UpdateUserOnEntry();
+// Opens the caller's line unless the call is local or has no caller: at
+// start-up and again after every child program, on the same port both times.
+void OpenCallerLine();
 
 }  // namespace vorn
