@@ -12,8 +12,6 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "tools/tool_run.h"
-
 namespace vorn::test {
 
 namespace {
@@ -65,15 +63,18 @@ SysopTerminal::SysopTerminal(const SysopTerminalOptions& o) {
   static std::atomic<int> serial{0};
   socket_ = "vorn-test-" + std::to_string(getpid()) + "-" + std::to_string(serial++);
 
-  // The pane's shell runs the door and leaves its exit code behind.
-  std::string command = "cd " + ShellQuote(o.directory) + " && env";
-  for (const std::string& e : o.env) command += " " + ShellQuote(e);
-  for (const std::string& w : o.wrapper) command += " " + ShellQuote(w);
-  command += " " + ShellQuote(o.program);
-  for (const std::string& a : o.args) command += " " + ShellQuote(a);
-  command += "; echo $? > " + ShellQuote(scratch_.File("status"));
-
-  RunTmux({"new-session", "-d", "-s", "door", "-x", "80", "-y", "25", command});
+  // The pane runs the door and leaves its exit code behind; every word is
+  // passed as it stands (tmux runs a command of several words without a
+  // shell, and the small script takes them as its arguments).
+  std::vector<std::string> start = {
+      "new-session", "-d", "-s", "door", "-x", "80", "-y", "25",
+      "/bin/sh", "-c", "cd \"$1\" || exit 126; status=$2; shift 2; \"$@\"; echo $? > \"$status\"",
+      "sh", o.directory, scratch_.File("status"), "env"};
+  start.insert(start.end(), o.env.begin(), o.env.end());
+  start.insert(start.end(), o.wrapper.begin(), o.wrapper.end());
+  start.push_back(o.program);
+  start.insert(start.end(), o.args.begin(), o.args.end());
+  RunTmux(start);
   control_pid_ = Spawn(Tmux({"-C", "attach-session", "-t", "door"}), &control_out_, &control_in_);
   fcntl(control_out_, F_SETFL, fcntl(control_out_, F_GETFL) | O_NONBLOCK);
 }
