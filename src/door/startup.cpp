@@ -189,6 +189,16 @@ void UpdateUserOnEntry() {
   Check(useron.Close());
 }
 
+void OpenCallerLine() {
+  if (door.local_mode || door.exitinfo.user_name().empty()) return;
+  // DORINFO1.DEF names the port from 1 (COM1); when it names none (file
+  // missing, or a line too short) the caller is taken to be on COM1, the
+  // first line the host has.
+  const std::uint16_t port = door.com_port >= 1 ? door.com_port - 1 : 0;
+  SetComPort(port);
+  InitFossil();
+}
+
 void ClearStartupRecords() {
   door.host_config_read = false;
   door.exitinfo_loaded = false;
@@ -228,14 +238,7 @@ void DoorStartup() {
   door.shell_text_2 = "\r\n" + GetLanguageText(73) + "\r\n";
 
   door.local_mode = door.exitinfo.baud_rate() == 0;
-  if (!door.local_mode && !door.exitinfo.user_name().empty()) {
-    // DORINFO1.DEF names the port from 1 (COM1); when it names none (file
-    // missing, or a line too short) the caller is taken to be on COM1, the
-    // first line the host has.
-    const std::uint16_t port = door.com_port >= 1 ? door.com_port - 1 : 0;
-    SetComPort(port);
-    InitFossil();
-  }
+  OpenCallerLine();
 
   BindDoorDevice();
   MonitorCall();

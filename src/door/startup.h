@@ -14,6 +14,9 @@ void DetectBbs();
 void ReadExitInfo();
 void ReadDoorFile();
 void UpdateUserOnEntry();
+// Opens the caller's line unless the call is local or has no caller: at
+// start-up and again after every child program, on the same port both times.
+void OpenCallerLine();
 
 // The reading steps of start-up on their own, for a check of a node's
 // configuration that must change nothing: DoorStartup is ClearStartupRecords,
