@@ -52,8 +52,11 @@ void ToChannel(bool sysop, const std::string& text) {
 }
 
 // Waits for the caller's answer without reading the keyboard, until the
-// answer's time is up (or midnight, which counts as that too).
+// answer's time is up (or midnight, which counts as that too). This is not
+// the idle wait, which brings the sysop's screen up to date: what the request
+// has written is put there first.
 void WaitForCaller(std::uint32_t sent_at) {
+  if (Sys().display != nullptr) Sys().display->DrawNow();
   WakeTime wake(Sys().clock->Ticks());
   wake.AfterTicks(sent_at, kAnswerTicks + 1);
   wake.AfterTicks(sent_at, kTicksPerDay - sent_at % kTicksPerDay);

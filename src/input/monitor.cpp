@@ -72,6 +72,14 @@ void RestartIdleCount() {
   state.idle_mark = 0;
 }
 
+void ResumeMonitor() {
+  // Accounted here rather than at the next poll, where the whole wait would
+  // count as idle time and, once the time is no longer frozen, as minutes
+  // used.
+  AccountTicks();
+  RestartIdleCount();
+}
+
 void MonitorCall() {
   AccountTicks();
 
@@ -111,8 +119,12 @@ void MonitorWakeTime(WakeTime& wake) {
   // two of the next, as with a poll on every tick, so that the same ticks
   // go uncounted.
   wake.AfterTicks(last, last == 0 ? 1 : last < kTicksPerDay - 1 ? kTicksPerDay - 1 - last : 1);
-  // The next minute of the caller's time.
-  if (!door.time_frozen) wake.AfterTicks(last, kTicksPerMinute - state.time_ticks);
+  // The next minute of the caller's time (due at once when ticks were
+  // accounted without a monitoring step, after a child program).
+  if (!door.time_frozen) {
+    const std::uint32_t counted = state.time_ticks;
+    wake.AfterTicks(last, counted >= kTicksPerMinute ? 0 : kTicksPerMinute - counted);
+  }
   // The next report of inactivity. One that is due already waits for the
   // next poll that checks for it (a wait inside a key sequence runs only the
   // monitor).

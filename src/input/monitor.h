@@ -27,6 +27,10 @@ void CheckInactivity();
 void AdjustTimeLeft(std::int16_t n);
 // Both idle counters to 0.
 void RestartIdleCount();
+// After a wait the monitor did not see (a child program, a prompt that reads
+// the keyboard directly): the ticks until now are accounted at once, to the
+// caller's time unless it is frozen, and the idle count starts afresh.
+void ResumeMonitor();
 // Brings `wake` forward to the next tick at which a monitoring step has
 // something to do while nobody types: the next minute of the caller's time,
 // the next inactivity report, the clock of status page 4, midnight.

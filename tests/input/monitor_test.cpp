@@ -381,6 +381,7 @@ TEST_F(MonitorTest, TheNextActionOfTheMonitor) {
   } cases[] = {
       {"the next minute comes before the inactivity report", 0, 0, 0, false, true, 1, -1, kLast, 1092},
       {"a minute partly counted", 1000, 1000, 0, false, true, 1, -1, kLast, 92},
+      {"a minute counted outside a step is due", 1100, 0, 0, false, true, 1, -1, kLast, 0},
       {"frozen time: the inactivity report", 1000, 1000, 0, true, true, 1, -1, kLast, 93},
       {"a report made: the next one 1093 ticks on", 0, 2186, 2186, true, true, 1, -1, kLast, 1093},
       {"a report overdue waits for the poll that checks", 0, 1200, 0, false, true, 1, -1, kLast, 1092},
@@ -412,7 +413,7 @@ TEST_F(MonitorTest, TheNextActionOfTheMonitor) {
     // Looked at a few ticks later, the same moment is that much nearer.
     WakeTime later(c.last + 1);
     MonitorWakeTime(later);
-    EXPECT_EQ(later.ticks_ahead, c.ticks_ahead - 1);
+    EXPECT_EQ(later.ticks_ahead, c.ticks_ahead == 0 ? 0 : c.ticks_ahead - 1);
   }
 }
 
