@@ -1,4 +1,5 @@
-// What the benchmarks that drive the real door program share: a sample host
+// What the benchmarks share: percentiles, and for those that drive the real
+// door program, a sample host
 // system written by sample_system, the door started on it as the host starts
 // it (in the system directory, RA set, no local console) with the caller on a
 // socket pair, and the door's processor time and wake-ups as the kernel
@@ -9,6 +10,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,13 @@
 namespace vorn::bench {
 
 using Steady = std::chrono::steady_clock;
+
+// The value below which a share p (0 to 1) of `v` lies.
+inline double Percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  const std::size_t i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+  return v[std::min(i, v.size() - 1)];
+}
 
 inline std::string DoorProgram(int argc, char** argv, int at) {
   return argc > at ? argv[at] : VORN_BINARY_DIR "/valdorin";

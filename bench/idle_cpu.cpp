@@ -1,13 +1,15 @@
 // The processor time and the wake-ups of the door while it waits at the
 // choice bar, the real door program with the caller on a socket pair.
 //
-// Three figures, each over the same idle period (10 seconds) in which nobody
-// types, once the bar has been drawn and the door has settled:
+// The doors are started together and measured over the same period (a
+// minute, as the call monitor acts once a minute: a shorter period would
+// show nothing or a whole minute's wake-ups, by chance), in which nobody
+// types, once every bar has been drawn and the door has settled:
 //   - one door: processor time (schedstat: time on the processor) and
-//     wake-ups (voluntary context switches). Target: at most one wake-up in
-//     10 s and at most 0.1 ms, with no status page shown that changes with
-//     time (the customiser hides the bar).
-//   - 100 doors at once, each on its own sample system: their processor time
+//     wake-ups (voluntary context switches), per 10 s. Target: at most one
+//     wake-up and at most 0.1 ms per 10 s, with no status page shown that
+//     changes with time (the customiser hides the bar).
+//   - 100 more doors, each on its own sample system: their processor time
 //     together, as a share of one core. Target: below 0.1%.
 //   - one door with 100 KiB pasted by the caller, far more than it takes in
 //     (the bar reads a key, waits a tick and draws itself again): the pasted
@@ -113,7 +115,6 @@ bool AllAtTheBar(const std::vector<IdleDoor*>& doors) {
   return left == 0;
 }
 
-bool AtTheBar(IdleDoor& d) { return AllAtTheBar({&d}); }
 
 // What the doors used over `seconds` while their callers read what comes.
 struct Usage {
@@ -123,7 +124,8 @@ struct Usage {
   std::size_t bytes = 0;
 };
 
-Usage Measure(std::vector<IdleDoor*>& doors, int seconds) {
+// Each door's use over `seconds` while every caller reads what comes.
+std::vector<Usage> Measure(const std::vector<IdleDoor*>& doors, int seconds) {
   for (IdleDoor* d : doors) {
     d->sched0 = SchedNs(d->process->pid());
     d->wake0 = VoluntarySwitches(d->process->pid());
@@ -148,19 +150,33 @@ Usage Measure(std::vector<IdleDoor*>& doors, int seconds) {
       }
     }
   }
-  Usage u;
-  u.elapsed_s = std::chrono::duration<double>(Steady::now() - t0).count();
+  const double elapsed = std::chrono::duration<double>(Steady::now() - t0).count();
+  std::vector<Usage> each;
   for (std::size_t i = 0; i < doors.size(); ++i) {
     IdleDoor* d = doors[i];
-    u.cpu_ms += static_cast<double>(SchedNs(d->process->pid()) - d->sched0) / 1e6;
-    u.wakeups += VoluntarySwitches(d->process->pid()) - d->wake0;
-    u.bytes += d->received.size() - before[i];
+    Usage u;
+    u.elapsed_s = elapsed;
+    u.cpu_ms = static_cast<double>(SchedNs(d->process->pid()) - d->sched0) / 1e6;
+    u.wakeups = VoluntarySwitches(d->process->pid()) - d->wake0;
+    u.bytes = d->received.size() - before[i];
+    each.push_back(u);
   }
-  return u;
+  return each;
+}
+
+Usage Sum(const std::vector<Usage>& each, std::size_t from, std::size_t to) {
+  Usage sum;
+  for (std::size_t i = from; i < to; ++i) {
+    sum.cpu_ms += each[i].cpu_ms;
+    sum.wakeups += each[i].wakeups;
+    sum.bytes += each[i].bytes;
+    sum.elapsed_s = each[i].elapsed_s;
+  }
+  return sum;
 }
 
 // Hangs every caller up; true when every door then ended with exit code 0.
-bool HangUpAll(std::vector<IdleDoor*>& doors) {
+bool HangUpAll(const std::vector<IdleDoor*>& doors) {
   bool all = true;
   for (IdleDoor* d : doors) d->process->HangUp();
   for (IdleDoor* d : doors) all = d->process->Wait(30000) == 0 && all;
@@ -171,41 +187,30 @@ bool HangUpAll(std::vector<IdleDoor*>& doors) {
 
 int main(int argc, char** argv) {
   const std::string program = DoorProgram(argc, argv, 1);
-  const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+  const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
   const int count = argc > 3 ? std::max(1, std::atoi(argv[3])) : 100;
 
   long long bare_wakeups = 0;
-  const double bare_ms = BareTickLoopMs(seconds, bare_wakeups);
+  const double bare_ms = BareTickLoopMs(10, bare_wakeups);
 
-  // One door.
-  IdleDoor one;
-  if (!Start(one, program) || !AtTheBar(one)) return 2;
-  ReadFor(one.process->caller_fd(), one.received, 300);  // the rest of the bar
-  std::vector<IdleDoor*> just_one = {&one};
-  const Usage idle = Measure(just_one, seconds);
-  const bool one_ended = HangUpAll(just_one);
-
-  // Many doors at once.
-  std::vector<std::unique_ptr<IdleDoor>> many;
+  // One door, `count` more, and one the caller pastes into: all started at
+  // once and measured over the same period.
+  std::vector<std::unique_ptr<IdleDoor>> doors;
   std::vector<IdleDoor*> all;
-  for (int i = 0; i < count; ++i) {
-    many.push_back(std::make_unique<IdleDoor>());
-    if (!Start(*many.back(), program)) return 2;
-    all.push_back(many.back().get());
+  for (int i = 0; i < count + 2; ++i) {
+    doors.push_back(std::make_unique<IdleDoor>());
+    if (!Start(*doors.back(), program)) return 2;
+    all.push_back(doors.back().get());
   }
   if (!AllAtTheBar(all)) return 2;
-  for (IdleDoor* d : all) ReadFor(d->process->caller_fd(), d->received, 1);
   {
     pollfd none{-1, 0, 0};
-    poll(&none, 0, 300);  // every door settled at its bar
+    poll(&none, 0, 300);  // the rest of every bar; every door settled at it
   }
-  const Usage crowd = Measure(all, seconds);
-  const bool all_ended = HangUpAll(all);
+  for (IdleDoor* d : all) ReadFor(d->process->caller_fd(), d->received, 1);
 
-  // A paste of 100 KiB of keys that leave the bar where it is.
-  IdleDoor pasted;
-  if (!Start(pasted, program) || !AtTheBar(pasted)) return 2;
-  ReadFor(pasted.process->caller_fd(), pasted.received, 300);
+  // 100 KiB of keys that leave the bar where it is.
+  IdleDoor& pasted = *all.back();
   const std::string paste(100 * 1024, 'x');
   std::size_t sent = 0;
   while (sent < paste.size()) {
@@ -214,37 +219,43 @@ int main(int argc, char** argv) {
     if (n <= 0) break;  // the line holds no more: the rest would wait on the caller's side
     sent += static_cast<std::size_t>(n);
   }
-  std::vector<IdleDoor*> just_pasted = {&pasted};
   ReadFor(pasted.process->caller_fd(), pasted.received, 1000);  // the door takes in what it can
-  const Usage paste_use = Measure(just_pasted, seconds);
-  const bool pasted_ended = HangUpAll(just_pasted);
 
+  const std::vector<Usage> each = Measure(all, seconds);
+  const bool ended = HangUpAll(all);
+  const Usage idle = each[0];
+  const Usage crowd = Sum(each, 1, static_cast<std::size_t>(count) + 1);
+  const Usage paste_use = each.back();
+
+  const double per10 = 10 / idle.elapsed_s;
   const double crowd_share = crowd.cpu_ms / (crowd.elapsed_s * 1000) * 100;
-  std::printf("Doors waiting at the choice bar, callers on socket pairs, no console\n\n");
-  std::printf("one door, %d s idle (target: at most 0.100 ms and 1 wake-up)\n", seconds);
-  std::printf("  CPU time (schedstat)          %10.3f ms\n", idle.cpu_ms);
-  std::printf("  wake-ups (voluntary)          %10lld  (%.2f a second)\n", idle.wakeups,
-              static_cast<double>(idle.wakeups) / idle.elapsed_s);
+  std::printf("Doors waiting at the choice bar, callers on socket pairs, no console\n");
+  std::printf("measured together over %.1f s (the call monitor acts once a minute)\n\n",
+              idle.elapsed_s);
+  std::printf("one door (target: per 10 s at most 0.100 ms and 1 wake-up)\n");
+  std::printf("  CPU time (schedstat)          %10.3f ms = %.4f ms per 10 s\n", idle.cpu_ms,
+              idle.cpu_ms * per10);
+  std::printf("  wake-ups (voluntary)          %10lld  = %.2f per 10 s\n", idle.wakeups,
+              static_cast<double>(idle.wakeups) * per10);
   std::printf("  bytes sent while idle         %10zu\n", idle.bytes);
-  std::printf("%d doors at once, %d s idle (target: below 0.100%% of one core)\n", count, seconds);
+  std::printf("%d more doors at once (target: all together below 0.100%% of one core)\n", count);
   std::printf("  CPU time, all together        %10.3f ms = %.4f%% of one core\n", crowd.cpu_ms,
               crowd_share);
-  std::printf("  wake-ups, all together        %10lld  (%.2f a second)\n", crowd.wakeups,
+  std::printf("  wake-ups, all together        %10lld  = %.2f a second\n", crowd.wakeups,
               static_cast<double>(crowd.wakeups) / crowd.elapsed_s);
-  std::printf("one door with %zu KiB pasted, %d s (the idle figure beside it: %.3f ms)\n",
-              sent / 1024, seconds, idle.cpu_ms);
+  std::printf("one door with %zu KiB pasted (beside it, the idle door: %.3f ms)\n", sent / 1024,
+              idle.cpu_ms);
   std::printf("  CPU time (schedstat)          %10.3f ms = %.3f%% of one core\n", paste_use.cpu_ms,
               paste_use.cpu_ms / (paste_use.elapsed_s * 1000) * 100);
-  std::printf("  wake-ups (voluntary)          %10lld  (%.1f a second)\n", paste_use.wakeups,
+  std::printf("  wake-ups (voluntary)          %10lld  = %.1f a second\n", paste_use.wakeups,
               static_cast<double>(paste_use.wakeups) / paste_use.elapsed_s);
   std::printf("  bar redraws received          %10zu bytes\n", paste_use.bytes);
-  std::printf("every door ended after hang-up  %s\n",
-              one_ended && all_ended && pasted_ended ? "exit code 0" : "NOT IN ORDER");
-  std::printf("\nfor scale: a bare process waiting one tick at a time\n");
+  std::printf("every door ended after hang-up  %s\n", ended ? "exit code 0" : "NOT IN ORDER");
+  std::printf("\nfor scale: a bare process waiting one tick at a time, 10 s\n");
   std::printf("  CPU time (schedstat)          %10.3f ms  (%lld wake-ups)\n", bare_ms, bare_wakeups);
 
-  const bool met = idle.cpu_ms <= 0.1 && idle.wakeups <= seconds / 10 + (seconds < 10) &&
-                   crowd_share < 0.1 && one_ended && all_ended && pasted_ended;
+  const bool met = idle.cpu_ms * per10 <= 0.1 && static_cast<double>(idle.wakeups) * per10 <= 1.0 &&
+                   crowd_share < 0.1 && ended;
   std::printf("\n%s\n", met ? "target met" : "TARGET MISSED");
   return met ? 0 : 1;
 }

@@ -3,17 +3,17 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <signal.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -197,23 +197,28 @@ TEST(FdLink, FullBufferMakesSendWaitAndLosesNothing) {
   }
 }
 
+// Fills the link's buffer while the caller reads nothing, then sends `more`
+// bytes, which has to wait; `meanwhile` runs on another thread as it waits.
+void SendIntoAFullLine(FdLink& link, std::size_t more, const std::function<void()>& meanwhile) {
+  while (link.queued() < FdLink::kTxCapacity - 1) link.Send('x');
+  std::atomic<bool> waiting{false};
+  std::thread other([&] {
+    while (!waiting.load()) std::this_thread::yield();
+    meanwhile();
+  });
+  waiting = true;
+  SendText(link, std::string(more, 'y'));
+  other.join();
+}
+
 TEST(FdLink, SendGivesUpWaitingWhenTheCallerHangsUp) {
   SocketPair sp;
   sp.Shrink();
   FdLinkSetup setup;
   setup.read_fd = setup.write_fd = sp.door;
   FdLink link(setup);
-  while (link.queued() < FdLink::kTxCapacity - 1) link.Send('x');
-  // The buffer is full and the caller reads nothing: the next Send waits,
-  // until the caller goes away.
-  std::atomic<bool> waiting{false};
-  std::thread hangup([&] {
-    while (!waiting.load()) std::this_thread::yield();
-    sp.CloseCaller();
-  });
-  waiting = true;
-  SendText(link, std::string(2 * FdLink::kTxCapacity, 'x'));  // returns: no deadlock
-  hangup.join();
+  // The next Send waits, until the caller goes away: no deadlock.
+  SendIntoAFullLine(link, 2 * FdLink::kTxCapacity, [&] { sp.CloseCaller(); });
   EXPECT_FALSE(Carrier(link));
   EXPECT_EQ(link.queued(), 0u);
 }
@@ -597,15 +602,8 @@ TEST(FdLink, WaitsForTheCallerEndOnASignalledEnding) {
     FdLinkSetup setup;
     setup.read_fd = setup.write_fd = sp.door;
     FdLink link(setup);
-    while (link.queued() < FdLink::kTxCapacity - 1) link.Send('x');
-    std::atomic<bool> waiting{false};
-    std::thread signaller([&] {
-      while (!waiting.load()) std::this_thread::yield();
-      kill(getpid(), sig);
-    });
-    waiting = true;
-    SendText(link, std::string(FdLink::kTxCapacity, 'y'));  // returns once the signal came
-    signaller.join();
+    // Returns once the signal came.
+    SendIntoAFullLine(link, FdLink::kTxCapacity, [&] { kill(getpid(), sig); });
     EXPECT_TRUE(Carrier(link)) << sig;
     EXPECT_EQ(link.Receive(), 0) << "no byte is waited for after the signal";
   }
