@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "door/door_context.h"
+#include "platform/charset_link.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
 #include "rafiles/activity_log.h"
@@ -20,6 +21,35 @@ FossilState state;
 std::unique_ptr<Link> line;
 bool initialised = false;
 
+// The caller's character set is settled once a call, when the line is first
+// opened and before the door sends anything else: an ANSI terminal is asked
+// which set it shows unless the sysop named one. AVATAR and plain-text
+// terminals are CP437 terminals. A line opened again keeps the set.
+std::unique_ptr<Link> InCallerCharset(std::unique_ptr<Link> opened) {
+  std::string keys;
+  if (!state.charset_chosen) {
+    state.charset_chosen = true;
+    CharsetSetting setting = CharsetSetting::kCp437;
+    if (Sys().caller_charset != nullptr) {
+      std::string note;
+      setting = Sys().caller_charset(state.fossil_port, note);
+      if (!note.empty()) WriteLogLine(note);
+    }
+    if (!door.ansi_enabled || door.avatar_enabled) setting = CharsetSetting::kCp437;
+    state.charset = CallerCharset::kCp437;
+    if (setting == CharsetSetting::kUtf8) {
+      state.charset = CallerCharset::kUtf8;
+    } else if (setting == CharsetSetting::kAuto) {
+      ProbeResult probe = ProbeCharset(*opened, *Sys().clock);
+      state.charset = probe.set;
+      keys = std::move(probe.keys);
+    }
+  }
+  // A CP437 line with nothing kept back is the line itself.
+  if (state.charset == CallerCharset::kCp437 && keys.empty()) return opened;
+  return std::make_unique<CharsetLink>(std::move(opened), state.charset, keys);
+}
+
 }  // namespace
 
 FossilState& Fossil() { return state; }
@@ -32,13 +62,17 @@ void ResetFossil() {
 
 Link* CurrentLink() { return line.get(); }
 
+CallerCharset LineCharset() { return line ? state.charset : CallerCharset::kCp437; }
+
 void SetComPort(std::uint16_t port) { state.fossil_port = port; }
 
 void InitFossil() {
   if (state.fossil_port == kNoPort) return;
   if (!line) {
     std::string error;
-    if (Sys().open_link != nullptr) line = Sys().open_link(state.fossil_port, error);
+    std::unique_ptr<Link> opened;
+    if (Sys().open_link != nullptr) opened = Sys().open_link(state.fossil_port, error);
+    if (opened) line = InCallerCharset(std::move(opened));
     if (!line) {
       // The sysop learns from the log why the line did not open (its name
       // in VORN_COM<n>, the device's or the network's answer).

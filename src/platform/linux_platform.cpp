@@ -62,6 +62,7 @@ void InstallLinuxPlatform() {
   p.clock = d.clock.get();
   p.runner = d.runner.get();
   p.open_link = &OpenLinuxLink;
+  p.caller_charset = &LinuxCallerCharset;
   InstallSignalHandlers();
 }
 

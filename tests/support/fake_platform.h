@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/caller_charset.h"
 #include "platform/platform.h"
 
 namespace vorn::test {
@@ -119,6 +120,9 @@ struct FakePlatform {
   NullDisplay display;
   FakeRunner runner;
   FakeLine line;
+  // What the sysop asked for as the caller's character set: CP437 unless a
+  // test says otherwise, so that no line is probed unasked.
+  CharsetSetting charset_setting = CharsetSetting::kCp437;
 
   void Install();
   static FakePlatform* current;

@@ -1,0 +1,98 @@
+// The caller's line in the caller's character set: a Link over the line
+// that translates what the door sends and decodes what the caller types
+// (caller_charset.h), and the probe that asks an ANSI terminal which set it
+// shows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/caller_charset.h"
+#include "platform/platform.h"
+
+namespace vorn {
+
+// What the probe sends: a carriage return, one character of two bytes in
+// UTF-8 (e with acute, one cell wide everywhere), a cursor position request,
+// and the wipe of what the character drew (carriage return, clear to the end
+// of the line). A UTF-8 terminal moves one cell for the character, a CP437
+// terminal two.
+inline constexpr char kCharsetProbe[] = "\r\xC3\xA9\x1B[6n\r\x1B[K";
+
+// How long the probe waits for the answer: 19 ticks of the BIOS clock, about
+// 1.04 s. A terminal on the far side of a slow network answers well within
+// it; a terminal that does not answer costs the caller one second once.
+inline constexpr std::uint32_t kCharsetProbeTicks = 19;
+
+// At most this many of the caller's bytes are kept back during the probe;
+// a caller who sends more has sent no answer (the rest stays on the line).
+inline constexpr std::size_t kCharsetProbeKeep = 255;
+
+// The terminal's answer among the caller's bytes: ESC [ row ; column R. Takes
+// the caller's bytes one by one; those that turn out not to be the answer
+// go to `keys`, in order.
+class ProbeAnswer {
+ public:
+  enum class Result { kNone, kUtf8, kCp437 };
+  Result Take(std::uint8_t b, std::string& keys);
+  // The wait is over: what was held as a possible answer goes to `keys`.
+  void GiveUp(std::string& keys);
+
+ private:
+  void Drop(std::string& keys);
+  // 0 outside a report; 1 after ESC, 2 after "[", 3 in the row, 4 after ";",
+  // 5 in the column.
+  int state_ = 0;
+  std::string held_;
+  int digits_ = 0;
+  long column_ = 0;
+};
+
+struct ProbeResult {
+  CallerCharset set = CallerCharset::kCp437;
+  // The caller's bytes that came during the probe and were no answer.
+  std::string keys;
+};
+
+// Sends the probe on a freshly opened line and waits for the answer, through
+// the clock's idle wait, for at most kCharsetProbeTicks: a column moved by
+// one means UTF-8; by any other amount, no answer in time, a lost carrier or
+// more than kCharsetProbeKeep bytes without an answer mean CP437. Telnet
+// commands never reach it: the line has taken them out.
+ProbeResult ProbeCharset(Link& line, Clock& clock);
+
+class CharsetLink : public Link {
+ public:
+  // `keys` are bytes from the caller that come before what the line holds
+  // (those kept back by the probe), in the caller's set.
+  CharsetLink(std::unique_ptr<Link> line, CallerCharset set, const std::string& keys = {});
+
+  CallerCharset charset() const { return set_; }
+
+  std::uint16_t Status() override;
+  std::uint8_t Receive() override;
+  void Send(std::uint8_t byte) override;
+  void Send(const std::uint8_t* bytes, std::size_t n) override;
+  void Purge() override;
+  void SetDtr(bool raise) override { line_->SetDtr(raise); }
+  void Break(bool on) override { line_->Break(on); }
+  void Pump() override { line_->Pump(); }
+  int WaitFd() const override { return line_->WaitFd(); }
+  int WriteWaitFd() const override { return line_->WriteWaitFd(); }
+  std::string ChildSpec() const override { return line_->ChildSpec(); }
+
+ private:
+  bool Decoded() const { return head_ < keys_.size(); }
+  void Keep(int key);
+
+  std::unique_ptr<Link> line_;
+  CallerCharset set_;
+  Utf8Output output_;
+  Utf8KeyDecoder decoder_;
+  // Keys decoded and not yet taken: the probe's, then at most one at a time.
+  std::string keys_;
+  std::size_t head_ = 0;
+};
+
+}  // namespace vorn
