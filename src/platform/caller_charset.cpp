@@ -132,10 +132,11 @@ void Utf8Output::Command(std::uint8_t b, std::uint8_t*& out) {
   if (command_first_ == kCommand && command_length_ == 1) {
     const int length = CommandLength(b);
     if (length < 0) {
-      // No command: the Ctrl-V and this byte are text.
+      // No command: the Ctrl-V and this byte are text, as the AVATAR layer
+      // passes both on (this byte opens no command of its own).
       command_length_ = 0;
       Shown(kCommand, out);
-      Byte(b, out);
+      Shown(b, out);
       return;
     }
     *out++ = kCommand;

@@ -119,7 +119,8 @@ static std::unique_ptr<Link> OpenFakeLink(int port, std::string& error) {
   return std::make_unique<FakeLink>(line);
 }
 
-static CharsetSetting FakeCharsetSetting(int, std::string&) {
+static CharsetSetting FakeCharsetSetting(int, std::string& note) {
+  note = FakePlatform::current->charset_note;
   return FakePlatform::current->charset_setting;
 }
 

@@ -123,6 +123,7 @@ struct FakePlatform {
   // What the sysop asked for as the caller's character set: CP437 unless a
   // test says otherwise, so that no line is probed unasked.
   CharsetSetting charset_setting = CharsetSetting::kCp437;
+  std::string charset_note;  // what the reader says was wrong with the setting
 
   void Install();
   static FakePlatform* current;
