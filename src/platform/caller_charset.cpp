@@ -16,14 +16,18 @@ constexpr std::uint8_t kClearScreen = 0x0C;  // Ctrl-L
 constexpr std::uint8_t kCommand = 0x16;      // Ctrl-V
 constexpr std::uint8_t kRepeat = 0x19;       // Ctrl-Y
 
-// What a byte outside any sequence or command becomes, and which bytes open
-// one. Built once; the text path looks every byte up here.
+// What a byte outside any sequence or command becomes, as one word: its
+// UTF-8 bytes (at most three) in the low bytes, little-endian, and their
+// number in the top byte, 0 for the bytes that open a sequence or a command.
+// The text path loads one word a byte and stores it whole: no branch on the
+// length, and the top byte lands in the slack that the next character
+// overwrites.
 struct TextTable {
-  std::array<Utf8Glyph, 256> out;
-  std::array<bool, 256> opens;
+  std::array<std::uint32_t, 256> word;
+  std::uint32_t length(std::uint8_t b) const { return word[b] >> 24; }
 };
 
-const TextTable& Table() {
+const TextTable& MakeTable() {
   static const TextTable table = [] {
     TextTable t{};
     for (int i = 0; i < 256; ++i) {
@@ -31,17 +35,22 @@ const TextTable& Table() {
       // CR, LF, BS and BEL act on the local console as on the terminal;
       // printable ASCII is the same in both sets.
       const bool same = b == 0x07 || b == 0x08 || b == 0x0A || b == 0x0D || (b >= 0x20 && b < 0x7F);
-      if (same) {
-        t.out[i] = Utf8Glyph{{static_cast<char>(b), 0, 0}, 1};
-      } else {
-        t.out[i] = Cp437Glyph(b);
-      }
-      t.opens[i] = b == kEsc || b == kClearScreen || b == kCommand || b == kRepeat;
+      const Utf8Glyph g = same ? Utf8Glyph{{static_cast<char>(b), 0, 0}, 1} : Cp437Glyph(b);
+      std::uint32_t word = 0;
+      for (int k = g.len - 1; k >= 0; --k) word = (word << 8) | static_cast<std::uint8_t>(g.bytes[k]);
+      const bool opens = b == kEsc || b == kClearScreen || b == kCommand || b == kRepeat;
+      t.word[i] = word | (opens ? 0u : std::uint32_t{g.len} << 24);
     }
     return t;
   }();
   return table;
 }
+
+// Made before main, so that the per-byte path reads it without a guard.
+const TextTable& text_table = MakeTable();
+const TextTable& Table() { return text_table; }
+
+bool SequenceParameter(std::uint8_t b) { return b == '[' || b == ';' || (b >= '0' && b <= '9'); }
 
 // The length of the AVATAR command Ctrl-V `second`, as the AVATAR layer
 // gathers it; 0 for the repeat pattern, whose length its third byte gives,
@@ -61,14 +70,13 @@ int CommandLength(std::uint8_t second) {
 }
 
 void Put(std::uint8_t*& out, const Utf8Glyph& g) {
-  // Room() leaves three bytes for every byte: the whole glyph field is
-  // copied and only its length counted, which keeps the text path free of
-  // branches on the length.
-  std::memcpy(out, g.bytes, 3);
+  std::memcpy(out, g.bytes, g.len);
   out += g.len;
 }
 
 }  // namespace
+
+const std::uint32_t* const Utf8Output::kTextWords = text_table.word.data();
 
 bool ParseCharsetSetting(std::string_view text, CharsetSetting& setting) {
   if (text == "cp437") {
@@ -86,17 +94,41 @@ bool ParseCharsetSetting(std::string_view text, CharsetSetting& setting) {
 const char* CharsetValue(CallerCharset set) { return set == CallerCharset::kUtf8 ? "utf8" : "cp437"; }
 
 std::size_t Utf8Output::Translate(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
-  const TextTable& t = Table();
+  const std::uint32_t* words = kTextWords;
   std::uint8_t* o = out;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t b = in[i];
-    if (!escape_ && command_length_ == 0 && !t.opens[b]) {
-      Put(o, t.out[b]);
-    } else {
-      Byte(b, o);
+  std::size_t i = 0;
+  while (i < n) {
+    if (command_length_ == 0) {
+      if (!escape_) {
+        // The text path: a run of bytes that open nothing, a word from the
+        // table and one store a byte.
+        for (; i < n; ++i) {
+          const std::uint32_t word = words[in[i]];
+          if (word < (1u << 24)) break;
+          std::memcpy(o, &word, 4);
+          o += word >> 24;
+        }
+        if (i == n) break;
+        if (in[i] == kEsc) {
+          escape_ = true;
+          *o++ = kEsc;
+          ++i;
+        }
+      }
+      // The parameters of a sequence pass as they are.
+      for (; escape_ && i < n && SequenceParameter(in[i]); ++i) *o++ = in[i];
+      if (i == n) break;
     }
+    o = Rest(in[i++], o);
   }
   return static_cast<std::size_t>(o - out);
+}
+
+// Out of line and answering the new end, so that the text path keeps its
+// position in a register.
+__attribute__((noinline)) std::uint8_t* Utf8Output::Rest(std::uint8_t b, std::uint8_t* out) {
+  Byte(b, out);
+  return out;
 }
 
 void Utf8Output::Byte(std::uint8_t b, std::uint8_t*& out) {
@@ -167,7 +199,15 @@ void Utf8Output::Shown(std::uint8_t b, std::uint8_t*& out) {
       *out++ = b;
       return;
     }
-    Put(out, Table().out[b]);
+    const TextTable& t = Table();
+    if (t.length(b) == 0) {
+      // An AVATAR command byte passed on as text: a glyph like any other.
+      Put(out, Cp437Glyph(b));
+      return;
+    }
+    const std::uint32_t word = t.word[b];
+    std::memcpy(out, &word, 4);
+    out += t.length(b);
     return;
   }
   // Inside a sequence: ESC starts a new one, "[", digits and ";" go on with
@@ -175,7 +215,7 @@ void Utf8Output::Shown(std::uint8_t b, std::uint8_t*& out) {
   // part of the sequence whatever it is; a terminal would act on a control
   // byte there and go on with the sequence, so such a byte goes out as CAN,
   // which ends the sequence on the terminal and shows nothing.
-  if (b == kEsc || b == '[' || b == ';' || (b >= '0' && b <= '9')) {
+  if (b == kEsc || SequenceParameter(b)) {
     *out++ = b;
     return;
   }

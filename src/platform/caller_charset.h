@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace vorn {
@@ -34,17 +35,43 @@ const char* CharsetValue(CallerCharset set);
 // a glyph on the local screen and goes out as that glyph in UTF-8.
 class Utf8Output {
  public:
-  // Room the output of n bytes may take: three bytes a byte, and the glyph
-  // of a Ctrl-V held back from the call before.
-  static constexpr std::size_t Room(std::size_t n) { return 3 * n + 3; }
+  // Room the output of n bytes may take: three bytes a byte, the glyph of a
+  // Ctrl-V held back from the call before, and one byte that the text path
+  // may write past its last character.
+  static constexpr std::size_t Room(std::size_t n) { return 3 * n + 4; }
 
   // Translates n bytes into `out` (Room(n) bytes); answers the length.
   std::size_t Translate(const std::uint8_t* in, std::size_t n, std::uint8_t* out);
+
+  // One byte (Room(1) bytes), the door's most frequent send: a byte of a
+  // sequence or what a code wrote. Text and sequence parameters inline.
+  std::size_t TranslateOne(std::uint8_t b, std::uint8_t* out) {
+    if (command_length_ == 0) {
+      if (!escape_) {
+        const std::uint32_t word = kTextWords[b];
+        if (word >= (1u << 24)) {
+          std::memcpy(out, &word, 4);
+          return word >> 24;
+        }
+      } else if (b == '[' || b == ';' || (b >= '0' && b <= '9')) {
+        *out = b;
+        return 1;
+      }
+    }
+    return Translate(&b, 1, out);
+  }
+
+  // What a byte outside any sequence or command becomes, as one word: its
+  // UTF-8 bytes (at most three) in the low bytes, little-endian, and their
+  // number in the top byte; 0 there for the bytes that open a sequence or a
+  // command. Made before main.
+  static const std::uint32_t* const kTextWords;
 
   // The output was discarded: an AVATAR command it was in is gone with it.
   void Discarded() { command_length_ = 0; }
 
  private:
+  std::uint8_t* Rest(std::uint8_t b, std::uint8_t* out);
   void Byte(std::uint8_t b, std::uint8_t*& out);
   void Command(std::uint8_t b, std::uint8_t*& out);
   void Shown(std::uint8_t b, std::uint8_t*& out);

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "door/door_context.h"
-#include "platform/charset_link.h"
+#include "platform/charset_layer.h"
 #include "platform/console.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"

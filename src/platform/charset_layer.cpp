@@ -1,4 +1,4 @@
-#include "platform/charset_link.h"
+#include "platform/charset_layer.h"
 
 namespace vorn {
 
@@ -114,17 +114,17 @@ ProbeResult ProbeCharset(Link& line, Clock& clock) {
   return r;
 }
 
-// --- the line in the caller's set ----------------------------------------------
+// --- the layer ---------------------------------------------------------------
 
-CharsetLink::CharsetLink(std::unique_ptr<Link> line, CallerCharset set, const std::string& keys)
-    : line_(std::move(line)), set_(set) {
+CharsetLayer::CharsetLayer(CallerCharset set, const std::string& keys)
+    : set_(set), out_(new std::uint8_t[Utf8Output::Room(kPiece)]) {
   for (char c : keys) {
     const auto b = static_cast<std::uint8_t>(c);
     Keep(set_ == CallerCharset::kUtf8 ? decoder_.Take(b) : b);
   }
 }
 
-void CharsetLink::Keep(int key) {
+void CharsetLayer::Keep(int key) {
   if (key < 0) return;
   if (!Decoded()) {
     keys_.clear();
@@ -133,65 +133,58 @@ void CharsetLink::Keep(int key) {
   keys_.push_back(static_cast<char>(key));
 }
 
-std::uint16_t CharsetLink::Status() {
-  std::uint16_t bits = line_->Status();
-  if (Decoded()) return bits | kStatusDataReady;
-  if (set_ == CallerCharset::kCp437) return bits;
-  // Data is ready when a whole key is: the bytes of a character, or the
-  // bytes that are dropped, are taken off the line here.
-  while ((bits & kStatusDataReady) != 0) {
-    Keep(decoder_.Take(line_->Receive()));
-    if (Decoded()) return bits;
-    bits = line_->Status();
+bool CharsetLayer::KeyWaiting(Link& line) {
+  if (Decoded()) return true;
+  if (set_ == CallerCharset::kCp437) return (line.Status() & kStatusDataReady) != 0;
+  while ((line.Status() & kStatusDataReady) != 0) {
+    Keep(decoder_.Take(line.Receive()));
+    if (Decoded()) return true;
   }
-  return bits;
+  return false;
 }
 
-std::uint8_t CharsetLink::Receive() {
+std::uint8_t CharsetLayer::Receive(Link& line) {
   if (Decoded()) return static_cast<std::uint8_t>(keys_[head_++]);
-  if (set_ == CallerCharset::kCp437) return line_->Receive();
+  if (set_ == CallerCharset::kCp437) return line.Receive();
   for (;;) {
-    const int key = decoder_.Take(line_->Receive());
+    const int key = decoder_.Take(line.Receive());
     if (key >= 0) return static_cast<std::uint8_t>(key);
     // A line that is gone answers 0, which is a key; this is for a line
     // that answers anything else without carrier.
-    if ((line_->Status() & kStatusCarrier) == 0) return 0;
+    if ((line.Status() & kStatusCarrier) == 0) return 0;
   }
 }
 
-void CharsetLink::Send(std::uint8_t byte) {
+void CharsetLayer::Send(Link& line, std::uint8_t byte) {
   if (set_ == CallerCharset::kCp437) {
-    line_->Send(byte);
+    line.Send(byte);
     return;
   }
   std::uint8_t out[Utf8Output::Room(1)];
-  const std::size_t n = output_.Translate(&byte, 1, out);
+  const std::size_t n = output_.TranslateOne(byte, out);
   if (n == 1) {
-    line_->Send(out[0]);
+    line.Send(out[0]);
   } else if (n > 1) {
-    line_->Send(out, n);
+    line.Send(out, n);
   }
 }
 
-void CharsetLink::Send(const std::uint8_t* bytes, std::size_t n) {
+void CharsetLayer::Send(Link& line, const std::uint8_t* bytes, std::size_t n) {
   if (set_ == CallerCharset::kCp437) {
-    line_->Send(bytes, n);
+    line.Send(bytes, n);
     return;
   }
-  constexpr std::size_t kPiece = 1024;
-  std::uint8_t out[Utf8Output::Room(kPiece)];
+  if (n == 1) {
+    Send(line, *bytes);
+    return;
+  }
   while (n > 0) {
     const std::size_t piece = n < kPiece ? n : kPiece;
-    const std::size_t len = output_.Translate(bytes, piece, out);
-    if (len > 0) line_->Send(out, len);
+    const std::size_t len = output_.Translate(bytes, piece, out_.get());
+    if (len > 0) line.Send(out_.get(), len);
     bytes += piece;
     n -= piece;
   }
-}
-
-void CharsetLink::Purge() {
-  output_.Discarded();
-  line_->Purge();
 }
 
 }  // namespace vorn

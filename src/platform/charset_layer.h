@@ -1,7 +1,7 @@
-// The caller's line in the caller's character set: a Link over the line
-// that translates what the door sends and decodes what the caller types
-// (caller_charset.h), and the probe that asks an ANSI terminal which set it
-// shows.
+// The caller's character set at the edge of the line: the layer through
+// which the door sends to and reads from the line of a caller whose set is
+// not its own (caller_charset.h), and the probe that asks an ANSI terminal
+// which set it shows.
 #pragma once
 
 #include <cstdint>
@@ -62,37 +62,44 @@ struct ProbeResult {
 // commands never reach it: the line has taken them out.
 ProbeResult ProbeCharset(Link& line, Clock& clock);
 
-class CharsetLink : public Link {
+// Between the door and the line: what the door sends goes out in the
+// caller's set, what the caller types comes in as CP437 keys, and the keys
+// the probe kept back come first. Not a line of its own: the door asks the
+// line itself for its carrier and its output, and this layer only for keys.
+class CharsetLayer {
  public:
   // `keys` are bytes from the caller that come before what the line holds
   // (those kept back by the probe), in the caller's set.
-  CharsetLink(std::unique_ptr<Link> line, CallerCharset set, const std::string& keys = {});
+  explicit CharsetLayer(CallerCharset set, const std::string& keys = {});
 
   CallerCharset charset() const { return set_; }
 
-  std::uint16_t Status() override;
-  std::uint8_t Receive() override;
-  void Send(std::uint8_t byte) override;
-  void Send(const std::uint8_t* bytes, std::size_t n) override;
-  void Purge() override;
-  void SetDtr(bool raise) override { line_->SetDtr(raise); }
-  void Break(bool on) override { line_->Break(on); }
-  void Pump() override { line_->Pump(); }
-  int WaitFd() const override { return line_->WaitFd(); }
-  int WriteWaitFd() const override { return line_->WriteWaitFd(); }
-  std::string ChildSpec() const override { return line_->ChildSpec(); }
+  void Send(Link& line, std::uint8_t byte);
+  void Send(Link& line, const std::uint8_t* bytes, std::size_t n);
+  // A whole key is waiting. The bytes of a character are taken off the
+  // line as they come; those that make no key are dropped there.
+  bool KeyWaiting(Link& line);
+  // The next key; waits for one as the line does.
+  std::uint8_t Receive(Link& line);
+  // The line's output was discarded.
+  void Discarded() { output_.Discarded(); }
+  // Nothing is kept back and nothing is translated: the line alone would do.
+  bool Idle() const { return set_ == CallerCharset::kCp437 && !Decoded(); }
 
  private:
+  static constexpr std::size_t kPiece = 1024;
+
   bool Decoded() const { return head_ < keys_.size(); }
   void Keep(int key);
 
-  std::unique_ptr<Link> line_;
   CallerCharset set_;
   Utf8Output output_;
   Utf8KeyDecoder decoder_;
   // Keys decoded and not yet taken: the probe's, then at most one at a time.
   std::string keys_;
   std::size_t head_ = 0;
+  // The translated output of up to kPiece bytes, made once.
+  std::unique_ptr<std::uint8_t[]> out_;
 };
 
 }  // namespace vorn

@@ -1,7 +1,7 @@
 // Asking the caller's terminal for its character set, and the line in that
 // set: the answers a terminal may give (or not), on the in-memory line with
 // the fake clock and once over a real telnet connection.
-#include "platform/charset_link.h"
+#include "platform/charset_layer.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -203,53 +203,59 @@ TEST(CharsetProbe, TelnetCommandsInsideTheAnswerAreHandledAsAlways) {
   close(caller);
 }
 
-// --- the line in the caller's set ----------------------------------------------
+// --- the layer between the door and the line ------------------------------------
 
-TEST(CharsetLink, AUtf8CallerIsSentGlyphsAndHisKeysComeAsCp437) {
+std::string Keys(CharsetLayer& layer, Link& line) {
+  std::string keys;
+  while (layer.KeyWaiting(line)) keys.push_back(static_cast<char>(layer.Receive(line)));
+  return keys;
+}
+
+TEST(CharsetLayer, AUtf8CallerIsSentGlyphsAndHisKeysComeAsCp437) {
   FakeLine line;
-  CharsetLink link(std::make_unique<FakeLink>(line), CallerCharset::kUtf8);
-  link.Send(0xC9);
+  FakeLink link(line);
+  CharsetLayer layer(CallerCharset::kUtf8);
+  layer.Send(link, 0xC9);
   const std::uint8_t text[] = {0x1E, ' ', 0x1B, '[', '1', 'm', 0xAF};
-  link.Send(text, sizeof text);
+  layer.Send(link, text, sizeof text);
   EXPECT_EQ(line.from_door, "\u2554\u25B2 \x1b[1m\u00BB");
 
   // A character cut across reads is no key until its rest has come.
   line.Send("\xE2\x95");
-  EXPECT_EQ(link.Status() & kStatusDataReady, 0);
+  EXPECT_FALSE(layer.KeyWaiting(link));
+  EXPECT_TRUE(line.to_door.empty()) << "taken off the line";
   line.Send("\x94\xE2\x82\xAC" "q");
-  ASSERT_NE(link.Status() & kStatusDataReady, 0);
-  EXPECT_EQ(link.Receive(), 0xC9);
-  ASSERT_NE(link.Status() & kStatusDataReady, 0) << "the euro sign is dropped";
-  EXPECT_EQ(link.Receive(), 'q');
-  EXPECT_EQ(link.Status() & kStatusDataReady, 0);
+  EXPECT_EQ(Keys(layer, link), "\xC9q") << "the euro sign is dropped";
 }
 
-TEST(CharsetLink, TheKeysKeptBackComeFirstInTheCallersSet) {
+TEST(CharsetLayer, TheKeysKeptBackComeFirstInTheCallersSet) {
   FakeLine line;
+  FakeLink link(line);
   line.Send("\xA9z");
-  CharsetLink utf8(std::make_unique<FakeLink>(line), CallerCharset::kUtf8, "a\xC3");
-  std::string keys;
-  while (utf8.Status() & kStatusDataReady) keys.push_back(static_cast<char>(utf8.Receive()));
-  EXPECT_EQ(keys, "a\x82z") << "a character begun during the probe ends on the line";
+  CharsetLayer utf8(CallerCharset::kUtf8, "a\xC3");
+  EXPECT_EQ(Keys(utf8, link), "a\x82z") << "a character begun during the probe ends on the line";
 
   FakeLine line2;
+  FakeLink link2(line2);
   line2.Send("\xB3");
-  CharsetLink cp437(std::make_unique<FakeLink>(line2), CallerCharset::kCp437, "\xC9");
+  CharsetLayer cp437(CallerCharset::kCp437, "\xC9");
+  EXPECT_FALSE(cp437.Idle());
   const std::uint8_t box = 0xC4;
-  cp437.Send(&box, 1);
+  cp437.Send(link2, &box, 1);
   EXPECT_EQ(line2.from_door, "\xC4");
-  keys.clear();
-  while (cp437.Status() & kStatusDataReady) keys.push_back(static_cast<char>(cp437.Receive()));
-  EXPECT_EQ(keys, "\xC9\xB3");
+  EXPECT_EQ(cp437.Receive(link2), 0xC9);
+  EXPECT_TRUE(cp437.Idle()) << "nothing more to give: the line alone will do";
+  EXPECT_EQ(Keys(cp437, link2), "\xB3");
 }
 
-TEST(CharsetLink, AReceiveOnALostLineEnds) {
+TEST(CharsetLayer, AReceiveOnALostLineEnds) {
   FakeLine line;
+  FakeLink link(line);
   line.Send("\xE2");
   line.carrier = false;
   line.on_empty = [&line] { line.Send(std::string(1, '\0')); };
-  CharsetLink link(std::make_unique<FakeLink>(line), CallerCharset::kUtf8);
-  EXPECT_EQ(link.Receive(), 0);
+  CharsetLayer layer(CallerCharset::kUtf8);
+  EXPECT_EQ(layer.Receive(link), 0);
 }
 
 }  // namespace
