@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "platform/avatar_commands.h"
 #include "platform/cp437.h"
 
 namespace vorn {
@@ -51,23 +52,6 @@ const TextTable& text_table = MakeTable();
 const TextTable& Table() { return text_table; }
 
 bool SequenceParameter(std::uint8_t b) { return b == '[' || b == ';' || (b >= '0' && b <= '9'); }
-
-// The length of the AVATAR command Ctrl-V `second`, as the AVATAR layer
-// gathers it; 0 for the repeat pattern, whose length its third byte gives,
-// and -1 when `second` makes no command.
-int CommandLength(std::uint8_t second) {
-  switch (second) {
-    case 0x01: return 3;
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x09: case 0x0E:
-      return 2;
-    case 0x08: return 4;
-    case 0x0A: case 0x0B: return 7;
-    case 0x0C: return 5;
-    case 0x0D: return 6;
-    case 0x19: return 0;
-    default: return -1;
-  }
-}
 
 void Put(std::uint8_t*& out, const Utf8Glyph& g) {
   std::memcpy(out, g.bytes, g.len);
@@ -162,7 +146,7 @@ void Utf8Output::Byte(std::uint8_t b, std::uint8_t*& out) {
 
 void Utf8Output::Command(std::uint8_t b, std::uint8_t*& out) {
   if (command_first_ == kCommand && command_length_ == 1) {
-    const int length = CommandLength(b);
+    const int length = AvatarCommandLength(b);
     if (length < 0) {
       // No command: the Ctrl-V and this byte are text, as the AVATAR layer
       // passes both on (this byte opens no command of its own).

@@ -228,6 +228,25 @@ TEST_F(Utf8CallerTest, TheCallerSeesCellForCellWhatTheSysopSees) {
   EXPECT_EQ(ReadFile(exit_file), "0\n");
 }
 
+TEST(CharsetProbeCallTest, HalfAnAnswerThenAHangUpEndsTheCallAsALostCarrier) {
+  TempDir root;
+  WriteSample(root);
+  DoorProcessOptions o;
+  o.program = root.path() + "/door/valdorin";
+  o.directory = root.path() + "/RA";
+  o.env = {"RA=" + root.path() + "/RA", "VORN_CHARSET=auto"};
+  DoorProcess door(o);
+  ASSERT_TRUE(door.WaitFor(kCharsetProbe, kTimeoutMs)) << door.Received();
+  door.Send("\x1b[1;");
+  door.HangUp();
+  const auto hung_up = SteadyClock::now();
+  EXPECT_EQ(door.Wait(kTimeoutMs), 0);
+  EXPECT_LT(SteadyClock::now() - hung_up, std::chrono::seconds(5))
+      << "the probe gives up with the carrier, not after a wait of its own";
+  const std::string log = ReadFile(root.path() + "/RA/RA.LOG");
+  EXPECT_NE(log.find("Carrier lost."), std::string::npos) << log;
+}
+
 #ifdef VORN_HAVE_VTERM
 
 // libvterm as a CP437 terminal: 8-bit, each byte of the high half one cell.
