@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +25,7 @@
 #include "platform/charset_layer.h"
 #include "support/door_process.h"
 #include "support/temp_dir.h"
+#include "support/sysop_terminal.h"
 #include "support/tmux_screen.h"
 
 #ifdef VORN_HAVE_VTERM
@@ -153,8 +155,8 @@ class Utf8CallerTest : public ::testing::Test {
   bool WaitScreens(const std::function<bool()>& ready, int ms = kTimeoutMs) {
     const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-      caller_ = tmux_.Screen("caller");
-      sysop_ = tmux_.Screen("sysop");
+      caller_ = ParseCapture(caller_terminal_->ScreenWithColours());
+      sysop_ = ParseCapture(sysop_terminal_->ScreenWithColours());
       if (ready()) return true;
       if (SteadyClock::now() > end) return false;
       relay_.WaitForTraffic(50);
@@ -179,53 +181,60 @@ class Utf8CallerTest : public ::testing::Test {
 
   TempDir root_;
   Relay relay_;
-  TmuxServer tmux_;
+  std::unique_ptr<SysopTerminal> caller_terminal_, sysop_terminal_;
   TerminalScreen caller_{}, sysop_{};
 };
 
 TEST_F(Utf8CallerTest, TheCallerSeesCellForCellWhatTheSysopSees) {
   WriteSample(root_);
   const std::string ra = root_.path() + "/RA";
-  const std::string exit_file = root_.File("exit_code");
-  // The door as the host starts it, its line the relay's connection; its
-  // console is the pane's terminal. VORN_CHARSET unset: the door asks.
-  root_.Write("door.sh", "cd '" + ra + "' || exit 99\n" +
-                             "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(relay_.door_port) +
-                             " || exit 98\n"
-                             "unset VORN_CHARSET VORN_CONSOLE\n"
-                             "RA='" + ra + "' VORN_COM1=fd:3,telnet '" + root_.path() +
-                             "/door/valdorin'\n"
-                             "echo $? > '" + exit_file + "'\n");
-  ASSERT_TRUE(tmux_.Start("caller", "telnet 127.0.0.1 " + std::to_string(relay_.caller_port)));
+
+  // The caller: Debian's telnet client on a terminal of its own.
+  SysopTerminalOptions caller;
+  caller.program = "telnet";
+  caller.args = {"127.0.0.1", std::to_string(relay_.caller_port)};
+  caller.directory = root_.path();
+  caller_terminal_ = std::make_unique<SysopTerminal>(caller);
   ASSERT_TRUE(relay_.WaitForCaller(kTimeoutMs));
-  ASSERT_TRUE(tmux_.Start("sysop", "bash " + root_.File("door.sh")));
+
+  // The door as the host starts it, its line the relay's connection (opened
+  // by bash as descriptor 3), its console the sysop's terminal. VORN_CHARSET
+  // unset: the door asks the caller's terminal.
+  SysopTerminalOptions door;
+  door.program = "bash";
+  door.args = {"-c", "exec 3<>\"/dev/tcp/127.0.0.1/$0\" && exec \"$1\"",
+               std::to_string(relay_.door_port), root_.path() + "/door/valdorin"};
+  door.directory = ra;
+  door.wrapper = {"-u", "VORN_CHARSET", "-u", "VORN_CONSOLE", "RA=" + ra, "VORN_COM1=fd:3,telnet"};
+  sysop_terminal_ = std::make_unique<SysopTerminal>(door);
 
   SCOPED_TRACE("at the bar");
   ExpectSameScreens("[CUSTOM]");
   EXPECT_TRUE(Shows(caller_, "\u2554\u2550\u2550")) << "the box of the screen file, in UTF-8";
 
-  tmux_.Keys("caller", {"s"});
+  caller_terminal_->Type("s");
   ExpectSameScreens("[SETUP]");
-  tmux_.Keys("caller", {"Enter"});
+  caller_terminal_->Press("Enter");
   SCOPED_TRACE("in the selection list");
   ExpectSameScreens("custom login.");
   EXPECT_TRUE(Shows(caller_, "[\u25B2/\u25BC]")) << "the arrows, pictures of control bytes";
   // The caller's keys from his UTF-8 terminal: down the list and unmark.
-  tmux_.Keys("caller", {"Down", "Space"});
+  caller_terminal_->Press("Down");
+  caller_terminal_->Press("Space");
   ExpectSameScreens("[ ] [Check for new mail]");
 
   SCOPED_TRACE("after a status page is drawn");
-  tmux_.Keys("sysop", {"F7"});
+  sysop_terminal_->Press("F7");
   ASSERT_TRUE(WaitScreens([&] { return RowText(sysop_, 25).rfind("Charset : UTF-8", 0) == 0; }))
       << RowText(sysop_, 25);
   // The bar is the sysop's alone: the rows above it are the caller's.
   ExpectSameScreens("custom login.", 23);
 
-  tmux_.Keys("caller", {"Escape"});
+  caller_terminal_->Press("Escape");
   ExpectSameScreens("[CUSTOM]", 23);
-  tmux_.Keys("caller", {"y", "Enter"});
-  ASSERT_TRUE(WaitScreens([&] { return fs::exists(exit_file) && !ReadFile(exit_file).empty(); }));
-  EXPECT_EQ(ReadFile(exit_file), "0\n");
+  caller_terminal_->Type("y");
+  caller_terminal_->Press("Enter");
+  EXPECT_EQ(sysop_terminal_->Wait(kTimeoutMs), 0);
 }
 
 TEST(CharsetProbeCallTest, HalfAnAnswerThenAHangUpEndsTheCallAsALostCarrier) {

@@ -177,7 +177,9 @@ TEST(LinuxCallerCharset, TheSuffixWinsOverTheVariableWhichWinsOverAuto) {
     std::string note;
     EXPECT_EQ(LinuxCallerCharset(1, note), c.set);
     EXPECT_EQ(!note.empty(), c.noted) << note;
-    if (c.noted) EXPECT_NE(note.find("VORN_CHARSET=" + *c.charset), std::string::npos) << note;
+    if (c.noted) {
+      EXPECT_NE(note.find("VORN_CHARSET=" + *c.charset), std::string::npos) << note;
+    }
   }
 }
 

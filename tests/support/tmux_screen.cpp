@@ -1,14 +1,8 @@
 #include "support/tmux_screen.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <utility>
 #include <cstdio>
-#include <sstream>
+#include <utility>
+#include <vector>
 
 namespace vorn::test {
 
@@ -184,66 +178,6 @@ std::string SideBySide(const TerminalScreen& a, const TerminalScreen& b) {
   std::string out;
   for (int r = 1; r <= 25; ++r) out += RowText(a, r) + "|" + RowText(b, r) + "\n";
   return out;
-}
-
-TmuxServer::TmuxServer() {
-  static std::atomic<int> count{0};
-  socket_ = "vorn-test-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
-}
-
-TmuxServer::~TmuxServer() { Run({"kill-server"}); }
-
-std::string TmuxServer::Run(const std::vector<std::string>& args, int* status) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return {};
-  std::vector<std::string> all = {"tmux", "-u", "-L", socket_, "-f", "/dev/null"};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : all) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 0);
-    ::dup2(null, 2);
-    ::execvp("tmux", argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string text;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n > 0) {
-      text.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      break;
-    }
-  }
-  ::close(out[0]);
-  int st = -1;
-  if (pid > 0) ::waitpid(pid, &st, 0);
-  if (status != nullptr) *status = st;
-  return text;
-}
-
-bool TmuxServer::Start(const std::string& session, const std::string& command) {
-  int status = -1;
-  Run({"new-session", "-d", "-s", session, "-x", "80", "-y", "25", command, ";", "set-option", "-g",
-       "status", "off", ";", "set-option", "-g", "remain-on-exit", "on"},
-      &status);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-TerminalScreen TmuxServer::Screen(const std::string& session) {
-  return ParseCapture(Run({"capture-pane", "-p", "-e", "-N", "-t", session}));
-}
-
-void TmuxServer::Keys(const std::string& session, const std::vector<std::string>& keys) {
-  std::vector<std::string> args = {"send-keys", "-t", session};
-  args.insert(args.end(), keys.begin(), keys.end());
-  Run(args);
 }
 
 }  // namespace vorn::test

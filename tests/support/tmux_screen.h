@@ -1,12 +1,11 @@
-// Real terminals for end-to-end tests: a tmux server of the test's own (its
-// own -L socket name, no configuration file), whose sessions are 80 x 25
-// terminals with no status bar, and their screens read back as cells.
+// A tmux pane's screen read back as cells, character and colour, so that two
+// terminals' screens can be compared cell for cell (SysopTerminal runs the
+// panes).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace vorn::test {
 
@@ -34,24 +33,5 @@ std::string SideBySide(const TerminalScreen& a, const TerminalScreen& b);
 
 // Row r (from 1) as UTF-8 text.
 std::string RowText(const TerminalScreen& s, int r);
-
-class TmuxServer {
- public:
-  TmuxServer();
-  ~TmuxServer();
-  TmuxServer(const TmuxServer&) = delete;
-  TmuxServer& operator=(const TmuxServer&) = delete;
-
-  // A detached session running `command` (through the shell) on an 80 x 25
-  // terminal; true when it started.
-  bool Start(const std::string& session, const std::string& command);
-  TerminalScreen Screen(const std::string& session);
-  // send-keys: each entry a key name ("Enter", "F7", "Down") or text.
-  void Keys(const std::string& session, const std::vector<std::string>& keys);
-
- private:
-  std::string Run(const std::vector<std::string>& args, int* status = nullptr);
-  std::string socket_;
-};
 
 }  // namespace vorn::test
