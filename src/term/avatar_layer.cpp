@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "link/fossil.h"
+#include "platform/avatar_commands.h"
 #include "platform/console.h"
 #include "term/encoder.h"
 #include "term/local_screen.h"
@@ -28,22 +29,12 @@ std::size_t CompleteLength() {
   if (b[0] == kClearScreen) return 1;
   if (b[0] == kRepeat) return 3;
   if (state.length < 2) return 0;
-  switch (b[1]) {
-    case 0x01: return 3;
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x09: case 0x0E:
-      return 2;
-    case 0x08: return 4;
-    case 0x0A: case 0x0B: return 7;
-    case 0x0C: return 5;
-    case 0x0D: return 6;
-    case 0x19: return state.length < 3 ? 0 : std::size_t{b[2]} + 4;
-    default: return 0;
-  }
+  const int length = AvatarCommandLength(b[1]);
+  if (length == 0) return state.length < 3 ? 0 : std::size_t{b[2]} + 4;
+  return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
 
-bool KnownCommand(std::uint8_t second) {
-  return (second >= 0x01 && second <= 0x0E) || second == 0x19;
-}
+bool KnownCommand(std::uint8_t second) { return AvatarCommandLength(second) >= 0; }
 
 // Moves the cursor by one cell inside the window; at the window's edge the
 // move does nothing (the console ignores a position outside the window).

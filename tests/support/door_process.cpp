@@ -53,6 +53,9 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     env_strings.push_back(entry);
   };
   set("VORN_CONSOLE=none");
+  // The scripted caller is a CP437 terminal that answers no probe: unless a
+  // test asks for another, the door sends it exactly what such a caller gets.
+  set("VORN_CHARSET=cp437");
   if (options.caller_line) set("VORN_COM1=fd:" + std::to_string(kChildLineFd));
   for (const std::string& e : options.env) set(e);
   std::vector<char*> envp;
