@@ -54,7 +54,9 @@ void ReleaseTimeSlice(bool wake_for_keys, std::uint32_t from_tick, std::uint32_t
   Link* link = CurrentLink();
   if (link != nullptr) {
     if (!door.local_mode && keys.caller_key_queue.size() < kKeyQueueFillLimit) {
-      if (link->Status() & kStatusDataReady) wake.Within(0);
+      // Bytes already taken in (by the line, or held by its character set)
+      // are read by the next poll: no wait.
+      if (CharWaiting()) wake.Within(0);
       fds.link_fd = link->WaitFd();
     } else {
       // Only a hang-up: what the caller sent beyond the queue stays in the
