@@ -21,25 +21,7 @@ constexpr std::uint8_t kClearScreen = 0x0C;  // Ctrl-L
 constexpr std::uint8_t kCommand = 0x16;      // Ctrl-V
 constexpr std::uint8_t kRepeat = 0x19;       // Ctrl-Y
 
-// The length at which the gathered command is complete; 0 while that is not
-// known yet or the command is none.
-std::size_t CompleteLength() {
-  const auto& b = state.bytes;
-  if (b[0] == kClearScreen) return 1;
-  if (b[0] == kRepeat) return 3;
-  if (state.length < 2) return 0;
-  switch (b[1]) {
-    case 0x01: return 3;
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x09: case 0x0E:
-      return 2;
-    case 0x08: return 4;
-    case 0x0A: case 0x0B: return 7;
-    case 0x0C: return 5;
-    case 0x0D: return 6;
-    case 0x19: return state.length < 3 ? 0 : std::size_t{b[2]} + 4;
-    default: return 0;
-  }
-}
+std::size_t CompleteLength() { return AvatarCommandLength(state.bytes.data(), state.length); }
 
 bool KnownCommand(std::uint8_t second) {
   return (second >= 0x01 && second <= 0x0E) || second == 0x19;
@@ -174,6 +156,24 @@ void Perform() {
 }
 
 }  // namespace
+
+std::size_t AvatarCommandLength(const std::uint8_t* b, std::size_t n) {
+  if (n == 0) return 0;
+  if (b[0] == kClearScreen) return 1;
+  if (b[0] == kRepeat) return 3;
+  if (b[0] != kCommand || n < 2) return 0;
+  switch (b[1]) {
+    case 0x01: return 3;
+    case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x09: case 0x0E:
+      return 2;
+    case 0x08: return 4;
+    case 0x0A: case 0x0B: return 7;
+    case 0x0C: return 5;
+    case 0x0D: return 6;
+    case 0x19: return n < 3 ? 0 : std::size_t{b[2]} + 4;
+    default: return 0;
+  }
+}
 
 AvatarLayerState& AvatarState() { return state; }
 bool InsertMode() { return state.insert_mode; }
