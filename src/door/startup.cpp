@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "door/door_context.h"
+#include "door/fault_ending.h"
 #include "door/host_config.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
@@ -250,7 +251,11 @@ void DoorStartup() {
     ReadExitInfo();
     ReadDoorFile();
   }
+  // From here on a fault still hands the caller back; again once the
+  // language (the month names of the log line) is loaded.
+  ArmFaultEnding();
   LoadLanguage();
+  ArmFaultEnding();
   door.chat_start_text = GetLanguageText(69);
   door.chat_end_text = GetLanguageText(71);
   door.shell_text_1 = "\r\n" + GetLanguageText(72) + "\r\n";

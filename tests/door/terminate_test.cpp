@@ -11,7 +11,7 @@ namespace vorn::test {
 namespace {
 
 __attribute__((noinline)) void FaultWhereNothingMayThrow() noexcept {
-  volatile int* nowhere = nullptr;
+  volatile int* volatile nowhere = nullptr;
   *nowhere = 1;
 }
 
