@@ -210,14 +210,15 @@ TEST_F(ShutdownTest, RunAsProgramTakesHeapExhaustionAsRunTimeError203) {
 // Fault signals: a bad memory access and a division by zero inside the door
 // are run-time errors 216 and 200, and still hand the caller back in order.
 // The security level changed during the call, as a sysop key would: the
-// framework's copy is what goes back.
-void StartedThenTouchesNoMemory() {
+// framework's copy is what goes back. The faults are the processor's: the
+// sanitizers, which would stop the program first, do not check them.
+__attribute__((no_sanitize("address", "undefined"))) void StartedThenTouchesNoMemory() {
   StartedThenReturns();
   door.exitinfo.set_security_level(200);
   volatile int* volatile nowhere = nullptr;
   *nowhere = 1;
 }
-void StartedThenDividesByZero() {
+__attribute__((no_sanitize("address", "undefined"))) void StartedThenDividesByZero() {
   StartedThenReturns();
   door.exitinfo.set_security_level(200);
   // Both volatile: with a constant 1 the compiler divides without dividing.

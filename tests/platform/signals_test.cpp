@@ -39,8 +39,12 @@ class SignalsTest : public ::testing::Test {
   }
 };
 
-// Volatile throughout, so the optimiser keeps the faulting instruction.
-__attribute__((noinline)) void WriteThroughNull() {
+// The processor's own faults: volatile throughout, so the optimiser keeps
+// the faulting instruction, and not checked by the sanitizers, which would
+// stop the program before the processor could fault.
+#define HARDWARE_FAULT __attribute__((noinline, no_sanitize("address", "undefined")))
+
+HARDWARE_FAULT void WriteThroughNull() {
   volatile int* volatile p = nullptr;
   *p = 42;
 }
@@ -53,7 +57,7 @@ __attribute__((noinline)) void Raise(int sig) {
   fn(sig);
 }
 
-__attribute__((noinline)) void DivideByZero() {
+HARDWARE_FAULT void DivideByZero() {
   volatile int zero = 0;
   volatile int seven = 7;
   g_quotient = seven / zero;
