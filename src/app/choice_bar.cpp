@@ -74,7 +74,7 @@ void RunChoiceBar() {
   LoginCustomiserState& c = Customiser();
   for (;;) {
     ClearScreen();
-    ShowDisplayFile(c.home_dir + "valdorin.ans", "s", 0);
+    ShowDisplayFile(CustomiserScreenFile(), "s", 0);
     if (!c.title_text.empty()) PlayTitleAnimation();
     door.key_hook_table[0x48] = &NoHook;
     door.key_hook_table[0x50] = &NoHook;
@@ -143,7 +143,7 @@ void PatchMenu(int choice) {
   // it is.
   while (!c.menu_file.AtEnd()) {
     Check(c.menu_file.ReadRecord(c.menu_record.data()));
-    if (c.menu_record.item_type() <= 4) continue;
+    if (!c.menu_record.is_action_item()) continue;
     bool marked = false;
     if (choice == kChoiceCustom) {
       if (c.item_count < INT16_MAX) ++c.item_count;

@@ -18,6 +18,8 @@ struct MenuRecord : ByteRecord<kMenuRecordSize> {
   VORN_FIELD_U8(item_type, 0)
   VORN_FIELD_STR(display_text, 131, 135)
   VORN_FIELD_STR(hot_key, 267, 8)
+  // An item that does something (types above 4): its hot key is rewritten.
+  bool is_action_item() const { return item_type() > 4; }
 };
 
 // choice values
@@ -40,6 +42,9 @@ struct LoginCustomiserState {
   std::int16_t hilite_colour = 0;
   std::int16_t text_colour = 0;
   std::int16_t bar_colour = 0;
+  // The six configuration lines as read, and how many the file had.
+  std::array<std::string, 6> config_lines;
+  int config_line_count = 0;
   RecordFile menu_file{kMenuRecordSize};
   MenuRecord menu_record;
   int choice = kChoiceCustom;
@@ -59,9 +64,18 @@ void ProgramBody();
 
 // Entry and configuration.
 void CustomiserMain();
+// ra_env from RA, home_dir from the program's directory.
+void TakeCustomiserDirs();
+// Where the customiser opens EXITINFO.BBS (the first that opens), its
+// configuration file and its screen file.
+std::array<std::string, 2> CustomiserExitInfoPaths();
+std::string CustomiserConfigPath();
+std::string CustomiserScreenFile();
 void OpenCustomiserExitInfo();
 void ReadCustomiserConfig();
 std::int16_t ConfigNumber(const std::string& line);
+// The same, false when the line is not a number (ConfigNumber then gives 0).
+bool ParseConfigNumber(const std::string& line, std::int16_t& number);
 void PlayTitleAnimation();
 
 // Choice bar and menu patching.

@@ -44,12 +44,7 @@ void CustomiserMain() {
   c.title_text = "Valdorin \xFE sKyFoRgE`f0: ";
   DoorStartup();
   ShowStatusPage(10);
-  const char* ra = std::getenv("RA");
-  c.ra_env = ra != nullptr ? ra : "";
-  // The directory of the running program, in directory form, as start-up
-  // took it from the program's own path up to its last separator, whatever
-  // the file's name is.
-  c.home_dir = door.program_dir;
+  TakeCustomiserDirs();
   OpenCustomiserExitInfo();
   ReadCustomiserConfig();
   if (c.menu_file.Open(c.menu_file_name, FileAccess::ReadWrite, FileShare::Compat) != 0) {
@@ -59,12 +54,30 @@ void CustomiserMain() {
   RunChoiceBar();
 }
 
+void TakeCustomiserDirs() {
+  LoginCustomiserState& c = Customiser();
+  const char* ra = std::getenv("RA");
+  c.ra_env = ra != nullptr ? ra : "";
+  // The directory of the running program, in directory form, as start-up
+  // took it from the program's own path up to its last separator, whatever
+  // the file's name is.
+  c.home_dir = door.program_dir;
+}
+
+std::array<std::string, 2> CustomiserExitInfoPaths() {
+  return {Customiser().ra_env + "\\exitinfo.bbs", "exitinfo.bbs"};
+}
+
+std::string CustomiserConfigPath() { return Customiser().home_dir + "VALDORIN.CFG"; }
+std::string CustomiserScreenFile() { return Customiser().home_dir + "valdorin.ans"; }
+
 void OpenCustomiserExitInfo() {
   LoginCustomiserState& c = Customiser();
   if (c.exitinfo_file.IsOpen()) c.exitinfo_file.Close();
-  c.exitinfo_file_name = c.ra_env + "\\exitinfo.bbs";
+  const std::array<std::string, 2> paths = CustomiserExitInfoPaths();
+  c.exitinfo_file_name = paths[0];
   if (c.exitinfo_file.Open(c.exitinfo_file_name, FileAccess::ReadWrite, FileShare::Compat) != 0) {
-    c.exitinfo_file_name = "exitinfo.bbs";
+    c.exitinfo_file_name = paths[1];
     if (c.exitinfo_file.Open(c.exitinfo_file_name, FileAccess::ReadWrite, FileShare::Compat) !=
         0) {
       ErrorLines({" ", "Error! Can not find: EXITINFO.BBS", " ",
@@ -77,6 +90,12 @@ void OpenCustomiserExitInfo() {
 }
 
 std::int16_t ConfigNumber(const std::string& line) {
+  std::int16_t value = 0;
+  return ParseConfigNumber(line, value) ? value : 0;
+}
+
+bool ParseConfigNumber(const std::string& line, std::int16_t& number) {
+  number = 0;
   std::size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   bool negative = false;
@@ -88,7 +107,7 @@ std::int16_t ConfigNumber(const std::string& line) {
     negative = line[i] == '-';
     ++i;
   }
-  if (i == line.size()) return 0;
+  if (i == line.size()) return false;
   std::int64_t value = 0;
   for (; i < line.size(); ++i) {
     const char ch = line[i];
@@ -100,30 +119,34 @@ std::int16_t ConfigNumber(const std::string& line) {
     } else if (base == 16 && ch >= 'A' && ch <= 'F') {
       digit = ch - 'A' + 10;
     } else {
-      return 0;  // trailing blanks, letters: not a number
+      return false;  // trailing blanks, letters: not a number
     }
     value = value * base + digit;
     // Beyond 32 bits the line is not a number at all.
-    if (value > 0xFFFFFFFFll) return 0;
+    if (value > 0xFFFFFFFFll) return false;
   }
   if (negative) value = -value;
   // A number is kept as its 16-bit value.
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+  number = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+  return true;
 }
 
 void ReadCustomiserConfig() {
   LoginCustomiserState& c = Customiser();
   TextFile cfg;
-  if (cfg.OpenRead(c.home_dir + "VALDORIN.CFG") != 0) {
-    ErrorLines({" ", "Error! Can not find:  " + c.home_dir + "VALDORIN.CFG", " ",
+  if (cfg.OpenRead(CustomiserConfigPath()) != 0) {
+    ErrorLines({" ", "Error! Can not find:  " + CustomiserConfigPath(), " ",
                 "Be sure that VALDORIN.CFG exists in path"});
   }
-  std::string lines[6];
+  std::array<std::string, 6>& lines = c.config_lines;
+  c.config_line_count = 0;
   for (std::string& line : lines) {
     int error = 0;
     if (!cfg.ReadLine(line, &error)) {
       Check(error);
       line.clear();  // a file with fewer lines: empty text, number 0
+    } else {
+      ++c.config_line_count;
     }
   }
   cfg.Close();

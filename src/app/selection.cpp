@@ -117,7 +117,7 @@ void RunSelectionSetup() {
   while (!c.menu_file.AtEnd() && c.item_count < kListedItems) {
     const std::int64_t record = c.menu_file.RecordPosition();
     Check(c.menu_file.ReadRecord(c.menu_record.data()));
-    if (c.menu_record.item_type() <= 4) continue;
+    if (!c.menu_record.is_action_item()) continue;
     ++c.item_count;
     c.item_records[c.item_count] = static_cast<std::int32_t>(record);
     OutWrite("`y" + Num(c.item_count + 1) + ":`x22:`f8:[`f" + t + ":");

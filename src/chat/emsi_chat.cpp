@@ -50,8 +50,11 @@ void ToChannel(bool sysop, const std::string& text) {
   }
 }
 
-// Waits a little for the caller's answer without reading the keyboard.
+// Waits a little for the caller's answer without reading the keyboard. This
+// is not the idle wait, which brings the sysop's screen up to date: what the
+// request has written is put there first.
 void WaitForCaller() {
+  if (Sys().display != nullptr) Sys().display->DrawNow();
   WaitSet fds;
   if (Link* link = CurrentLink()) fds.link_fd = link->WaitFd();
   Sys().clock->WaitForInput(55, fds);

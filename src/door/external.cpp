@@ -178,11 +178,10 @@ void RunExternal(const std::string& command) {
   if (!program.empty() && Sys().runner != nullptr) Sys().runner->Run(program, args, env);
   if (Sys().display != nullptr) Sys().display->Refresh(true);
 
-  if (!door.local_mode && !door.exitinfo.user_name().empty()) {
-    SetComPort(static_cast<std::uint16_t>(door.com_port - 1));
-    InitFossil();
-  }
-  RestartIdleCount();
+  OpenCallerLine();
+  // The time is still frozen here: what the child took is never counted, as
+  // time used or as inactivity.
+  ResumeMonitor();
   ChangeDirectoryOrFail(saved_dir);
   ReadExitInfo();
   if (clear_chat) door.exitinfo.set_wants_chat(false);

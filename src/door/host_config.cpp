@@ -17,9 +17,11 @@ namespace {
 
 // Opens the file for reading with deny-write sharing from the start
 // directory, else from the host directory.
-bool OpenFromStartOrHost(DosFile& file, const std::string& start_name, const std::string& host_name) {
-  if (file.Open(door.start_dir + start_name, FileAccess::Read, FileShare::DenyWrite) == 0) return true;
-  return file.Open(door.ra_dir + host_name, FileAccess::Read, FileShare::DenyWrite) == 0;
+bool OpenFromStartOrHost(DosFile& file, const StartOrHostPaths& paths) {
+  for (const std::string& path : paths) {
+    if (file.Open(path, FileAccess::Read, FileShare::DenyWrite) == 0) return true;
+  }
+  return false;
 }
 
 // Reads up to `size` bytes of an open file into `image` (a shorter file
@@ -33,6 +35,10 @@ void ReadImage(DosFile& file, std::uint8_t* image, std::size_t size) {
 
 }  // namespace
 
+StartOrHostPaths ConfigRaPaths() { return {door.start_dir + "Config.Ra", door.ra_dir + "Config.RA"}; }
+StartOrHostPaths ModemRaPaths() { return {door.start_dir + "Modem.Ra", door.ra_dir + "Modem.RA"}; }
+StartOrHostPaths LimitsRaPaths() { return {door.start_dir + "LIMITS.RA", door.ra_dir + "LIMITS.RA"}; }
+
 void PresetHostConfigColours() {
   HostConfig& c = door.host_config;
   c.SetU8(1522, 7);
@@ -45,8 +51,12 @@ void PresetHostConfigColours() {
 }
 
 void ReadHostConfig() {
+  if (ReadConfigRa()) ReadModemRa();
+}
+
+bool ReadConfigRa() {
   DosFile config;
-  if (OpenFromStartOrHost(config, "Config.Ra", "Config.RA")) {
+  if (OpenFromStartOrHost(config, ConfigRaPaths())) {
     ReadImage(config, door.host_config.data(), kHostConfigSize);
     door.host_config_read = true;
   } else {
@@ -58,11 +68,14 @@ void ReadHostConfig() {
 
   if (door.host_config.config_version() < 0x0200) {
     door.bbs_type = kBbsNone;
-    return;
+    return false;
   }
+  return true;
+}
 
+void ReadModemRa() {
   DosFile modem;
-  if (!OpenFromStartOrHost(modem, "Modem.Ra", "Modem.RA")) {
+  if (!OpenFromStartOrHost(modem, ModemRaPaths())) {
     OutWriteLn("\xFE Error opening MODEM.RA");
     return;
   }
@@ -73,7 +86,7 @@ void ReadHostConfig() {
 void ApplySecurityLimits(std::uint16_t new_level) {
   ExitInfoRecord& e = door.exitinfo;
   DosFile limits;
-  if (OpenFromStartOrHost(limits, "LIMITS.RA", "LIMITS.RA")) {
+  if (OpenFromStartOrHost(limits, LimitsRaPaths())) {
     LimitsRecord best;  // all zero: no record applies
     LimitsRecord record;
     for (;;) {

@@ -32,8 +32,8 @@ namespace {
   if (error != 0) RunError(error);
 }
 
-// The value of an environment variable whose name is matched without regard
-// to case, as DOS keeps them; empty when it is not set.
+}  // namespace
+
 std::string EnvNoCase(const std::string& name) {
   if (const char* exact = std::getenv(name.c_str())) return exact;
   const std::string wanted = UpCase(name);
@@ -45,12 +45,11 @@ std::string EnvNoCase(const std::string& name) {
   return {};
 }
 
-// Where DORINFO1.DEF lies: the node's own directory on a multi-line host.
-std::string DoorFileDir() {
-  return door.host_config.multi_line() ? door.start_dir : door.ra_dir;
+// DORINFO1.DEF lies in the node's own directory on a multi-line host.
+std::string DoorInfoPath() {
+  return (door.host_config.multi_line() ? door.start_dir : door.ra_dir) + "DorInfo1.Def";
 }
-
-}  // namespace
+std::string UserOnPath() { return door.ra_dir + "UserOn.BBS"; }
 
 void DoorModuleInit() {
   // The exit procedure is not a hook here: RunAsProgram runs it once at
@@ -81,13 +80,16 @@ bool FileInDirOrEnv(const std::string& file_name, const std::string& env_name) {
   return DirectoryHasEntry(dir, file_name);
 }
 
-void DetectBbs() {
+bool LocateHost() {
   door.bbs_type = kBbsNone;
-  if (FileInDirOrEnv("Config.RA", "RA")) {
-    door.bbs_type = kBbsRemoteAccess;
-    door.ra_dir = DirWithBackslash(EnvNoCase("RA"));
-    ReadHostConfig();
-  }
+  if (!FileInDirOrEnv("Config.RA", "RA")) return false;
+  door.bbs_type = kBbsRemoteAccess;
+  door.ra_dir = DirWithBackslash(EnvNoCase("RA"));
+  return true;
+}
+
+void DetectBbs() {
+  if (LocateHost()) ReadHostConfig();
   if (door.bbs_type == kBbsNone) {
     // Written before the door device is bound: the sysop alone sees it.
     if (door.host_config_read) {
@@ -119,9 +121,14 @@ void ReadExitInfo() {
 }
 
 void ReadDoorFile() {
+  ReadDorInfo();
+  FindUserOnEntry();
+}
+
+void ReadDorInfo() {
   {
     TextFile dorinfo;
-    if (dorinfo.OpenRead(DoorFileDir() + "DorInfo1.Def") == 0) {
+    if (dorinfo.OpenRead(DoorInfoPath()) == 0) {
       std::string line;
       for (int i = 0; i < 4; ++i) {
         int error = 0;
@@ -140,9 +147,11 @@ void ReadDoorFile() {
       dorinfo.Close();
     }
   }
+}
 
+void FindUserOnEntry() {
   RecordFile useron(kUseronSize);
-  if (useron.Open(door.ra_dir + "UserOn.BBS", FileAccess::Read, FileShare::DenyNone) != 0) return;
+  if (useron.Open(UserOnPath(), FileAccess::Read, FileShare::DenyNone) != 0) return;
   UseronRecord record;
   const std::string& name = door.exitinfo.user_name();
   while (!useron.AtEnd()) {
@@ -190,7 +199,7 @@ void UpdateUserOnEntry() {
   // a guessed position would overwrite another node's entry.
   if (!door.useron_found) return;
   RecordFile useron(kUseronSize);
-  if (useron.Open(door.ra_dir + "UserOn.BBS", FileAccess::ReadWrite, FileShare::DenyNone) != 0) {
+  if (useron.Open(UserOnPath(), FileAccess::ReadWrite, FileShare::DenyNone) != 0) {
     return;
   }
   // The host and other nodes rewrite the table while the door runs: the
@@ -223,9 +232,17 @@ void UpdateUserOnEntry() {
   Check(useron.Close());
 }
 
-void DoorStartup() {
-  // Ctrl-Break on the local keyboard is a key here, never a signal: there is
-  // no check to switch off.
+void OpenCallerLine() {
+  if (door.local_mode || door.exitinfo.user_name().empty()) return;
+  // DORINFO1.DEF names the port from 1 (COM1); when it names none (file
+  // missing, or a line too short) the caller is taken to be on COM1, the
+  // first line the host has.
+  const std::uint16_t port = door.com_port >= 1 ? door.com_port - 1 : 0;
+  SetComPort(port);
+  InitFossil();
+}
+
+void ClearStartupRecords() {
   door.host_config_read = false;
   door.exitinfo_loaded = false;
   door.door_file_read = false;
@@ -236,6 +253,12 @@ void DoorStartup() {
   SetLogFileName(CutTo(door.program_dir + "VORN.LOG", 60));
   PresetHostConfigColours();
   door.ansi_enabled = true;
+}
+
+void DoorStartup() {
+  // Ctrl-Break on the local keyboard is a key here, never a signal: there is
+  // no check to switch off.
+  ClearStartupRecords();
   DetectBbs();
   Timing().direct_video = door.host_config.direct_video() && !Timing().multitasker_present;
   Timing().snow_check = door.host_config.snow_check();
@@ -262,14 +285,7 @@ void DoorStartup() {
   door.shell_text_2 = "\r\n" + GetLanguageText(73) + "\r\n";
 
   door.local_mode = door.exitinfo.baud_rate() == 0;
-  if (!door.local_mode && !door.exitinfo.user_name().empty()) {
-    // DORINFO1.DEF names the port from 1 (COM1); when it names none (file
-    // missing, or a line too short) the caller is taken to be on COM1, the
-    // first line the host has.
-    const std::uint16_t port = door.com_port >= 1 ? door.com_port - 1 : 0;
-    SetComPort(port);
-    InitFossil();
-  }
+  OpenCallerLine();
 
   BindDoorDevice();
   MonitorCall();

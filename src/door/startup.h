@@ -14,5 +14,29 @@ void DetectBbs();
 void ReadExitInfo();
 void ReadDoorFile();
 void UpdateUserOnEntry();
+// Opens the caller's line unless the call is local or has no caller: at
+// start-up and again after every child program, on the same port both times.
+void OpenCallerLine();
+
+// The reading steps of start-up on their own, for a check of a node's
+// configuration that must change nothing: DoorStartup is ClearStartupRecords,
+// then DetectBbs (LocateHost, then ReadHostConfig), ...; ReadDoorFile is
+// ReadDorInfo, then FindUserOnEntry.
+//
+// Zero-fills the record images and puts the presets in (the EXITINFO.BBS
+// path in the start directory, the log name in the program directory, the
+// colours of CONFIG.RA).
+void ClearStartupRecords();
+// Looks for CONFIG.RA in the current directory, then in the directory RA
+// names; when found, the host is Remote Access and ra_dir is RA's directory.
+bool LocateHost();
+void ReadDorInfo();
+void FindUserOnEntry();
+// Where start-up reads DORINFO1.DEF and USERON.BBS.
+std::string DoorInfoPath();
+std::string UserOnPath();
+// The value of an environment variable whose name is matched without regard
+// to case, as DOS keeps them; empty when it is not set.
+std::string EnvNoCase(const std::string& name);
 
 }  // namespace vorn

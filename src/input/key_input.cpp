@@ -155,8 +155,16 @@ std::uint8_t ReadLocalKeyByte() {
     bios_pending_scan = -1;
     return scan;
   }
+  // The prompts that read here wait past the idle wait, which is where the
+  // sysop's terminal is otherwise brought up to date: what they have drawn,
+  // and the echo of each key typed so far, is put on it before the wait.
+  if (Sys().display != nullptr) Sys().display->DrawNow();
   const PcKey key = Sys().keyboard->ReadKey();
   if (key.ascii == 0) bios_pending_scan = key.scan;
+  // The monitor did not run while the prompt waited: the time until now is
+  // counted, and the key the sysop typed starts the idle count afresh, as any
+  // key from either side does.
+  if (door.door_started) ResumeMonitor();
   return key.ascii;
 }
 

@@ -35,7 +35,9 @@ namespace vorn {
 
 // The local keyboard as single bytes, as the BIOS read of a key gives them:
 // an extended key is 00h and then its scan code. Used where the sysop's
-// prompts read the keyboard directly, bypassing the queues.
+// prompts read the keyboard directly, bypassing the queues and the monitor:
+// the screen is drawn before each wait, and each key counts the time since
+// the last poll and starts the idle count afresh.
 bool LocalKeyWaiting();
 std::uint8_t ReadLocalKeyByte();
 

@@ -72,6 +72,14 @@ void RestartIdleCount() {
   state.idle_mark = 0;
 }
 
+void ResumeMonitor() {
+  // Accounted here rather than at the next poll, where the whole wait would
+  // count as idle time and, once the time is no longer frozen, as minutes
+  // used.
+  AccountTicks();
+  RestartIdleCount();
+}
+
 void MonitorCall() {
   AccountTicks();
 

@@ -25,6 +25,10 @@ void CheckInactivity();
 void AdjustTimeLeft(std::int16_t n);
 // Both idle counters to 0.
 void RestartIdleCount();
+// After a wait the monitor did not see (a child program, a prompt that reads
+// the keyboard directly): the ticks until now are accounted at once, to the
+// caller's time unless it is frozen, and the idle count starts afresh.
+void ResumeMonitor();
 
 void DefaultMinuteHook(std::uint16_t minutes_left);
 bool DefaultIdleHook(std::uint16_t idle_minutes);

@@ -36,14 +36,6 @@ void WritePromptRow(int row, const std::string& text) {
   ConsoleSetTextAttr(kept);
 }
 
-// The prompts read the keyboard directly, past the key queues and the
-// monitor; the sysop's terminal is brought up to date before each wait so
-// that the prompt is on screen.
-std::uint8_t ReadPromptByte() {
-  if (Sys().display != nullptr) Sys().display->Refresh(false);
-  return ReadLocalKeyByte();
-}
-
 template <int N>
 void ConfiguredCommandKey() {
   SysopConfiguredCommand(N);
@@ -149,7 +141,7 @@ void SysopPagingOptions() {
   WritePromptRow(25, "");
   std::uint8_t key;
   do {
-    key = static_cast<std::uint8_t>(UpCaseChar(static_cast<char>(ReadPromptByte())));
+    key = static_cast<std::uint8_t>(UpCaseChar(static_cast<char>(ReadLocalKeyByte())));
   } while (key != kEsc && key != 'H' && key != 'O' && key != 'N');
   if (key == 'H') SetPageStatus(1);
   if (key == 'O') SetPageStatus(2);
@@ -166,7 +158,7 @@ void SysopChangeSecurity() {
   do {
     WritePromptRow(24, "Enter new security: " + NumberToText(static_cast<std::int32_t>(v)) + "_");
     do {
-      key = ReadPromptByte();
+      key = ReadLocalKeyByte();
     } while (key != kBs && key != kCr && key != kEsc && !(key >= '0' && key <= '9'));
     // The first digit typed replaces the old value.
     if (first && key != kBs && key != kCr) v = 0;

@@ -14,7 +14,7 @@
 
 namespace vorn {
 
-int ListenForCaller(const std::string& host, int port, std::string& error) {
+int BindForCaller(const std::string& host, int port, std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -38,13 +38,24 @@ int ListenForCaller(const std::string& host, int port, std::string& error) {
     }
     const int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(fd, a->ai_addr, a->ai_addrlen) == 0 && listen(fd, 1) == 0) break;
+    if (bind(fd, a->ai_addr, a->ai_addrlen) == 0) break;
     last_errno = errno;
     close(fd);
     fd = -1;
   }
   freeaddrinfo(found);
   if (fd < 0) error = "cannot listen on " + where + ": " + std::strerror(last_errno);
+  return fd;
+}
+
+int ListenForCaller(const std::string& host, int port, std::string& error) {
+  const int fd = BindForCaller(host, port, error);
+  if (fd < 0) return -1;
+  if (listen(fd, 1) != 0) {
+    error = "cannot listen on " + host + ":" + std::to_string(port) + ": " + std::strerror(errno);
+    close(fd);
+    return -1;
+  }
   return fd;
 }
 

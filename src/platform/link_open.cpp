@@ -187,26 +187,30 @@ std::unique_ptr<Link> OpenStdioLink(bool telnet, std::string& error) {
   return MakeInherited(0, 1, telnet);
 }
 
-std::unique_ptr<Link> OpenFdLink(int read_fd, int write_fd, bool telnet, std::string& error) {
+bool CheckFdLine(int read_fd, int write_fd, std::string& error) {
   const int r = AccessMode(read_fd), w = AccessMode(write_fd);
   if (r < 0 || w < 0) {
     error = "descriptor " + std::to_string(r < 0 ? read_fd : write_fd) + " is not open";
-    return nullptr;
+    return false;
   }
   if (read_fd == write_fd && r != O_RDWR) {
     error = "descriptor " + std::to_string(read_fd) + " is not open for reading and writing";
-    return nullptr;
+    return false;
   }
   if (r != O_RDONLY && r != O_RDWR) {
     error = "descriptor " + std::to_string(read_fd) + " is not open for reading";
-    return nullptr;
+    return false;
   }
   if (w != O_WRONLY && w != O_RDWR) {
     error = "descriptor " + std::to_string(write_fd) + " is not open for writing";
-    return nullptr;
+    return false;
   }
-  if (!CheckConnected(read_fd, error)) return nullptr;
-  if (write_fd != read_fd && !CheckConnected(write_fd, error)) return nullptr;
+  if (!CheckConnected(read_fd, error)) return false;
+  return write_fd == read_fd || CheckConnected(write_fd, error);
+}
+
+std::unique_ptr<Link> OpenFdLink(int read_fd, int write_fd, bool telnet, std::string& error) {
+  if (!CheckFdLine(read_fd, write_fd, error)) return nullptr;
   return MakeInherited(read_fd, write_fd, telnet);
 }
 
@@ -228,22 +232,30 @@ std::unique_ptr<Link> OpenLinkSpec(const LinkSpec& line_value, std::string& erro
   return nullptr;
 }
 
-std::unique_ptr<Link> OpenLinuxLink(int port, std::string& error) {
+bool LinkSpecOfPort(int port, LinkSpec& line_value, std::string& error) {
+  line_value = LinkSpec{};
   if (port < 0 || port > 254) {
     error = "no such port: " + std::to_string(port);
-    return nullptr;
+    return false;
   }
-  const std::string name = "VORN_COM" + std::to_string(port + 1);
+  const std::string name = LinkVariableName(port);
   const char* value = std::getenv(name.c_str());
-  LinkSpec line_value;
   if (value == nullptr) {
     line_value.path = "/dev/ttyS" + std::to_string(port);
   } else if (!ParseLinkSpec(value, line_value, error)) {
     error = name + "=" + value + ": " + error;
-    return nullptr;
+    return false;
   }
+  return true;
+}
+
+std::string LinkVariableName(int port) { return "VORN_COM" + std::to_string(port + 1); }
+
+std::unique_ptr<Link> OpenLinuxLink(int port, std::string& error) {
+  LinkSpec line_value;
+  if (!LinkSpecOfPort(port, line_value, error)) return nullptr;
   std::unique_ptr<Link> link = OpenLinkSpec(line_value, error);
-  if (!link) error = name + ": " + error;
+  if (!link) error = LinkVariableName(port) + ": " + error;
   return link;
 }
 

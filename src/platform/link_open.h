@@ -35,6 +35,11 @@ bool ParseLinkSpec(const std::string& value, LinkSpec& line_value, std::string& 
 // The line named by a parsed value. Null with a reason when it cannot be opened.
 std::unique_ptr<Link> OpenLinkSpec(const LinkSpec& line_value, std::string& error);
 
+// The variable that names the line of port `port` (0 = COM1), and what it
+// names (unset: /dev/ttyS<port>); false with a reason when it is malformed.
+std::string LinkVariableName(int port);
+bool LinkSpecOfPort(int port, LinkSpec& line_value, std::string& error);
+
 // A serial device or terminal: raw, 8N1, its speed kept, hang-up on close
 // turned off, modem status not waited for.
 std::unique_ptr<Link> OpenSerialLink(const std::string& path, std::string& error);
@@ -42,11 +47,17 @@ std::unique_ptr<Link> OpenSerialLink(const std::string& path, std::string& error
 // Standard input and output; inherited descriptors.
 std::unique_ptr<Link> OpenStdioLink(bool telnet, std::string& error);
 std::unique_ptr<Link> OpenFdLink(int read_fd, int write_fd, bool telnet, std::string& error);
+// What OpenFdLink tests before it takes the descriptors: open, readable and
+// writable, and a socket among them connected.
+bool CheckFdLine(int read_fd, int write_fd, std::string& error);
 
 // A listening TCP socket on host:port (port 0 = any free port), or -1 with a
 // reason; and the link on the first caller it accepts (the listening socket
 // is closed either way).
 int ListenForCaller(const std::string& host, int port, std::string& error);
+// The socket ListenForCaller listens on, bound but not yet listening; -1 with
+// a reason when HOST:PORT cannot be had (a port in use).
+int BindForCaller(const std::string& host, int port, std::string& error);
 std::unique_ptr<Link> AcceptCaller(int listen_fd, std::string& error);
 
 }  // namespace vorn

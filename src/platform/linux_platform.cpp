@@ -33,17 +33,13 @@ bool HasControllingTerminal() {
   return true;
 }
 
-}  // namespace
+std::unique_ptr<Link> NoLink(int port, std::string& error) {
+  error = "no line is opened here";
+  return nullptr;
+}
 
-void InstallLinuxPlatform() {
+void Install(bool want_tty, bool open_lines) {
   LinuxDevices& d = Devices();
-  // VORN_CONSOLE=none keeps the screen buffer to itself; tty (the default
-  // when the process has a controlling terminal) shows it there. A value of
-  // tty without a terminal to show it on falls back to none.
-  const char* console = std::getenv("VORN_CONSOLE");
-  const bool want_tty = console != nullptr && *console != '\0'
-                            ? std::strcmp(console, "none") != 0
-                            : HasControllingTerminal();
   if (want_tty) {
     TtyConsole tty = OpenTtyConsole();
     d.display = std::move(tty.display);
@@ -61,8 +57,23 @@ void InstallLinuxPlatform() {
   p.keyboard = d.keyboard.get();
   p.clock = d.clock.get();
   p.runner = d.runner.get();
-  p.open_link = &OpenLinuxLink;
-  InstallSignalHandlers();
+  p.open_link = open_lines ? &OpenLinuxLink : &NoLink;
+  if (open_lines) InstallSignalHandlers();
 }
+
+}  // namespace
+
+void InstallLinuxPlatform() {
+  // VORN_CONSOLE=none keeps the screen buffer to itself; tty (the default
+  // when the process has a controlling terminal) shows it there. A value of
+  // tty without a terminal to show it on falls back to none.
+  const char* console = std::getenv("VORN_CONSOLE");
+  const bool want_tty = console != nullptr && *console != '\0'
+                            ? std::strcmp(console, "none") != 0
+                            : HasControllingTerminal();
+  Install(want_tty, true);
+}
+
+void InstallQuietLinuxPlatform() { Install(false, false); }
 
 }  // namespace vorn

@@ -74,6 +74,10 @@ class Display {
   // Shows the console's screen buffer where it changed and the cursor, when
   // the console is dirty. Called often; cheap when nothing changed.
   virtual void Refresh(bool force = false) = 0;
+  // Shows what changed at once, past the frame limit: for a wait outside the
+  // idle wait (a prompt that reads the keyboard directly), where a frame held
+  // back would stay unseen until the key arrives.
+  virtual void DrawNow() { Refresh(true); }
   // Gives the terminal back as it was before the door (around a child
   // program, and at every ending) and takes it again.
   virtual void Suspend() = 0;
@@ -145,5 +149,8 @@ Platform& Sys();
 // Fills the seam with the Linux implementations: VORN_CONSOLE=tty (the
 // default when there is a controlling terminal) or none.
 void InstallLinuxPlatform();
+// The same for a run that must touch nothing outside itself: no screen is
+// shown, no key read, no line opened and no signal taken over.
+void InstallQuietLinuxPlatform();
 
 }  // namespace vorn

@@ -27,11 +27,13 @@ std::uint16_t Word(const std::uint8_t* b) {
 
 void Warn(const std::string& text) {
   if (!kShowLanguageWarnings) return;
+  if (Language().warning_sink != nullptr) return Language().warning_sink(text);
   OutWriteLn(text);
 }
 
 void WarnAndWait(const std::string& text) {
   if (!kShowLanguageWarnings) return;
+  if (Language().warning_sink != nullptr) return Language().warning_sink(text);
   OutWriteLn(text);
   Sys().clock->Delay(kWarningWaitMs);
 }
@@ -85,11 +87,15 @@ void ResetLanguage() {
 
 std::string ColourPrefix(std::uint8_t colour) { return "`A" + std::to_string(colour) + ":"; }
 
-bool OpenLanguageRecord(std::uint8_t n) {
-  LanguageState& lang = Language();
+std::array<std::string, 2> LanguageRaPaths() {
+  return {door.start_dir + "Language.Ra", door.ra_dir + "Language.Ra"};
+}
+
+bool ReadLanguageRecord(std::uint8_t n, LanguageRecord& record) {
   RecordFile f(kLanguageRecordSize);
-  if (f.Open(door.start_dir + "Language.Ra", FileAccess::Read, FileShare::DenyWrite) != 0 &&
-      f.Open(door.ra_dir + "Language.Ra", FileAccess::Read, FileShare::DenyWrite) != 0) {
+  const std::array<std::string, 2> paths = LanguageRaPaths();
+  if (f.Open(paths[0], FileAccess::Read, FileShare::DenyWrite) != 0 &&
+      f.Open(paths[1], FileAccess::Read, FileShare::DenyWrite) != 0) {
     return false;
   }
   std::int64_t count = 0;
@@ -98,10 +104,15 @@ bool OpenLanguageRecord(std::uint8_t n) {
     f.Close();
     return false;
   }
-  LanguageRecord record;
   const bool read = f.SeekRecord(n - 1) == 0 && f.ReadRecord(record.data()) == 0;
   f.Close();
-  if (!read) return false;
+  return read;
+}
+
+bool OpenLanguageRecord(std::uint8_t n) {
+  LanguageState& lang = Language();
+  LanguageRecord record;
+  if (!ReadLanguageRecord(n, record)) return false;
   lang.language_record = record;
   return CanOpenForReading(lang.language_record.text_file());
 }
@@ -126,7 +137,7 @@ void LoadLanguage() {
           "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
       if (kShowLanguageWarnings) {
         WarnAndWait(warning);
-        WriteLogLine(warning);
+        if (lang.warning_sink == nullptr) WriteLogLine(warning);
       }
       return;
     }

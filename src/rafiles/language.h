@@ -2,6 +2,7 @@
 // default texts, and date formatting.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -18,10 +19,15 @@ struct LanguageRecord : ByteRecord<kLanguageRecordSize> {
   VORN_FIELD_STR(text_path, 144, 60)
 };
 
+// Where the loader's warnings go instead of the local screen, its waits and
+// the log: a check of a node's configuration collects them.
+using LanguageWarningSink = void (*)(const std::string& warning);
+
 struct LanguageState {
   LanguageRecord language_record;
   DosFile language_file;
   std::uint16_t language_text_count = 0;
+  LanguageWarningSink warning_sink = nullptr;
 };
 LanguageState& Language();
 void ResetLanguage();
@@ -33,6 +39,11 @@ inline constexpr const char* kDefaultLanguageFile = "ENGLISH.RAL";
 
 void LoadLanguage();
 bool OpenLanguageRecord(std::uint8_t n);
+// Reads record n of LANGUAGE.RA; false when there is no such record (or no
+// file). OpenLanguageRecord is this and then the open test of its text file.
+bool ReadLanguageRecord(std::uint8_t n, LanguageRecord& record);
+// Where LANGUAGE.RA is opened from: the start directory, else ra_dir.
+std::array<std::string, 2> LanguageRaPaths();
 std::string GetLanguageText(std::uint16_t n);
 // Text n with its colour prefix kept apart: `text` without the prefix,
 // `colour` the stored colour (0 = none) and `colour_at` the place in `text`

@@ -48,8 +48,9 @@ bool OpenCandidate(DosFile& file, const std::string& path) {
   return file.Open(path, FileAccess::Read, FileShare::DenyWrite) == 0;
 }
 
-// Finds the variant of a display file that fits the caller's terminal. A
-// file counts as found when the most recent attempt opened it.
+}  // namespace
+
+// A file counts as found when the most recent attempt opened it.
 bool FindDisplayFile(const std::string& name, DosFile& file) {
   bool found = false;
   auto attempt = [&](const std::string& path) { found = OpenCandidate(file, path); };
@@ -77,6 +78,8 @@ bool FindDisplayFile(const std::string& name, DosFile& file) {
   if (!found) attempt(name);
   return found;
 }
+
+namespace {
 
 class BlockReader {
  public:

@@ -35,6 +35,16 @@ TEST_F(EmsiChatTest, AnAcknowledgementAtOnceNeedsOneRequest) {
   EXPECT_EQ(Sent().rfind(":\b \b", 0), 0u);
 }
 
+TEST_F(EmsiChatTest, TheRequestIsOnTheSysopsScreenWhileTheDoorWaits) {
+  AnswerRequests({kAck});
+  bool shown = false;
+  fake.display.on_draw_now = [&] {
+    if (!shown) shown = ScreenShows("**EMSI_CHTF5D4");
+  };
+  EXPECT_TRUE(EmsiChatRequest(true));
+  EXPECT_TRUE(shown);
+}
+
 TEST_F(EmsiChatTest, TwoRefusalsThenAnAcknowledgementMakeThreeRequests) {
   AnswerRequests({kNak, kNak, kAck});
   EXPECT_TRUE(EmsiChatRequest(true));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "chat/chat.h"
 #include "chat_test_support.h"
 #include "support/temp_dir.h"
@@ -119,6 +122,24 @@ TEST_F(LineChatTest, CaptureLogGetsHeaderAndFinishedLines) {
   EXPECT_TRUE(ScreenShows("\xFE Logfile closed."));
   // The file name and the messages never reach the caller.
   EXPECT_EQ(Sent().find("Logfile"), std::string::npos);
+}
+
+TEST_F(LineChatTest, TheFileNamePromptIsOnTheTerminalBeforeEachKey) {
+  TempDir dir;
+  std::vector<std::string> shown;  // the cursor's row at each wait for a key
+  fake.display.on_draw_now = [&] {
+    const std::string row = Row(Console().cur_row + 1);
+    shown.push_back(row.substr(0, row.find_last_not_of(std::string(" \0", 2)) + 1));
+  };
+  // Typed and rubbed out again: no file is made.
+  CaptureScript(fake, "ab\bc\b\b", "\x1b");
+  EXPECT_EQ(LineChat(), 0);
+  const std::string prompt = "\xFE Logfilename:";
+  const std::vector<std::string> expected = {prompt,        prompt + " a", prompt + " ab",
+                                             prompt + " a", prompt + " ac", prompt + " a",
+                                             prompt};
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(ScreenShows("\xFE CANCELED"));
 }
 
 TEST_F(LineChatTest, CaptureAppendsToAnExistingLogAndCancelsOnAnEmptyName) {

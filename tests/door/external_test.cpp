@@ -283,6 +283,37 @@ TEST_F(ExternalTest, DoorStateAroundTheChild) {
   EXPECT_EQ(Monitor().idle_mark, 0);
 }
 
+TEST_F(ExternalTest, TheChildsTimeIsNeitherCallTimeNorInactivity) {
+  Remote();
+  // Run by a sysop key, and by the chat (whose time is frozen already).
+  for (const bool frozen : {false, true}) {
+    door.time_frozen = frozen;
+    door.exitinfo.set_time_left(30);
+    door.exitinfo.set_minutes_used_today(0);
+    MonitorCall();
+    fake.runner.on_run = [&] { fake.clock.AdvanceTicks(4 * kTicksPerMinute + kTicksPerMinute / 2); };
+    RunExternal("PROG");
+    door.time_frozen = false;
+    MonitorCall();
+    EXPECT_EQ(door.exitinfo.time_left(), 30) << frozen;
+    EXPECT_EQ(door.exitinfo.minutes_used_today(), 0) << frozen;
+    EXPECT_LT(Monitor().idle_ticks, kTicksPerMinute) << frozen;
+  }
+}
+
+TEST_F(ExternalTest, EveryChildOfACallWithoutAPortIsToldCom1) {
+  door.com_port = 0;  // DORINFO1.DEF named no port: the line is COM1
+  Remote();
+  RunExternal("PROG");
+  RunExternal("PROG");
+  ASSERT_EQ(fake.runner.runs.size(), 2u);
+  for (const RunRecord& run : fake.runner.runs) {
+    EXPECT_EQ(run.env, std::vector<std::string>{"VORN_COM1=fd:99"});
+  }
+  EXPECT_EQ(Fossil().fossil_port, 0);
+  EXPECT_EQ(fake.line.opens, 1) << "the same line throughout";
+}
+
 TEST_F(ExternalTest, FrozenTimeStaysFrozenAfterTheRun) {
   door.time_frozen = true;  // a chat runs the external chat program
   RunExternal("CHAT");

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "door/door_context.h"
 #include "input/key_input.h"
@@ -209,6 +210,42 @@ TEST_F(SysopKeysTest, AltOPromptAndRedraw) {
   EXPECT_EQ(row25, std::string(80, ' '));
   EXPECT_EQ(RowText(24).substr(58, 10), "[PAGE OFF]");
   EXPECT_EQ(RowAttrs(24), AttrsWith(kStatusAttr));
+}
+
+TEST_F(SysopKeysTest, PromptsAreOnTheTerminalBeforeEachKeyIsRead) {
+  struct Case {
+    std::uint8_t key;
+    std::string typed;
+    std::vector<std::string> shown;  // row 24 at each wait for a key
+  };
+  const std::string paging = "Paging options: Paging Hours/Off/oN. (H/O/N)";
+  const Case cases[] = {
+      {kAltS, "75\r",
+       {Cells({{1, "Enter new security: 100_"}}), Cells({{1, "Enter new security: 7_"}}),
+        Cells({{1, "Enter new security: 75_"}})}},
+      {kAltO, "xN", {Cells({{1, paging}}), Cells({{1, paging}})}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> shown;
+    fake.display.on_draw_now = [&] { shown.push_back(RowText(24)); };
+    door.exitinfo.set_security_level(100);
+    Press(c.key, c.typed);
+    EXPECT_EQ(shown, c.shown) << c.typed;
+  }
+}
+
+TEST_F(SysopKeysTest, TimeAtAPromptIsCallTimeButNotInactivity) {
+  // The sysop sits four and a half minutes at the paging prompt.
+  fake.keyboard.on_empty = [&] {
+    fake.clock.AdvanceTicks(4 * kTicksPerMinute + kTicksPerMinute / 2);
+    fake.keyboard.Type("N");
+  };
+  EXPECT_FALSE(Press(kAltO).has_value());
+  const auto ending = EndingOf([] { PollInput(); });
+  EXPECT_FALSE(ending.has_value()) << "the key he typed was activity";
+  EXPECT_EQ(door.exitinfo.time_left(), 26);
+  EXPECT_EQ(door.exitinfo.minutes_used_today(), 14);
+  EXPECT_LT(Monitor().idle_ticks, kTicksPerMinute);
 }
 
 TEST_F(SysopKeysTest, DownTakesAMinuteWithItsWarning) {

@@ -344,6 +344,10 @@ TEST_F(TtyDisplayTest, FramesAreRateLimited) {
   Fill("3", 0, 2, 7);
   display.Refresh(true);  // forced: at once
   EXPECT_NE(pty.Drain().find('3'), std::string::npos);
+
+  Fill("4", 0, 3, 7);
+  display.DrawNow();  // before a prompt's wait: at once as well
+  EXPECT_NE(pty.Drain().find('4'), std::string::npos);
 }
 
 TEST_F(TtyDisplayTest, SuspendPutsTheTerminalBack) {

@@ -106,6 +106,14 @@ class FakeRunner : public ProgramRunner {
 class NullDisplay : public Display {
  public:
   void Refresh(bool) override { ++refreshes; }
+  // What the door puts on the terminal at once, before a wait past the idle
+  // wait.
+  void DrawNow() override {
+    ++draws_now;
+    if (on_draw_now) on_draw_now();
+  }
+  int draws_now = 0;
+  std::function<void()> on_draw_now;
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
   int refreshes = 0, suspends = 0, resumes = 0;

@@ -1,0 +1,899 @@
+// valdorin --check: the reading steps of start-up, run with the door's own
+// path resolution and readers on the node as the host left it, and one line
+// for each thing looked at. Nothing is created, written, removed or locked
+// beyond a shared read; nothing reaches the log or the activity files; the
+// caller's line is not opened.
+//
+// A file is looked at (resolved and its kind taken) before it is opened: a
+// named pipe or a device in place of a host file is reported and never
+// opened, since opening it would wait for a writer or a carrier. A reader of
+// the door runs only when every path it would open is a regular file, a
+// directory or nothing.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/customiser.h"
+#include "door/door_context.h"
+#include "door/host_config.h"
+#include "door/startup.h"
+#include "platform/cp437.h"
+#include "platform/ending.h"
+#include "platform/files.h"
+#include "platform/link_open.h"
+#include "rafiles/activity_log.h"
+#include "rafiles/language.h"
+#include "term/display_file.h"
+#include "util/strings.h"
+
+extern char** environ;
+
+namespace vorn {
+
+namespace {
+
+// ---------------------------------------------------------------- report
+
+enum class Verdict { kOk, kWarn, kError };
+
+struct CheckState {
+  bool colour = false;
+  int warnings = 0;
+  int errors = 0;
+  std::vector<std::string> language_warnings;
+};
+
+CheckState check;
+
+void Say(Verdict verdict, const std::string& item, const std::string& text) {
+  static const char* const kTag[] = {"ok", "warn", "error"};
+  static const char* const kColour[] = {"\x1B[32m", "\x1B[33m", "\x1B[1;31m"};
+  const int v = static_cast<int>(verdict);
+  if (verdict == Verdict::kWarn) ++check.warnings;
+  if (verdict == Verdict::kError) ++check.errors;
+  std::string tag = kTag[v];
+  const std::string pad(6 - tag.size(), ' ');
+  if (check.colour) tag = kColour[v] + tag + "\x1B[0m";
+  const std::string line = tag + pad + item + ": " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+// A text from a host file or the file system, made safe to show: printable
+// ASCII and well-formed UTF-8 as they are, control characters as \xNN, any
+// other byte as its character of the PC character set, in which the host
+// writes its files.
+std::string Shown(const std::string& text) {
+  std::string out;
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = s[i];
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      static const char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+      ++i;
+      continue;
+    }
+    // A UTF-8 sequence of two to four bytes for a code point past the C1
+    // controls, in its shortest form.
+    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    bool utf8 = len != 0 && i + len <= n;
+    char32_t cp = utf8 ? (c & (0x7F >> len)) : 0;
+    for (std::size_t k = 1; utf8 && k < len; ++k) {
+      utf8 = (s[i + k] & 0xC0) == 0x80;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    const char32_t min_cp[] = {0, 0, 0xA0, 0x800, 0x10000};
+    if (utf8 && cp >= min_cp[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.append(text, i, len);
+      i += len;
+      continue;
+    }
+    const Utf8Glyph& g = Cp437Glyph(c);
+    out.append(g.bytes, g.len);
+    ++i;
+  }
+  return out;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + Shown(text) + "\""; }
+
+std::string Plural(std::int64_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// ---------------------------------------------------------------- entries
+
+// What lies at a path, looked at without opening it.
+struct Entry {
+  enum class Kind { kMissing, kNoDirectory, kUnreachable, kRegular, kDirectory, kPipe, kDevice, kSocket };
+  std::string written;  // as the host or the door writes it
+  std::string native;   // resolved on this machine (empty when a directory on the way is missing)
+  Kind kind = Kind::kMissing;
+  std::int64_t size = 0;
+  bool terminal = false;  // a character device of the terminal class
+  int stat_errno = 0;
+  int open_error = 0;  // the door's error number when a regular file would not open
+};
+
+// A character device that the kernel counts among terminals: its class in
+// sysfs is "tty"; pseudo-terminal slaves (majors 136 to 143) have no entry
+// there. Nothing is opened: opening a serial device can wait for a carrier,
+// and closing it again can hang a caller up.
+bool IsTerminalDevice(dev_t rdev) {
+  const unsigned maj = major(rdev), min = minor(rdev);
+  if (maj >= 136 && maj <= 143) return true;
+  const std::string link = "/sys/dev/char/" + std::to_string(maj) + ":" + std::to_string(min) + "/subsystem";
+  char target[512];
+  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  const char* base = std::strrchr(target, '/');
+  return std::strcmp(base != nullptr ? base + 1 : target, "tty") == 0;
+}
+
+Entry Inspect(const std::string& path) {
+  Entry e;
+  e.written = path;
+  if (path.empty()) return e;
+  int err = 0;
+  e.native = ResolvePath(path, &err);
+  if (err != 0) {
+    e.native.clear();
+    e.kind = Entry::Kind::kNoDirectory;
+    return e;
+  }
+  struct stat st;
+  if (stat(e.native.c_str(), &st) != 0) {
+    e.stat_errno = errno;
+    e.kind = (errno == ENOENT || errno == ENOTDIR) ? Entry::Kind::kMissing : Entry::Kind::kUnreachable;
+    return e;
+  }
+  e.size = st.st_size;
+  if (S_ISREG(st.st_mode)) {
+    e.kind = Entry::Kind::kRegular;
+  } else if (S_ISDIR(st.st_mode)) {
+    e.kind = Entry::Kind::kDirectory;
+  } else if (S_ISFIFO(st.st_mode)) {
+    e.kind = Entry::Kind::kPipe;
+  } else if (S_ISSOCK(st.st_mode)) {
+    e.kind = Entry::Kind::kSocket;
+  } else {
+    e.kind = Entry::Kind::kDevice;
+    e.terminal = S_ISCHR(st.st_mode) && IsTerminalDevice(st.st_rdev);
+  }
+  return e;
+}
+
+bool Exists(const Entry& e) {
+  return e.kind != Entry::Kind::kMissing && e.kind != Entry::Kind::kNoDirectory;
+}
+
+// Opening it would wait: the door's readers are not run on such a path.
+bool Blocks(const Entry& e) {
+  return e.kind == Entry::Kind::kPipe || e.kind == Entry::Kind::kDevice || e.kind == Entry::Kind::kSocket;
+}
+
+// The path as written and, where it differs, what it resolves to.
+std::string Where(const Entry& e) {
+  if (e.written.empty()) return "(no name)";
+  std::string where = Shown(e.written);
+  std::string written = e.written;
+  if (written.size() > 1 && (written.back() == '/' || written.back() == '\\')) written.pop_back();
+  if (!e.native.empty() && e.native != written) where += " -> " + Shown(e.native);
+  return where;
+}
+
+std::string OpenErrorText(int error) {
+  switch (error) {
+    case kErrAccessDenied: return "access denied: its permissions, or another program has it locked";
+    case kErrTooManyFiles: return "too many open files";
+    case kErrFileNotFound:
+    case kErrPathNotFound: return "it went away while it was looked at";
+    default: return "DOS error " + std::to_string(error);
+  }
+}
+
+// The state word of an entry that the door cannot use (or "found").
+std::string State(const Entry& e) {
+  switch (e.kind) {
+    case Entry::Kind::kMissing: return "missing";
+    case Entry::Kind::kNoDirectory: return "missing (a directory on its path does not exist)";
+    case Entry::Kind::kUnreachable: return std::string("unreadable (") + std::strerror(e.stat_errno) + ")";
+    case Entry::Kind::kDirectory: return "not a regular file (a directory)";
+    case Entry::Kind::kPipe: return "not a regular file (a named pipe)";
+    case Entry::Kind::kSocket: return "not a regular file (a socket)";
+    case Entry::Kind::kDevice: return "not a regular file (a device)";
+    case Entry::Kind::kRegular: break;
+  }
+  return e.open_error != 0 ? "unreadable (" + OpenErrorText(e.open_error) + ")" : "found";
+}
+
+// A file the door opens from the first of several places that opens, with
+// the door's own access and sharing. `found` is the one taken; `passed` the
+// places looked at before it (or all of them when none opens).
+struct Places {
+  std::vector<Entry> passed;
+  Entry found;
+  bool usable = false;
+  bool blocked = false;  // a place before the one taken (or none) would make the door wait
+};
+
+Places FirstThatOpens(const std::vector<std::string>& paths, FileAccess access, FileShare share) {
+  Places p;
+  std::vector<std::string> seen;
+  for (const std::string& path : paths) {
+    Entry e = Inspect(path);
+    // The same place under two spellings is looked at once; a name that is
+    // not there is the same in any letter case.
+    std::string key = e.native.empty() ? e.written : e.native;
+    if (!Exists(e)) key = UpCase(key);
+    bool again = false;
+    for (const std::string& s : seen) again = again || s == key;
+    if (again) continue;
+    seen.push_back(key);
+    if (e.kind == Entry::Kind::kRegular) {
+      DosFile file;
+      e.open_error = file.Open(path, access, share);
+      if (e.open_error == 0) {
+        p.found = e;
+        p.usable = !p.blocked;
+        return p;
+      }
+    }
+    if (Blocks(e)) p.blocked = true;
+    p.passed.push_back(e);
+  }
+  return p;
+}
+
+// Reports the places a file was not taken from. True when the door can use
+// the one it takes; otherwise one line at `missing` with `consequence`.
+bool ReportPlaces(const std::string& item, const Places& p, Verdict missing,
+                  const std::string& consequence) {
+  if (p.usable) {
+    for (const Entry& e : p.passed) {
+      if (Exists(e)) Say(Verdict::kWarn, item, State(e) + " " + Where(e) + ": passed over for " + Where(p.found));
+    }
+    return true;
+  }
+  std::string text;
+  for (const Entry& e : p.passed) text += (text.empty() ? "" : "; ") + State(e) + " " + Where(e);
+  if (text.empty()) text = "missing";
+  if (p.blocked) text += " (the door would wait on opening it)";
+  Say(missing, item, text + ": " + consequence);
+  return false;
+}
+
+bool Writable(const Entry& e) { return !e.native.empty() && access(e.native.c_str(), W_OK) == 0; }
+
+// Runs one of the door's own reading steps. A halt or a run-time error in it
+// is how the door would end at that step; the check is this program's entry,
+// so it takes the ending here and reports it instead of ending.
+template <typename Step>
+std::optional<DoorEnding> Attempt(Step step) {
+  try {
+    step();
+  } catch (const DoorEnding& ending) {
+    return ending;
+  }
+  return std::nullopt;
+}
+
+std::string EndingText(const DoorEnding& ending) {
+  if (ending.error_number != 0) return "the door ends with run-time error " + std::to_string(ending.error_number);
+  return "the door ends with exit code " + std::to_string(ending.exit_code);
+}
+
+std::string VersionOf(std::uint16_t version) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u.%02X", version >> 8, version & 0xFF);
+  return text;
+}
+
+// The bytes past the whole records, as a reason.
+std::string PartialRecordText(std::int64_t size, std::size_t record) {
+  return std::to_string(size) + " bytes is not a whole number of " + std::to_string(record) +
+         "-byte records (" + std::to_string(size % static_cast<std::int64_t>(record)) + " bytes over)";
+}
+
+// ---------------------------------------------------------------- environment
+
+void CheckSetting() {
+  Say(Verdict::kOk, "program directory", Shown(door.program_dir));
+  Say(Verdict::kOk, "node directory", Shown(door.start_dir) + " (the current directory)");
+  const std::string ra = EnvNoCase("RA");
+  Say(Verdict::kOk, "RA", ra.empty() ? "not set" : Quoted(ra));
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    const std::string var = *e;
+    if (var.size() < 13 || var.compare(0, 11, "VORN_DRIVE_") != 0 || var[12] != '=') continue;
+    const std::string value = var.substr(13);
+    const std::string name = var.substr(0, 12);
+    struct stat st;
+    if (stat(value.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      Say(Verdict::kOk, name, "drive " + std::string(1, var[11]) + ": is " + Shown(value));
+    } else {
+      Say(Verdict::kWarn, name, "drive " + std::string(1, var[11]) + ": is " + Shown(value) +
+                                    ", which is not a directory: paths on that drive are not found");
+    }
+  }
+}
+
+// ---------------------------------------------------------------- host files
+
+// CONFIG.RA and MODEM.RA; false when the door ends here.
+bool CheckHostConfig() {
+  if (!LocateHost()) {
+    const std::string ra = EnvNoCase("RA");
+    Say(Verdict::kError, "CONFIG.RA",
+        "missing in the current directory " + Shown(door.start_dir) +
+            (ra.empty() ? " (RA is not set)" : " and in the directory RA names, " + Shown(ra)) +
+            ": the door finds no host system and ends");
+    return false;
+  }
+  const bool here = DirectoryHasEntry("", "Config.RA");
+  const StartOrHostPaths paths = ConfigRaPaths();
+  const Places config =
+      FirstThatOpens({paths.begin(), paths.end()}, FileAccess::Read, FileShare::DenyWrite);
+  if (!ReportPlaces("CONFIG.RA", config, Verdict::kError, "the door finds no host system and ends")) return false;
+
+  if (const auto ending = Attempt([] { ReadConfigRa(); })) {
+    Say(Verdict::kError, "CONFIG.RA", "unreadable " + Where(config.found) + ": " + EndingText(*ending));
+    return false;
+  }
+  const std::uint16_t version = door.host_config.config_version();
+  const std::string how = here ? " (the current directory has it)" : " (the directory RA names has it)";
+  const std::string about = "version " + VersionOf(version) + ", " +
+                            (door.host_config.multi_line() ? "multi-line host" : "single-line host") + how;
+  if (!door.host_config_read) {
+    Say(Verdict::kError, "CONFIG.RA", "unreadable " + Where(config.found) + ": the door finds no host system and ends");
+    return false;
+  }
+  if (version < 0x0200) {
+    const std::string why = config.found.size < 2 ? "malformed " + Where(config.found) + ": " +
+                                                         std::to_string(config.found.size) + " bytes, no version"
+                                                   : "found " + Where(config.found) + ": version " +
+                                                         VersionOf(version);
+    Say(Verdict::kError, "CONFIG.RA", why + ": the door needs Remote Access 2.00 or later and ends");
+    return false;
+  }
+  if (config.found.size < static_cast<std::int64_t>(kHostConfigSize)) {
+    Say(Verdict::kWarn, "CONFIG.RA",
+        "malformed " + Where(config.found) + ": " + std::to_string(config.found.size) +
+            " bytes, cut short of the " + std::to_string(kHostConfigSize) +
+            " of its record (the rest reads as zero); " + about);
+  } else {
+    Say(Verdict::kOk, "CONFIG.RA", "found " + Where(config.found) + ": " + about);
+  }
+
+  const std::string system_dir = door.host_config.system_dir();
+  if (door.ra_dir.empty()) {
+    Say(Verdict::kWarn, "system directory",
+        "CONFIG.RA names none: the host's files are looked for in the current directory");
+  } else {
+    Entry dir = Inspect(door.ra_dir);
+    if (dir.kind == Entry::Kind::kDirectory) {
+      Say(Verdict::kOk, "system directory", "found " + Where(dir) + " (as CONFIG.RA names it)");
+    } else {
+      // A DOS drive that no variable maps stands for the root.
+      std::string hint;
+      const std::string& d = door.ra_dir;
+      if (d.size() >= 2 && d[1] == ':' && std::isalpha(static_cast<unsigned char>(d[0]))) {
+        const std::string var = std::string("VORN_DRIVE_") + static_cast<char>(std::toupper(d[0]));
+        if (std::getenv(var.c_str()) == nullptr) hint = ", and " + var + " is not set";
+      }
+      Say(Verdict::kWarn, "system directory",
+          (dir.kind == Entry::Kind::kRegular ? std::string("not a directory") : State(dir)) + " " + Where(dir) +
+              " (as CONFIG.RA names it" + hint + "): the host's files are not found there");
+    }
+  }
+
+  const StartOrHostPaths modem_paths = ModemRaPaths();
+  const Places modem =
+      FirstThatOpens({modem_paths.begin(), modem_paths.end()}, FileAccess::Read, FileShare::DenyWrite);
+  if (ReportPlaces("MODEM.RA", modem, Verdict::kWarn,
+                   "the door goes on without it (no break signal, no error-free suffix)")) {
+    if (const auto ending = Attempt([] { ReadModemRa(); })) {
+      Say(Verdict::kError, "MODEM.RA", "unreadable " + Where(modem.found) + ": " + EndingText(*ending));
+    } else if (!door.modem_config_read) {
+      Say(Verdict::kWarn, "MODEM.RA", "unreadable " + Where(modem.found) + ": the door goes on without it");
+    } else if (modem.found.size < static_cast<std::int64_t>(kModemConfigSize)) {
+      Say(Verdict::kWarn, "MODEM.RA",
+          "malformed " + Where(modem.found) + ": " + std::to_string(modem.found.size) +
+              " bytes, cut short of the " + std::to_string(kModemConfigSize) +
+              " of its record (the rest reads as zero)");
+    } else {
+      Say(Verdict::kOk, "MODEM.RA", "found " + Where(modem.found));
+    }
+  }
+  return true;
+}
+
+void CheckLimits() {
+  const StartOrHostPaths paths = LimitsRaPaths();
+  const Places limits = FirstThatOpens({paths.begin(), paths.end()}, FileAccess::Read, FileShare::DenyWrite);
+  if (!ReportPlaces("LIMITS.RA", limits, Verdict::kWarn,
+                    "the sysop's security key changes the level alone, not the limits")) {
+    return;
+  }
+  const std::int64_t size = limits.found.size;
+  const std::int64_t records = size / static_cast<std::int64_t>(kLimitsRecordSize);
+  if (size % static_cast<std::int64_t>(kLimitsRecordSize) != 0) {
+    Say(Verdict::kWarn, "LIMITS.RA",
+        "malformed " + Where(limits.found) + ": " + PartialRecordText(size, kLimitsRecordSize) +
+            "; the piece over is not read");
+  } else if (records == 0) {
+    Say(Verdict::kWarn, "LIMITS.RA", "found " + Where(limits.found) + ": empty, no security level has limits");
+  } else {
+    Say(Verdict::kOk, "LIMITS.RA", "found " + Where(limits.found) + ": " + Plural(records, "security level", "security levels"));
+  }
+}
+
+// The framework's copy of EXITINFO.BBS, then the customiser's; false when
+// the door ends here.
+bool CheckExitInfo() {
+  const Places info = FirstThatOpens({door.exitinfo_path}, FileAccess::Read, FileShare::DenyWrite);
+  if (!ReportPlaces("EXITINFO.BBS", info, Verdict::kError, "the door cannot read the caller's record and ends")) {
+    return false;
+  }
+  if (const auto ending = Attempt([] { ReadExitInfo(); })) {
+    Say(Verdict::kError, "EXITINFO.BBS", "unreadable " + Where(info.found) + ": " + EndingText(*ending));
+    return false;
+  }
+  if (info.found.size < static_cast<std::int64_t>(kExitInfoSize)) {
+    Say(Verdict::kError, "EXITINFO.BBS",
+        "malformed " + Where(info.found) + ": " + std::to_string(info.found.size) + " bytes, cut short of the " +
+            std::to_string(kExitInfoSize) + " of the caller's record: the door ends with run-time error 100");
+    return false;
+  }
+  if (!Writable(info.found)) {
+    Say(Verdict::kError, "EXITINFO.BBS",
+        "not writable " + Where(info.found) + ": the caller's record cannot be written back");
+    return false;
+  }
+  const ExitInfoRecord& x = door.exitinfo;
+  const std::string call = x.baud_rate() == 0 ? "a local call" : "a call at " + std::to_string(x.baud_rate()) + " bps";
+  Say(Verdict::kOk, "EXITINFO.BBS", "found " + Where(info.found) + ": " + Quoted(x.user_name()) + ", " + call);
+
+  // The customiser opens its own copy, through RA or in the current directory.
+  TakeCustomiserDirs();
+  const std::array<std::string, 2> paths = CustomiserExitInfoPaths();
+  const Places own = FirstThatOpens({paths.begin(), paths.end()}, FileAccess::Read, FileShare::Compat);
+  const std::string item = "EXITINFO.BBS (customiser)";
+  if (!ReportPlaces(item, own, Verdict::kError, "the door ends with exit code 1")) return false;
+  if (!Writable(own.found)) {
+    Say(Verdict::kError, item, "not writable " + Where(own.found) + ": the door ends with exit code 1");
+    return false;
+  }
+  if (own.found.native != info.found.native) {
+    if (own.found.size < static_cast<std::int64_t>(kExitInfoSize)) {
+      Say(Verdict::kError, item,
+          "malformed " + Where(own.found) + ": " + std::to_string(own.found.size) +
+              " bytes, cut short of the caller's record: the door ends with run-time error 100");
+      return false;
+    }
+    Say(Verdict::kWarn, item,
+        "found " + Where(own.found) + ", another file than start-up's: the caller's marks and his record go to two files");
+  } else {
+    Say(Verdict::kOk, item, "found " + Where(own.found) + ": the same file");
+  }
+  return true;
+}
+
+void CheckDoorFile() {
+  const bool remote = door.exitinfo.baud_rate() != 0;
+  const Places dorinfo = FirstThatOpens({DoorInfoPath()}, FileAccess::Read, FileShare::Compat);
+  if (ReportPlaces("DORINFO1.DEF", dorinfo, Verdict::kWarn,
+                   remote ? "the caller's line is taken to be COM1" : "a remote call would be taken to be on COM1")) {
+    if (const auto ending = Attempt([] { ReadDorInfo(); })) {
+      Say(Verdict::kError, "DORINFO1.DEF", "unreadable " + Where(dorinfo.found) + ": " + EndingText(*ending));
+    } else {
+      // The door takes the port from the fourth character of line 4; the
+      // lines are read here again only to show what they say.
+      TextFile text;
+      std::string line, port_line;
+      int lines = 0;
+      if (text.OpenRead(dorinfo.found.written) == 0) {
+        while (lines < 4 && text.ReadLine(line)) {
+          ++lines;
+          if (lines == 4) port_line = line;
+        }
+        text.Close();
+      }
+      if (lines < 4 || port_line.size() < 4) {
+        Say(Verdict::kWarn, "DORINFO1.DEF",
+            "malformed " + Where(dorinfo.found) + ": " +
+                (lines < 4 ? "only " + Plural(lines, "line", "lines") + ", no line 4 to name the port"
+                           : "line 4 " + Quoted(port_line) + " names no port") +
+                (remote ? ": the caller's line is taken to be COM1" : ""));
+      } else if (door.com_port == 0 && remote) {
+        Say(Verdict::kWarn, "DORINFO1.DEF",
+            "found " + Where(dorinfo.found) + ": line 4 " + Quoted(port_line) +
+                " names no port for a remote call: the caller's line is taken to be COM1");
+      } else {
+        Say(Verdict::kOk, "DORINFO1.DEF", "found " + Where(dorinfo.found) + ": line 4 " + Quoted(port_line));
+      }
+    }
+  }
+
+  const Places useron = FirstThatOpens({UserOnPath()}, FileAccess::Read, FileShare::DenyNone);
+  if (!ReportPlaces("USERON.BBS", useron, Verdict::kWarn, "the door takes node 1")) return;
+  if (const auto ending = Attempt([] { FindUserOnEntry(); })) {
+    Say(Verdict::kError, "USERON.BBS", "unreadable " + Where(useron.found) + ": " + EndingText(*ending));
+    return;
+  }
+  const std::int64_t size = useron.found.size;
+  const std::string name = Quoted(door.exitinfo.user_name());
+  if (size % static_cast<std::int64_t>(kUseronSize) != 0) {
+    Say(Verdict::kWarn, "USERON.BBS",
+        "malformed " + Where(useron.found) + ": " + PartialRecordText(size, kUseronSize) +
+            (door.useron_found ? "" : "; " + name + " is not among the whole records: the door takes node 1"));
+  } else if (!door.useron_found) {
+    Say(Verdict::kWarn, "USERON.BBS",
+        "found " + Where(useron.found) + ": " + name + " is not listed: the door takes node 1");
+  } else {
+    Say(Verdict::kOk, "USERON.BBS",
+        "found " + Where(useron.found) + ": " + name + " on node " + std::to_string(door.node_number) +
+            " (record " + std::to_string(door.useron_index + 1) + " of " +
+            std::to_string(size / static_cast<std::int64_t>(kUseronSize)) + ")");
+  }
+}
+
+void CollectLanguageWarning(const std::string& warning) { check.language_warnings.push_back(warning); }
+
+void CheckLanguage() {
+  const std::uint8_t wanted = door.exitinfo.language_number() == 0 ? 1 : door.exitinfo.language_number();
+  const std::array<std::string, 2> paths = LanguageRaPaths();
+  const Places language = FirstThatOpens({paths.begin(), paths.end()}, FileAccess::Read, FileShare::DenyWrite);
+  // The text files the loader may open: the caller's language's, language
+  // 1's, and the default file in the current directory.
+  std::vector<std::string> text_files;
+  if (ReportPlaces("LANGUAGE.RA", language, Verdict::kWarn,
+                   std::string("the door tries ") + kDefaultLanguageFile + " in the current directory")) {
+    const std::int64_t size = language.found.size;
+    const std::int64_t records = size / static_cast<std::int64_t>(kLanguageRecordSize);
+    LanguageRecord record;
+    const bool have = ReadLanguageRecord(wanted, record);
+    if (have) text_files.push_back(record.text_file());
+    LanguageRecord first;
+    if (ReadLanguageRecord(1, first)) text_files.push_back(first.text_file());
+    const std::string of = Plural(records, "language", "languages");
+    if (size % static_cast<std::int64_t>(kLanguageRecordSize) != 0) {
+      Say(Verdict::kWarn, "LANGUAGE.RA",
+          "malformed " + Where(language.found) + ": " + PartialRecordText(size, kLanguageRecordSize) + "; " + of);
+    } else if (!have) {
+      Say(Verdict::kWarn, "LANGUAGE.RA",
+          "found " + Where(language.found) + ": " + of + ", none numbered " + std::to_string(wanted) +
+              " (the caller's): the door tries language 1");
+    } else {
+      Say(Verdict::kOk, "LANGUAGE.RA",
+          "found " + Where(language.found) + ": " + of + "; the caller's is " + std::to_string(wanted) + ", " +
+              Quoted(record.name()));
+    }
+  }
+  if (language.blocked) {
+    Say(Verdict::kWarn, "language text file", "not looked for: LANGUAGE.RA cannot be read");
+    return;
+  }
+  text_files.push_back(kDefaultLanguageFile);
+  std::vector<Entry> candidates;
+  for (const std::string& path : text_files) {
+    Entry e = Inspect(Trim(path));
+    if (Blocks(e)) {
+      Say(Verdict::kWarn, "language text file",
+          State(e) + " " + Where(e) + " (the door would wait on opening it): the door uses its built-in texts");
+      return;
+    }
+    bool again = false;
+    for (const Entry& c : candidates) again = again || (c.native == e.native && c.written == e.written);
+    if (again) continue;
+    if (e.kind == Entry::Kind::kRegular) {
+      DosFile probe;
+      e.open_error = probe.Open(e.written, FileAccess::Read, FileShare::Compat);
+    }
+    candidates.push_back(e);
+  }
+
+  Language().warning_sink = &CollectLanguageWarning;
+  const auto ending = Attempt([] { LoadLanguage(); });
+  Language().warning_sink = nullptr;
+  LanguageState& lang = Language();
+  const Entry e = Inspect(lang.language_record.text_file());
+  if (ending) {
+    Say(Verdict::kError, "language text file",
+        "malformed " + Where(e) + ": its count of texts cannot be read: " + EndingText(*ending));
+    return;
+  }
+  if (!lang.language_file.IsOpen()) {
+    std::string why;
+    for (const Entry& c : candidates) why += (why.empty() ? "" : "; ") + State(c) + " " + Where(c);
+    Say(Verdict::kWarn, "language text file", why + ": the door uses its built-in texts");
+    return;
+  }
+  const std::uint16_t count = lang.language_text_count;
+  std::int64_t size = 0;
+  lang.language_file.Size(size);
+  // The index of positions follows the count; a file cut short ends inside
+  // it, or before a text the index points at.
+  std::string fault;
+  const std::int64_t index_end = 2 + 2 * static_cast<std::int64_t>(count);
+  if (index_end > size) {
+    fault = "its index of " + Plural(count, "text", "texts") + " needs " + std::to_string(index_end) +
+            " bytes, the file has " + std::to_string(size);
+  } else {
+    std::vector<std::uint8_t> index(static_cast<std::size_t>(2 * count));
+    if (lang.language_file.Seek(2) != 0 || lang.language_file.ReadExact(index.data(), index.size()) != 0) {
+      fault = "its index cannot be read";
+    }
+    for (std::size_t n = 0; fault.empty() && n < count; ++n) {
+      const std::uint16_t stored = static_cast<std::uint16_t>(index[2 * n] | (index[2 * n + 1] << 8));
+      const std::int64_t at = static_cast<std::uint16_t>(stored - (stored >> 8));
+      if (at >= size) fault = "text " + std::to_string(n + 1) + " lies past its end";
+    }
+  }
+  const std::string warned = check.language_warnings.empty() ? "" : " (" + Quoted(check.language_warnings.front()) + ")";
+  if (!fault.empty()) {
+    Say(Verdict::kWarn, "language text file",
+        "malformed " + Where(e) + ": " + fault + "; such texts come out empty");
+  } else if (!check.language_warnings.empty()) {
+    Say(Verdict::kWarn, "language text file",
+        "found " + Where(e) + ": " + Plural(count, "text", "texts") + ", not the caller's language" + warned);
+  } else {
+    Say(Verdict::kOk, "language text file", "found " + Where(e) + ": " + Plural(count, "text", "texts"));
+  }
+  CloseLanguage();
+}
+
+void CheckLog() {
+  const std::string path = LogFilePath();
+  if (path.empty()) {
+    Say(Verdict::kWarn, "log file", "CONFIG.RA names none: the door's log lines are lost");
+    return;
+  }
+  const std::size_t cut = path.find_last_of("\\/");
+  const std::string dir_path = cut == std::string::npos ? CurrentDirectory() : path.substr(0, cut + 1);
+  const Entry dir = Inspect(dir_path);
+  const Entry file = Inspect(path);
+  if (dir.kind != Entry::Kind::kDirectory) {
+    Say(Verdict::kWarn, "log file",
+        Where(file) + ": its directory is " + (dir.kind == Entry::Kind::kRegular ? "a file" : "missing") +
+            ": the door's log lines are lost");
+  } else if (Exists(file) && (file.kind != Entry::Kind::kRegular || !Writable(file))) {
+    Say(Verdict::kWarn, "log file",
+        (file.kind == Entry::Kind::kRegular ? std::string("not writable") : State(file)) + " " + Where(file) +
+            ": the door's log lines are lost");
+  } else if (!Exists(file) && !Writable(dir)) {
+    Say(Verdict::kWarn, "log file", Where(file) + ": its directory is not writable: the door's log lines are lost");
+  } else {
+    Say(Verdict::kOk, "log file",
+        Where(file) + (Exists(file) ? ": found, lines are appended" : ": not there yet, the first line creates it"));
+  }
+}
+
+// ---------------------------------------------------------------- the line
+
+void CheckLine() {
+  const ExitInfoRecord& x = door.exitinfo;
+  if (x.baud_rate() == 0) {
+    Say(Verdict::kOk, "caller's line", "a local call (baud rate 0): no line is opened");
+    return;
+  }
+  if (x.user_name().empty()) {
+    Say(Verdict::kOk, "caller's line", "EXITINFO.BBS names no caller: no line is opened");
+    return;
+  }
+  // As start-up takes the port: DORINFO1.DEF's, or COM1 when it names none.
+  const int port = door.com_port >= 1 ? door.com_port - 1 : 0;
+  const std::string name = LinkVariableName(port);
+  const char* value = std::getenv(name.c_str());
+  const std::string item = "caller's line";
+  const std::string named = "COM" + std::to_string(port + 1) + ", " +
+                            (value == nullptr ? name + " not set" : name + "=" + Quoted(value));
+  LinkSpec spec;
+  std::string error;
+  if (!LinkSpecOfPort(port, spec, error)) {
+    const std::string prefix = name + "=" + (value != nullptr ? value : "") + ": ";
+    if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
+    Say(Verdict::kError, item, named + ": malformed: " + Shown(error));
+    return;
+  }
+  switch (spec.kind) {
+    case LinkSpec::Kind::kDevice: {
+      const Entry e = Inspect(spec.path);
+      if (e.kind != Entry::Kind::kDevice) {
+        Say(Verdict::kError, item,
+            named + ": " + (e.kind == Entry::Kind::kRegular ? std::string("not a terminal (a regular file)") : State(e)) +
+                " " + Where(e) + ": the door cannot open the line and ends");
+      } else if (!e.terminal) {
+        Say(Verdict::kError, item, named + ": " + Where(e) + " is not a terminal: the door cannot use it and ends");
+      } else {
+        Say(Verdict::kOk, item, named + ": " + Where(e) + " is a terminal (not opened)");
+      }
+      return;
+    }
+    case LinkSpec::Kind::kStdio:
+      Say(Verdict::kOk, item, named + ": the standard input and output the host gives the door (not checked)");
+      return;
+    case LinkSpec::Kind::kFd:
+      if (!CheckFdLine(spec.read_fd, spec.write_fd, error)) {
+        Say(Verdict::kError, item, named + ": " + Shown(error) + ": the door cannot use it and ends");
+      } else {
+        Say(Verdict::kOk, item, named + ": the descriptors are open");
+      }
+      return;
+    case LinkSpec::Kind::kListen: {
+      // The port is bound and let go again, never listened on: no caller can
+      // connect to the check.
+      const int fd = BindForCaller(spec.host, spec.port, error);
+      if (fd < 0) {
+        Say(Verdict::kError, item, named + ": " + Shown(error) + ": the door cannot wait for a caller and ends");
+        return;
+      }
+      close(fd);
+      Say(Verdict::kOk, item,
+          named + ": " + Shown(spec.host) + " port " + std::to_string(spec.port) + " is free to listen on");
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the customiser's files
+
+// VALDORIN.CFG and its six values; false when the door ends here.
+bool CheckCustomiserConfig() {
+  LoginCustomiserState& c = Customiser();
+  const Places cfg = FirstThatOpens({CustomiserConfigPath()}, FileAccess::Read, FileShare::Compat);
+  if (!ReportPlaces("VALDORIN.CFG", cfg, Verdict::kError, "the door ends with exit code 1")) return false;
+  if (const auto ending = Attempt([] { ReadCustomiserConfig(); })) {
+    Say(Verdict::kError, "VALDORIN.CFG", "unreadable " + Where(cfg.found) + ": " + EndingText(*ending));
+    return false;
+  }
+  if (c.config_line_count < 6) {
+    Say(Verdict::kWarn, "VALDORIN.CFG",
+        "malformed " + Where(cfg.found) + ": " + Plural(c.config_line_count, "line", "lines") +
+            " of its six; the missing ones read as empty and 0");
+  } else {
+    Say(Verdict::kOk, "VALDORIN.CFG", "found " + Where(cfg.found));
+  }
+  if (c.menu_file_name.empty()) {
+    Say(Verdict::kError, "VALDORIN.CFG line 1", "empty: it names no login menu file");
+  } else {
+    Say(Verdict::kOk, "VALDORIN.CFG line 1", "login menu file " + Quoted(c.menu_file_name));
+  }
+  struct Value {
+    const char* what;
+    std::int16_t value, low, high;
+  };
+  const Value values[] = {{"bar column", c.bar_column, 1, 80},
+                          {"bar row", c.bar_row, 1, 25},
+                          {"colour of hot letters and the selected word", c.hilite_colour, 0, 15},
+                          {"colour of ordinary text", c.text_colour, 0, 15},
+                          {"background colour of the selected word", c.bar_colour, 0, 7}};
+  for (int i = 0; i < 5; ++i) {
+    const Value& v = values[i];
+    const std::string& line = c.config_lines[static_cast<std::size_t>(i + 1)];
+    const std::string item = "VALDORIN.CFG line " + std::to_string(i + 2);
+    const std::string said = std::string(v.what) + " " + std::to_string(v.value);
+    std::int16_t parsed = 0;
+    if (!ParseConfigNumber(line, parsed)) {
+      Say(Verdict::kWarn, item, std::string(v.what) + ": " + Quoted(line) + " is not a number, it reads as 0");
+    } else if (v.value < v.low || v.value > v.high) {
+      Say(Verdict::kWarn, item,
+          said + ", outside " + std::to_string(v.low) + ".." + std::to_string(v.high));
+    } else {
+      Say(Verdict::kOk, item, said);
+    }
+  }
+  return !c.menu_file_name.empty();
+}
+
+void CheckMenu() {
+  const LoginCustomiserState& c = Customiser();
+  const Places menu = FirstThatOpens({c.menu_file_name}, FileAccess::Read, FileShare::Compat);
+  const std::string item = "login menu";
+  if (!ReportPlaces(item, menu, Verdict::kError, "the door ends with exit code 1")) return;
+  if (!Writable(menu.found)) {
+    Say(Verdict::kError, item, "not writable " + Where(menu.found) + ": the door ends with exit code 1");
+    return;
+  }
+  RecordFile file(kMenuRecordSize);
+  std::int64_t records = 0, actions = 0;
+  MenuRecord record;
+  if (file.Open(c.menu_file_name, FileAccess::Read, FileShare::Compat) == 0) {
+    file.RecordCount(records);
+    // Record 0 is the menu's own; items start at record 1.
+    file.SeekRecord(1);
+    while (!file.AtEnd() && file.ReadRecord(record.data()) == 0) {
+      if (record.is_action_item()) ++actions;
+    }
+    file.Close();
+  }
+  const std::int64_t size = menu.found.size;
+  const std::string counted = Plural(records, "record", "records") + ", " +
+                              Plural(actions, "action item", "action items");
+  if (size % static_cast<std::int64_t>(kMenuRecordSize) != 0) {
+    Say(Verdict::kWarn, item,
+        "malformed " + Where(menu.found) + ": " + PartialRecordText(size, kMenuRecordSize) +
+            ", left as it is; " + counted);
+  } else if (actions == 0) {
+    Say(Verdict::kWarn, item, "found " + Where(menu.found) + ": " + counted + ": the door has no hot key to rewrite");
+  } else {
+    Say(Verdict::kOk, item, "found " + Where(menu.found) + ": " + counted);
+  }
+}
+
+void CheckScreenFile() {
+  const std::string name = CustomiserScreenFile();
+  DosFile file;
+  if (FindDisplayFile(name, file)) {
+    Entry e = Inspect(name);
+    Say(Verdict::kOk, "screen file", "found " + Where(e));
+    return;
+  }
+  Entry e = Inspect(name);
+  if (e.kind == Entry::Kind::kRegular) e.open_error = file.Open(name, FileAccess::Read, FileShare::DenyWrite);
+  Say(Verdict::kWarn, "screen file", State(e) + " " + Where(e) + ": the bar is shown without it");
+}
+
+}  // namespace
+
+int RunConfigCheck() {
+  check = CheckState{};
+  check.colour = isatty(STDOUT_FILENO) == 1;
+  DoorModuleInit();
+  ClearStartupRecords();
+  std::string header = VersionText();
+  header.pop_back();
+  header += ": checking the node in " + Shown(door.initial_dir) + "\n";
+  std::fwrite(header.data(), 1, header.size(), stdout);
+
+  CheckSetting();
+  if (CheckHostConfig()) {
+    CheckLimits();
+    if (CheckExitInfo()) {
+      CheckDoorFile();
+      CheckLanguage();
+      CheckLog();
+      CheckLine();
+    }
+  }
+  TakeCustomiserDirs();
+  if (CheckCustomiserConfig()) CheckMenu();
+  CheckScreenFile();
+
+  std::string summary;
+  if (check.errors > 0) {
+    summary = Plural(check.errors, "error", "errors") + ", " + Plural(check.warnings, "warning", "warnings") +
+              ": the door would not start a call";
+  } else if (check.warnings > 0) {
+    summary = Plural(check.warnings, "warning", "warnings") + ": the door would start a call";
+  } else {
+    summary = "no problems: the door would start a call";
+  }
+  summary += "\n";
+  std::fwrite(summary.data(), 1, summary.size(), stdout);
+  std::fflush(stdout);
+  if (check.errors > 0) return 1;
+  return check.warnings > 0 ? 2 : 0;
+}
+
+}  // namespace vorn
