@@ -101,8 +101,10 @@ TEST_F(SysopSideTest, TimeInTheDosShellIsNeitherCallTimeNorInactivity) {
   const std::string clock_file = root.File("faketime.rc");
   root.Write("faketime.rc", "+0\n");
   const std::string shell = Script("shell.sh", "echo +270 > \"$FAKETIME_TIMESTAMP_FILE\"\n");
+  // A sanitizer build would refuse libfaketime loaded ahead of its runtime.
   auto term = StartInTerminal(
-      {"COMSPEC=" + shell, "FAKETIME_TIMESTAMP_FILE=" + clock_file, "FAKETIME_NO_CACHE=1"},
+      {"COMSPEC=" + shell, "FAKETIME_TIMESTAMP_FILE=" + clock_file, "FAKETIME_NO_CACHE=1",
+       "ASAN_OPTIONS=verify_asan_link_order=0"},
       {"faketime", "-f", "+0", "env", "-u", "FAKETIME"});
   ASSERT_TRUE(term->WaitForScreen(kBar, kTimeout)) << term->LastScreen();
 
