@@ -21,11 +21,13 @@
 #include <new>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "door/door_context.h"
 #include "door/reset.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
+#include "platform/caller_charset.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "support/fake_platform.h"
@@ -165,9 +167,10 @@ class StreamMaker {
 
 constexpr unsigned kSeed = 4711;
 
-void StartDoor(bool stop_keys) {
+void StartDoor(bool stop_keys, bool utf8 = false) {
   ResetFramework();
   static test::FakePlatform fake;
+  fake.charset_setting = utf8 ? CharsetSetting::kUtf8 : CharsetSetting::kCp437;
   fake.Install();
   Sys().open_link = &OpenDiscardLink;
   door.door_started = true;
@@ -180,22 +183,35 @@ void StartDoor(bool stop_keys) {
   if (stop_keys) SetStopKeys("sS");
 }
 
-double DoorSeconds(bool stop_keys, long& allocs) {
-  StartDoor(stop_keys);
+// The processor time of this thread, in seconds: what a comparison of two
+// runs on a shared machine should look at (time spent waiting for the
+// processor is no work of the door's).
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// Wall time spent in the door, or with `cpu` its processor time.
+double DoorSeconds(bool stop_keys, long& allocs, bool utf8 = false, bool cpu = false) {
+  StartDoor(stop_keys, utf8);
   StreamMaker maker(kSeed);
   std::string piece;
   piece.reserve(kPiece + 64);
   Clock::duration spent{};
+  double cpu_spent = 0;
   allocs = 0;
   while (maker.Next(piece)) {
     const long a = allocations.load();
+    const double c0 = cpu ? ThreadSeconds() : 0;
     const auto t0 = Clock::now();
     OutWrite(piece);
     spent += Clock::now() - t0;
+    if (cpu) cpu_spent += ThreadSeconds() - c0;
     allocs += allocations.load() - a;
   }
   RestoreStandardStreams();
-  return std::chrono::duration<double>(spent).count();
+  return cpu ? cpu_spent : std::chrono::duration<double>(spent).count();
 }
 
 #ifdef VORN_HAVE_VTERM
@@ -244,6 +260,38 @@ int main() {
   std::printf("door pipeline, no stop keys:  %.1f MiB in %.3f s = %.1f MiB/s\n", mib, plain_s,
               mib / plain_s);
   std::printf("bytes sent to the line per run: %zu\n", DiscardLink::sent / 6);
+
+  // The same stream to a caller on a UTF-8 terminal: every byte the screen
+  // shows as a glyph goes out translated. Processor time, each round a run
+  // to a CP437 caller and one to a UTF-8 caller back to back; the cost is
+  // the median of the rounds' ratios, which a shared machine's slow moments
+  // move least.
+  constexpr int kRounds = 15;
+  double best_cp437 = 1e9, best_utf8 = 1e9, best_cp437_stop = 1e9, best_utf8_stop = 1e9;
+  std::vector<double> ratios, ratios_stop;
+  long unused = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    const double c = DoorSeconds(false, unused, false, true);
+    const double u = DoorSeconds(false, unused, true, true);
+    const double cs = DoorSeconds(true, unused, false, true);
+    const double us = DoorSeconds(true, unused, true, true);
+    ratios.push_back(u / c);
+    ratios_stop.push_back(us / cs);
+    best_cp437 = std::min(best_cp437, c);
+    best_utf8 = std::min(best_utf8, u);
+    best_cp437_stop = std::min(best_cp437_stop, cs);
+    best_utf8_stop = std::min(best_utf8_stop, us);
+  }
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  std::printf("to a CP437 caller, no stop keys: %.1f MiB/s; to a UTF-8 caller: %.1f MiB/s\n",
+              mib / best_cp437, mib / best_utf8);
+  std::printf("to a CP437 caller, stop keys set: %.1f MiB/s; to a UTF-8 caller: %.1f MiB/s\n",
+              mib / best_cp437_stop, mib / best_utf8_stop);
+  std::printf("UTF-8 translation costs %.1f%% without stop keys, %.1f%% with (target at most 15%%)\n",
+              100.0 * (median(ratios) - 1.0), 100.0 * (median(ratios_stop) - 1.0));
   std::printf("heap allocations while the door processed the stream: %ld and %ld (%.5f per byte)\n",
               allocs_stop, allocs_plain, static_cast<double>(allocs_stop) / kStreamBytes);
 #ifdef VORN_HAVE_VTERM

@@ -170,6 +170,9 @@ void RunExternal(const std::string& command) {
   std::vector<std::string> env;
   if (Link* link = CurrentLink(); link != nullptr && Fossil().fossil_port != kNoPort) {
     env.push_back("VORN_COM" + NumberToText(Fossil().fossil_port + 1) + "=" + link->ChildSpec());
+    // The caller's terminal was asked once: a door started on the same line
+    // takes its answer rather than ask again.
+    env.push_back(std::string("VORN_CHARSET=") + CharsetValue(LineCharset()));
   }
   // Memory and interrupt vectors have nothing to hand over here: the runner
   // forks and execs, the child on the sysop's terminal. A program that cannot

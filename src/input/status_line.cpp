@@ -170,7 +170,10 @@ void Page7(std::string& a, std::string& b) {
   PadTo(a, 67);
   a += "Baud : " + (r.baud_rate() == 0 ? std::string("local") : Num(r.baud_rate()));
 
-  b = "Line : " + LineName();
+  // The set first: a long line name would push it off the bar.
+  b = std::string("Charset : ") + (LineCharset() == CallerCharset::kUtf8 ? "UTF-8" : "CP437");
+  PadTo(b, 18);
+  b += "Line : " + LineName();
   b += CurrentLink() != nullptr ? " (open)" : " (not open)";
 }
 

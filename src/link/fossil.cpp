@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "door/door_context.h"
+#include "platform/charset_layer.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
 #include "rafiles/activity_log.h"
@@ -20,6 +21,38 @@ FossilState state;
 std::unique_ptr<Link> line;
 bool initialised = false;
 
+// For a caller whose set is not the door's, or whose keys the probe kept
+// back: what the door sends and reads passes through it. Null otherwise.
+std::unique_ptr<CharsetLayer> layer;
+
+// The caller's character set is settled once a call, when the line is first
+// opened and before the door sends anything else: an ANSI terminal is asked
+// which set it shows unless the sysop named one. AVATAR and plain-text
+// terminals are CP437 terminals. A line opened again keeps the set.
+void ChooseCallerCharset(Link& opened) {
+  if (state.charset_chosen) return;
+  state.charset_chosen = true;
+  CharsetSetting setting = CharsetSetting::kCp437;
+  if (Sys().caller_charset != nullptr) {
+    std::string note;
+    setting = Sys().caller_charset(state.fossil_port, note);
+    if (!note.empty()) WriteLogLine(note);
+  }
+  if (!door.ansi_enabled || door.avatar_enabled) setting = CharsetSetting::kCp437;
+  std::string keys;
+  state.charset = CallerCharset::kCp437;
+  if (setting == CharsetSetting::kUtf8) {
+    state.charset = CallerCharset::kUtf8;
+  } else if (setting == CharsetSetting::kAuto) {
+    ProbeResult probe = ProbeCharset(opened, *Sys().clock);
+    state.charset = probe.set;
+    keys = std::move(probe.keys);
+  }
+  if (state.charset == CallerCharset::kUtf8 || !keys.empty()) {
+    layer = std::make_unique<CharsetLayer>(state.charset, keys);
+  }
+}
+
 }  // namespace
 
 FossilState& Fossil() { return state; }
@@ -27,10 +60,13 @@ FossilState& Fossil() { return state; }
 void ResetFossil() {
   state = FossilState{};
   line.reset();
+  layer.reset();
   initialised = false;
 }
 
 Link* CurrentLink() { return line.get(); }
+
+CallerCharset LineCharset() { return line ? state.charset : CallerCharset::kCp437; }
 
 void SetComPort(std::uint16_t port) { state.fossil_port = port; }
 
@@ -38,7 +74,12 @@ void InitFossil() {
   if (state.fossil_port == kNoPort) return;
   if (!line) {
     std::string error;
-    if (Sys().open_link != nullptr) line = Sys().open_link(state.fossil_port, error);
+    std::unique_ptr<Link> opened;
+    if (Sys().open_link != nullptr) opened = Sys().open_link(state.fossil_port, error);
+    if (opened) {
+      ChooseCallerCharset(*opened);
+      line = std::move(opened);
+    }
     if (!line) {
       // The sysop learns from the log why the line did not open (its name
       // in VORN_COM<n>, the device's or the network's answer).
@@ -68,7 +109,11 @@ void SendChar(std::uint8_t ch) {
   const std::uint16_t s = LineStatus();
   if ((s & kStatusCarrier) == 0) return;
   if (door.local_mode) return;
-  line->Send(ch);
+  if (layer) {
+    layer->Send(*line, ch);
+  } else {
+    line->Send(ch);
+  }
 }
 
 void SendBytes(const std::uint8_t* bytes, std::size_t n) {
@@ -76,7 +121,11 @@ void SendBytes(const std::uint8_t* bytes, std::size_t n) {
   const std::uint16_t s = LineStatus();
   if ((s & kStatusCarrier) == 0) return;
   if (door.local_mode) return;
-  line->Send(bytes, n);
+  if (layer) {
+    layer->Send(*line, bytes, n);
+  } else {
+    line->Send(bytes, n);
+  }
 }
 
 void SendString(const std::string& s) {
@@ -85,10 +134,18 @@ void SendString(const std::string& s) {
 
 std::uint8_t ReceiveChar() {
   if (state.fossil_port == kNoPort || !line) return 0;
-  return line->Receive();
+  if (!layer) return line->Receive();
+  const std::uint8_t key = layer->Receive(*line);
+  // The keys a CP437 caller typed during the probe are taken: the line
+  // alone serves him from now on.
+  if (layer->Idle()) layer.reset();
+  return key;
 }
 
-bool CharWaiting() { return (LineStatus() & kStatusDataReady) != 0; }
+bool CharWaiting() {
+  if (layer && state.fossil_port != kNoPort) return layer->KeyWaiting(*line);
+  return (LineStatus() & kStatusDataReady) != 0;
+}
 
 bool CarrierPresent() { return (LineStatus() & kStatusCarrier) != 0; }
 
@@ -108,6 +165,7 @@ void DrainOutput() {
 void PurgeOutput() {
   if (state.fossil_port == kNoPort || !line) return;
   line->Purge();
+  if (layer) layer->Discarded();
   if (door.modem_config.send_break()) {
     line->Break(true);
     Sys().clock->Delay(250);

@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/caller_charset.h"
+
 namespace vorn {
 
 inline constexpr std::uint16_t kNoPort = 255;
 
 struct FossilState {
   std::uint16_t fossil_port = kNoPort;
+  // The caller's character set, settled when the line is first opened.
+  CallerCharset charset = CallerCharset::kCp437;
+  bool charset_chosen = false;
 };
 FossilState& Fossil();
 void ResetFossil();
@@ -37,6 +42,10 @@ void SetDtr(bool raise);
 // door has waited without the idle wait (a plain delay), which would
 // otherwise leave the view as it was before the wait.
 void RefreshLine();
+
+// The caller's character set: CP437 unless the line is open to a caller
+// whose terminal is UTF-8.
+CallerCharset LineCharset();
 
 // The open line, or null (for the idle wait and children).
 class Link;

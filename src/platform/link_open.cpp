@@ -130,13 +130,24 @@ bool ParseLinkSpec(const std::string& value, LinkSpec& line_value, std::string& 
     return false;
   }
   if (StartsWith(value, "/")) {
-    // A path is taken whole; only the other kinds take options.
-    if (value.size() > 7 && value.compare(value.size() - 7, 7, ",telnet") == 0) {
+    // A path is taken whole (it may hold commas), but for the character
+    // set at its very end; only the other kinds take other options.
+    std::string path = value;
+    for (const char* suffix : {",utf8", ",cp437"}) {
+      const std::size_t len = std::strlen(suffix);
+      if (path.size() > len && path.compare(path.size() - len, len, suffix) == 0) {
+        ParseCharsetSetting(suffix + 1, line_value.charset);
+        line_value.charset_given = true;
+        path.resize(path.size() - len);
+        break;
+      }
+    }
+    if (path.size() > 7 && path.compare(path.size() - 7, 7, ",telnet") == 0) {
       error = "telnet is spoken on stdio, fd:N and listen:, not on a device";
       return false;
     }
     line_value.kind = LinkSpec::Kind::kDevice;
-    line_value.path = value;
+    line_value.path = path;
     return true;
   }
   const std::size_t comma = value.find(',');
@@ -146,12 +157,18 @@ bool ParseLinkSpec(const std::string& value, LinkSpec& line_value, std::string& 
     for (;;) {
       const std::size_t next = options.find(',');
       const std::string option = options.substr(0, next);
-      if (option != "telnet" || line_value.telnet) {
+      CharsetSetting set;
+      if (option == "telnet" && !line_value.telnet) {
+        line_value.telnet = true;
+      } else if (option != "auto" && ParseCharsetSetting(option, set) &&
+                 !line_value.charset_given) {
+        line_value.charset = set;
+        line_value.charset_given = true;
+      } else {
         error = option.empty() ? "an empty option"
                                : "unknown or repeated option \"" + option + "\"";
         return false;
       }
-      line_value.telnet = true;
       if (next == std::string::npos) break;
       options = options.substr(next + 1);
     }
@@ -250,6 +267,22 @@ bool LinkSpecOfPort(int port, LinkSpec& line_value, std::string& error) {
 }
 
 std::string LinkVariableName(int port) { return "VORN_COM" + std::to_string(port + 1); }
+
+CharsetSetting LinuxCallerCharset(int port, std::string& note) {
+  // The suffix on the line wins; a value that does not parse is the
+  // opener's to report.
+  LinkSpec line_value;
+  std::string error;
+  if (LinkSpecOfPort(port, line_value, error) && line_value.charset_given) return line_value.charset;
+  CharsetSetting setting = CharsetSetting::kAuto;
+  const char* value = std::getenv("VORN_CHARSET");
+  if (value != nullptr && *value != '\0' && !ParseCharsetSetting(value, setting)) {
+    note = std::string("VORN_CHARSET=") + value +
+           " is not cp437, utf8 or auto: the caller's terminal is asked";
+    setting = CharsetSetting::kAuto;
+  }
+  return setting;
+}
 
 std::unique_ptr<Link> OpenLinuxLink(int port, std::string& error) {
   LinkSpec line_value;

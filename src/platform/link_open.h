@@ -9,11 +9,15 @@
 //   listen:[HOST:]PORT   one TCP connection accepted on HOST (loopback when
 //                        not named) and PORT, always telnet; HOST may be a
 //                        name, an IPv4 address or an IPv6 address in [ ]
+//
+// Each may end in ",utf8" or ",cp437": the caller's character set, which
+// then wins over VORN_CHARSET.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "platform/caller_charset.h"
 #include "platform/platform.h"
 
 namespace vorn {
@@ -27,6 +31,8 @@ struct LinkSpec {
   std::string host;             // kListen
   int port = 0;                 // kListen
   bool telnet = false;
+  bool charset_given = false;   // a ",utf8" or ",cp437" suffix
+  CharsetSetting charset = CharsetSetting::kAuto;
 };
 
 // Parses a VORN_COM value. A malformed value is an error with a reason.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/caller_charset.h"
 #include "platform/platform.h"
 
 namespace vorn {
@@ -27,6 +28,9 @@ std::unique_ptr<ProgramRunner> MakeLinuxRunner(Display* display);
 
 // Opens the line VORN_COM<port+1> names (see the README's table).
 std::unique_ptr<Link> OpenLinuxLink(int port, std::string& error);
+// The caller's character set for that line: the ",utf8" or ",cp437" suffix
+// of VORN_COM<port+1>, else VORN_CHARSET (cp437, utf8, auto), else auto.
+CharsetSetting LinuxCallerCharset(int port, std::string& note);
 
 // Signal handling: SIGHUP marks the carrier lost, SIGTERM asks for an orderly
 // end, fault signals become run-time errors; the terminal is put back.

@@ -58,6 +58,7 @@ void Install(bool want_tty, bool open_lines) {
   p.clock = d.clock.get();
   p.runner = d.runner.get();
   p.open_link = open_lines ? &OpenLinuxLink : &NoLink;
+  p.caller_charset = &LinuxCallerCharset;
   if (open_lines) InstallSignalHandlers();
 }
 

@@ -125,6 +125,12 @@ class Link {
 // it cannot be opened.
 using LinkOpener = std::unique_ptr<Link> (*)(int port, std::string& error);
 
+// The character set the sysop asked for on the line of port `port`
+// (caller_charset.h). `note` says what was wrong with a setting that could
+// not be read (the setting is then auto).
+enum class CharsetSetting : std::uint8_t;
+using CharsetReader = CharsetSetting (*)(int port, std::string& note);
+
 // Runs a child program directly (no shell), the child on the console's
 // terminal in the mode it had before the door started. `env` holds extra
 // NAME=value entries. Returns the exit status, or -1 when it could not start.
@@ -141,6 +147,8 @@ struct Platform {
   Display* display = nullptr;
   ProgramRunner* runner = nullptr;
   LinkOpener open_link = nullptr;
+  // Null: every caller is CP437 (as the fakes of the tests have it).
+  CharsetReader caller_charset = nullptr;
 };
 
 // The platform in use. Never null members once main() or a test has set it.

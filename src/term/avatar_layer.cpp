@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "link/fossil.h"
+#include "platform/avatar_commands.h"
 #include "platform/console.h"
 #include "term/encoder.h"
 #include "term/local_screen.h"
@@ -21,11 +22,19 @@ constexpr std::uint8_t kClearScreen = 0x0C;  // Ctrl-L
 constexpr std::uint8_t kCommand = 0x16;      // Ctrl-V
 constexpr std::uint8_t kRepeat = 0x19;       // Ctrl-Y
 
-std::size_t CompleteLength() { return AvatarCommandLength(state.bytes.data(), state.length); }
-
-bool KnownCommand(std::uint8_t second) {
-  return (second >= 0x01 && second <= 0x0E) || second == 0x19;
+// The length at which the gathered command is complete; 0 while that is not
+// known yet or the command is none.
+std::size_t CompleteLength() {
+  const auto& b = state.bytes;
+  if (b[0] == kClearScreen) return 1;
+  if (b[0] == kRepeat) return 3;
+  if (state.length < 2) return 0;
+  const int length = AvatarCommandLength(b[1]);
+  if (length == 0) return state.length < 3 ? 0 : std::size_t{b[2]} + 4;
+  return length > 0 ? static_cast<std::size_t>(length) : 0;
 }
+
+bool KnownCommand(std::uint8_t second) { return AvatarCommandLength(second) >= 0; }
 
 // Moves the cursor by one cell inside the window; at the window's edge the
 // move does nothing (the console ignores a position outside the window).
@@ -156,24 +165,6 @@ void Perform() {
 }
 
 }  // namespace
-
-std::size_t AvatarCommandLength(const std::uint8_t* b, std::size_t n) {
-  if (n == 0) return 0;
-  if (b[0] == kClearScreen) return 1;
-  if (b[0] == kRepeat) return 3;
-  if (b[0] != kCommand || n < 2) return 0;
-  switch (b[1]) {
-    case 0x01: return 3;
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x09: case 0x0E:
-      return 2;
-    case 0x08: return 4;
-    case 0x0A: case 0x0B: return 7;
-    case 0x0C: return 5;
-    case 0x0D: return 6;
-    case 0x19: return n < 3 ? 0 : std::size_t{b[2]} + 4;
-    default: return 0;
-  }
-}
 
 AvatarLayerState& AvatarState() { return state; }
 bool InsertMode() { return state.insert_mode; }

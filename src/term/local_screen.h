@@ -15,9 +15,6 @@ void AvatarLayer(std::uint8_t b, std::string& out);
 // Shows one character on the local console, interpreting ANSI sequences.
 void RenderChar(std::uint8_t ch);
 
-// The length of the AVATAR command whose first n bytes are `b`: 0 while
-// that is not known yet, or when the bytes begin no command.
-std::size_t AvatarCommandLength(const std::uint8_t* b, std::size_t n);
 // The attribute after one parameter of an ANSI colour sequence (ESC [ ... m).
 std::uint8_t ApplySgr(std::uint8_t attr, int parameter);
 

@@ -15,6 +15,7 @@
 #include "door/door_context.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
+#include "platform/avatar_commands.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "term/code_grammar.h"
@@ -140,8 +141,20 @@ std::size_t EscapeSequence(const std::string& line, std::size_t i) {
 std::size_t AvatarCommand(const std::string& line, std::size_t i) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(line.data()) + i;
   const std::size_t left = line.size() - i;
-  const std::size_t length = AvatarCommandLength(b, left);
-  if (length == 0) return i + 1;  // no command: the control byte alone goes
+  std::size_t length = 1;  // Ctrl-L, the clear screen
+  if (b[0] == 0x19) {
+    length = 3;  // Ctrl-Y, a character and a count
+  } else if (b[0] == 0x16) {
+    if (left < 2) return line.size();
+    const int known = AvatarCommandLength(b[1]);
+    if (known < 0) return i + 1;  // no command: the control byte alone goes
+    if (known > 0) {
+      length = static_cast<std::size_t>(known);
+    } else {
+      if (left < 3) return line.size();
+      length = std::size_t{b[2]} + 4;  // a repeat pattern, its length third
+    }
+  }
   if (length > left) return line.size();
   if (b[0] == 0x16 && b[1] == 0x01) SetColour(b[2] & 0x7F);
   if (b[0] == 0x16 && b[1] == 0x02) SetColour(CurrentAttribute() | 0x80);

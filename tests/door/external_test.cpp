@@ -159,7 +159,21 @@ TEST_F(ExternalTest, RunsTheFirstWordWithTheOthersAsArguments) {
   const RunRecord& run = fake.runner.runs[0];
   EXPECT_EQ(run.program, "DOORS\\GAME.EXE");
   EXPECT_EQ(run.args, (std::vector<std::string>{"2", "1", "30"}));
-  EXPECT_EQ(run.env, std::vector<std::string>{"VORN_COM1=fd:99"});
+  EXPECT_EQ(run.env, (std::vector<std::string>{"VORN_COM1=fd:99", "VORN_CHARSET=cp437"}));
+}
+
+TEST_F(ExternalTest, TheChildFindsTheCallersCharsetAndTheTerminalIsNotAskedAgain) {
+  fake.charset_setting = CharsetSetting::kAuto;
+  fake.line.Send("\x1b[3;2R");  // the terminal's answer: one cell, UTF-8
+  Remote();
+  ASSERT_EQ(LineCharset(), CallerCharset::kUtf8);
+  RunExternal("GAME.EXE");
+  ASSERT_EQ(fake.runner.runs.size(), 1u);
+  EXPECT_EQ(fake.runner.runs[0].env,
+            (std::vector<std::string>{"VORN_COM1=fd:99", "VORN_CHARSET=utf8"}));
+  EXPECT_EQ(LineCharset(), CallerCharset::kUtf8);
+  EXPECT_EQ(fake.line.from_door.find("\x1b[6n"), fake.line.from_door.rfind("\x1b[6n"))
+      << "asked once";
 }
 
 TEST_F(ExternalTest, ShellCommandRunsWithoutParameters) {
@@ -308,7 +322,7 @@ TEST_F(ExternalTest, EveryChildOfACallWithoutAPortIsToldCom1) {
   RunExternal("PROG");
   ASSERT_EQ(fake.runner.runs.size(), 2u);
   for (const RunRecord& run : fake.runner.runs) {
-    EXPECT_EQ(run.env, std::vector<std::string>{"VORN_COM1=fd:99"});
+    EXPECT_EQ(run.env, (std::vector<std::string>{"VORN_COM1=fd:99", "VORN_CHARSET=cp437"}));
   }
   EXPECT_EQ(Fossil().fossil_port, 0);
   EXPECT_EQ(fake.line.opens, 1) << "the same line throughout";

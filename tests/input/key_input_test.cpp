@@ -137,6 +137,77 @@ TEST_F(KeyInputTest, CallerTranslationTable) {
   }
 }
 
+// A caller on a UTF-8 terminal: his characters become their CP437 keys, and
+// the translation above then works on them as for any caller.
+class Utf8KeyInputTest : public KeyInputTest {
+ protected:
+  void SetUp() override {
+    KeyInputTest::SetUp();
+    ResetFossil();
+    fake.charset_setting = CharsetSetting::kUtf8;
+    door.ansi_enabled = true;
+    SetComPort(0);
+    InitFossil();
+    ASSERT_EQ(LineCharset(), CallerCharset::kUtf8);
+  }
+};
+
+TEST_F(Utf8KeyInputTest, CallerTranslationTableAndTheCharacters) {
+  std::vector<TranslationRow> rows;
+  for (const TranslationRow& row : TranslationTable()) {
+    if (std::all_of(row.sent.begin(), row.sent.end(), [](char c) { return (c & 0x80) == 0; })) {
+      rows.push_back(row);
+    }
+  }
+  const std::vector<TranslationRow> more = {
+      {"a character", "\xC3\xA9", "\x82"},
+      {"box and block", "\xE2\x95\x94\xE2\x96\x88", "\xC9\xDB"},
+      {"no CP437 form", "\xE2\x82\xAC" "a", "a"},
+      {"broken before a cursor key", "\xC3\x1b[A", Bytes({0x00, 0x48})},
+      {"broken before a lone ESC", "\xE2\x95\x1b", "\x1b", true},
+      {"ESC and a character", "\x1b\xC3\xA9", "\x1b\x82"},
+      {"CP437 bytes are no UTF-8", Bytes({0x80, 0xB3, 0xFF}) + "z", "z"},
+  };
+  rows.insert(rows.end(), more.begin(), more.end());
+  for (const TranslationRow& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::uint64_t waited_before = fake.clock.total_waited_ms;
+    fake.line.Send(row.sent);
+    std::string keys;
+    const auto ending = EndingOf([&] { keys = TakeAllKeys(); });
+    ASSERT_FALSE(ending.has_value()) << ending->exit_code << " " << ending->error_number;
+    EXPECT_EQ(Hex(keys), Hex(row.keys));
+    EXPECT_EQ(fake.clock.total_waited_ms - waited_before, row.waits_for_escape ? 100u : 0u);
+  }
+}
+
+TEST_F(KeyInputTest, KeysTypedAroundTheProbeReachTheProgramInOrder) {
+  struct Case {
+    const char* what;
+    std::string before, answer, after, keys;
+    CallerCharset set;
+  };
+  const Case cases[] = {
+      {"UTF-8", "a\xC3\xA9\x1b[A", "\x1b[9;2R", "\xC3\xA9z",
+       "a\x82" + Bytes({0x00, 0x48}) + "\x82z", CallerCharset::kUtf8},
+      {"CP437", "a\x82\x1b[A", "\x1b[9;3R", "\x82z", "a\x82" + Bytes({0x00, 0x48}) + "\x82z",
+       CallerCharset::kCp437},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetFossil();
+    KeyInput() = KeyInputState{};
+    fake.line = FakeLine{};
+    fake.charset_setting = CharsetSetting::kAuto;
+    door.ansi_enabled = true;
+    fake.line.Send(c.before + c.answer + c.after);
+    SetComPort(0);
+    InitFossil();
+    EXPECT_EQ(LineCharset(), c.set);
+    EXPECT_EQ(Hex(TakeAllKeys()), Hex(c.keys)) << "the answer is no key, nothing else is lost";
+  }
+}
+
 TEST_F(KeyInputTest, OnePollTakesOneSequenceAndAddsAtMostThreeBytes) {
   fake.line.Send("\x1b[5~x");
   ASSERT_TRUE(PollInput());

@@ -233,11 +233,22 @@ TEST_F(StatusLineTest, PageSevenShowsTheLink) {
   ::unsetenv("VORN_COM1");
   ExpectBar(Cells({{1, "Call : remote"}, {17, "Port : COM1"}, {33, "Fossil port : 0"},
                    {54, "Carrier : yes"}, {68, "Baud : 2400"}}),
-            Cells({{1, "Line : VORN_COM1=listen:127.0.0.1:2323 (open)"}}));
+            Cells({{1, "Charset : CP437"}, {19, "Line : VORN_COM1=listen:127.0.0.1:2323 (open)"}}));
 
   fake.line.carrier = false;
   ShowStatusPage(17);
   EXPECT_EQ(RowText(24).substr(53, 12), "Carrier : no");
+}
+
+TEST_F(StatusLineTest, PageSevenShowsACallerOnAUtf8Terminal) {
+  door.local_mode = false;
+  door.avatar_enabled = false;
+  door.com_port = 1;
+  fake.charset_setting = CharsetSetting::kUtf8;
+  SetComPort(0);
+  InitFossil();
+  ShowStatusPage(7);
+  EXPECT_EQ(RowText(25).substr(0, 18), "Charset : UTF-8   ");
 }
 
 TEST_F(StatusLineTest, PageSevenInALocalCall) {
@@ -246,7 +257,7 @@ TEST_F(StatusLineTest, PageSevenInALocalCall) {
   ShowStatusPage(7);
   ExpectBar(Cells({{1, "Call : local"}, {17, "Port : none"}, {33, "Fossil port : none"},
                    {54, "Carrier : n/a"}, {68, "Baud : local"}}),
-            Cells({{1, "Line : no port (not open)"}}));
+            Cells({{1, "Charset : CP437"}, {19, "Line : no port (not open)"}}));
 }
 
 TEST_F(StatusLineTest, PagesEightAndNine) {

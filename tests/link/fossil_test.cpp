@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "door/door_context.h"
+#include "platform/charset_layer.h"
 #include "platform/console.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
@@ -105,6 +106,63 @@ TEST_F(FossilTest, ReinitialisingReusesTheOpenLine) {
   EXPECT_EQ(fake.line.opens, 1);
   SendChar('k');
   EXPECT_EQ(fake.line.from_door, "k");
+}
+
+TEST_F(FossilTest, TheCallersSetIsChosenWhenTheLineFirstOpens) {
+  using S = CharsetSetting;
+  struct Case {
+    const char* what;
+    S setting;
+    bool ansi, avatar;
+    const char* answer;  // the terminal's, when it is asked
+    bool asked;
+    CallerCharset set;
+  };
+  const Case cases[] = {
+      {"auto, ANSI, one cell", S::kAuto, true, false, "\x1b[2;2R", true, CallerCharset::kUtf8},
+      {"auto, ANSI, two cells", S::kAuto, true, false, "\x1b[2;3R", true, CallerCharset::kCp437},
+      {"auto, ANSI, no answer", S::kAuto, true, false, "", true, CallerCharset::kCp437},
+      {"auto, AVATAR", S::kAuto, true, true, "", false, CallerCharset::kCp437},
+      {"auto, plain text", S::kAuto, false, false, "", false, CallerCharset::kCp437},
+      {"utf8, ANSI", S::kUtf8, true, false, "", false, CallerCharset::kUtf8},
+      {"utf8, AVATAR", S::kUtf8, false, true, "", false, CallerCharset::kCp437},
+      {"utf8, plain text", S::kUtf8, false, false, "", false, CallerCharset::kCp437},
+      {"cp437, ANSI", S::kCp437, true, false, "", false, CallerCharset::kCp437},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetFramework();
+    fake.line = FakeLine{};
+    fake.charset_setting = c.setting;
+    fake.Install();
+    door.ansi_enabled = c.ansi;
+    door.avatar_enabled = c.avatar;
+    fake.line.Send(c.answer);
+    OpenLine();
+    EXPECT_EQ(fake.line.from_door, c.asked ? kCharsetProbe : "");
+    EXPECT_EQ(LineCharset(), c.set);
+    fake.line.from_door.clear();
+    SendChar(0xC9);
+    EXPECT_EQ(fake.line.from_door, c.set == CallerCharset::kUtf8 ? "\u2554" : "\xC9");
+
+    // Opened again (after a child program): the same set, nobody asked.
+    fake.line.from_door.clear();
+    DeinitFossil();
+    InitFossil();
+    EXPECT_EQ(LineCharset(), c.set);
+    EXPECT_EQ(fake.line.from_door, "");
+  }
+}
+
+TEST_F(FossilTest, ASettingThatCannotBeReadIsLoggedAndTheTerminalAsked) {
+  TempDir dir;
+  SetLogFileName(dir.File("door.log"));
+  fake.charset_setting = CharsetSetting::kAuto;
+  fake.charset_note = "VORN_CHARSET=latin1 is not cp437, utf8 or auto";
+  door.ansi_enabled = true;
+  OpenLine();
+  EXPECT_EQ(fake.line.from_door, kCharsetProbe);
+  EXPECT_NE(dir.Read("DOOR.LOG").find(fake.charset_note), std::string::npos);
 }
 
 TEST_F(FossilTest, PurgeSendsABreakOnlyWhenTheModemAsksForIt) {

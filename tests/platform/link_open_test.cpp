@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "link_test_util.h"
 #include "platform/linux_devices.h"
 
@@ -97,6 +99,12 @@ TEST(ParseLinkSpec, MalformedValuesAreErrors) {
       "listen:[]:23",
       "listen:127.0.0.1:23,raw",
       "/dev/ttyS0,telnet",
+      "/dev/ttyS0,telnet,utf8",
+      "stdio,utf8,cp437",
+      "stdio,utf8,utf8",
+      "stdio,auto",
+      "stdio,UTF8",
+      "fd:3,utf-8",
       "ttyS0",
       "dev/ttyS0",
       "tcp:127.0.0.1:23",
@@ -108,6 +116,70 @@ TEST(ParseLinkSpec, MalformedValuesAreErrors) {
     std::string error;
     EXPECT_FALSE(ParseLinkSpec(value, line_value, error));
     EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(ParseLinkSpec, TheCallersCharacterSetAtTheEnd) {
+  struct Case {
+    const char* value;
+    Kind kind;
+    bool telnet;
+    bool given;
+    CharsetSetting set;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"stdio", Kind::kStdio, false, false, CharsetSetting::kAuto, ""},
+      {"stdio,utf8", Kind::kStdio, false, true, CharsetSetting::kUtf8, ""},
+      {"fd:3,telnet,cp437", Kind::kFd, true, true, CharsetSetting::kCp437, ""},
+      {"fd:3,utf8,telnet", Kind::kFd, true, true, CharsetSetting::kUtf8, ""},
+      {"listen:2323,utf8", Kind::kListen, true, true, CharsetSetting::kUtf8, ""},
+      {"/dev/ttyUSB0,utf8", Kind::kDevice, false, true, CharsetSetting::kUtf8, "/dev/ttyUSB0"},
+      {"/dev/ttyUSB0,cp437", Kind::kDevice, false, true, CharsetSetting::kCp437, "/dev/ttyUSB0"},
+      {"/dev/by-id/a,utf8x", Kind::kDevice, false, false, CharsetSetting::kAuto, "/dev/by-id/a,utf8x"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    LinkSpec line_value;
+    std::string error;
+    ASSERT_TRUE(ParseLinkSpec(c.value, line_value, error)) << error;
+    EXPECT_EQ(line_value.kind, c.kind);
+    EXPECT_EQ(line_value.telnet, c.telnet);
+    EXPECT_EQ(line_value.charset_given, c.given);
+    EXPECT_EQ(line_value.charset, c.set);
+    EXPECT_EQ(line_value.path, c.path);
+  }
+}
+
+TEST(LinuxCallerCharset, TheSuffixWinsOverTheVariableWhichWinsOverAuto) {
+  struct Case {
+    std::optional<std::string> com, charset;
+    CharsetSetting set;
+    bool noted;
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, CharsetSetting::kAuto, false},
+      {"listen:2323", std::nullopt, CharsetSetting::kAuto, false},
+      {"listen:2323", "", CharsetSetting::kAuto, false},
+      {"listen:2323", "utf8", CharsetSetting::kUtf8, false},
+      {"listen:2323", "cp437", CharsetSetting::kCp437, false},
+      {"listen:2323", "auto", CharsetSetting::kAuto, false},
+      {"listen:2323,cp437", "utf8", CharsetSetting::kCp437, false},
+      {"fd:4,utf8", "cp437", CharsetSetting::kUtf8, false},
+      {"/dev/ttyUSB1,utf8", std::nullopt, CharsetSetting::kUtf8, false},
+      {"listen:2323", "UTF-8", CharsetSetting::kAuto, true},
+      {"listen:2323,bogus", "utf8", CharsetSetting::kUtf8, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.com.value_or("(unset)") + " / " + c.charset.value_or("(unset)"));
+    test::ScopedEnv com("VORN_COM2", c.com);
+    test::ScopedEnv charset("VORN_CHARSET", c.charset);
+    std::string note;
+    EXPECT_EQ(LinuxCallerCharset(1, note), c.set);
+    EXPECT_EQ(!note.empty(), c.noted) << note;
+    if (c.noted) {
+      EXPECT_NE(note.find("VORN_CHARSET=" + *c.charset), std::string::npos) << note;
+    }
   }
 }
 

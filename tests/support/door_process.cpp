@@ -54,6 +54,9 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     env_strings.push_back(entry);
   };
   set(options.console_terminal ? "VORN_CONSOLE=tty" : "VORN_CONSOLE=none");
+  // The scripted caller is a CP437 terminal that answers no probe: unless a
+  // test asks for another, the door sends it exactly what such a caller gets.
+  set("VORN_CHARSET=cp437");
   if (options.console_terminal) {
     winsize ws{};
     ws.ws_row = 25;

@@ -119,6 +119,11 @@ static std::unique_ptr<Link> OpenFakeLink(int port, std::string& error) {
   return std::make_unique<FakeLink>(line);
 }
 
+static CharsetSetting FakeCharsetSetting(int, std::string& note) {
+  note = FakePlatform::current->charset_note;
+  return FakePlatform::current->charset_setting;
+}
+
 void FakePlatform::Install() {
   current = this;
   Platform& p = Sys();
@@ -127,6 +132,7 @@ void FakePlatform::Install() {
   p.display = &display;
   p.runner = &runner;
   p.open_link = &OpenFakeLink;
+  p.caller_charset = &FakeCharsetSetting;
 }
 
 }  // namespace vorn::test

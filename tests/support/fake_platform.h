@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/caller_charset.h"
 #include "platform/platform.h"
 
 namespace vorn::test {
@@ -127,6 +128,10 @@ struct FakePlatform {
   NullDisplay display;
   FakeRunner runner;
   FakeLine line;
+  // What the sysop asked for as the caller's character set: CP437 unless a
+  // test says otherwise, so that no line is probed unasked.
+  CharsetSetting charset_setting = CharsetSetting::kCp437;
+  std::string charset_note;  // what the reader says was wrong with the setting
 
   void Install();
   static FakePlatform* current;

@@ -121,6 +121,10 @@ std::string SysopTerminal::Screen() {
   return last_screen_;
 }
 
+std::string SysopTerminal::ScreenWithColours() {
+  return RunTmux({"capture-pane", "-p", "-e", "-N", "-t", "door"});
+}
+
 bool SysopTerminal::Pump(int wait_ms) {
   if (ended_) return false;
   pollfd p{control_out_, POLLIN, 0};

@@ -41,6 +41,9 @@ class SysopTerminal {
   void Type(const std::string& text);
   // The screen as it shows now, one line per row.
   std::string Screen();
+  // The same with its colours: capture-pane's SGR sequences in the text, and
+  // the blanks at the end of each row kept (tmux_screen.h reads it as cells).
+  std::string ScreenWithColours();
   // Waits until `text` shows on the screen, up to timeout_ms.
   bool WaitForScreen(const std::string& text, int timeout_ms);
   // Waits until `text` no longer shows.

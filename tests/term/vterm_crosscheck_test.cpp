@@ -46,10 +46,17 @@
 namespace vorn::test {
 namespace {
 
-// What the caller's terminal shows for a byte: its CP437 glyph (FFh its
-// no-break space, which the sysop's screen shows as a blank); the bytes
-// below 80h are the terminal's own.
+// The caller's terminal: CP437 (the bytes go to libvterm as they come, the
+// high half shown in its CP437 glyphs) or UTF-8 (the door translates, and
+// libvterm reads UTF-8).
+bool utf8_caller = false;
+
+// What the caller's terminal shows for a byte of the door's screen. On a
+// CP437 terminal: its CP437 glyph (FFh its no-break space, which the sysop's
+// screen shows as a blank), the bytes below 80h the terminal's own. On a
+// UTF-8 terminal: the glyph the sysop's screen shows, for every byte.
 std::uint32_t CallerGlyph(std::uint8_t b) {
+  if (utf8_caller) return Cp437ToUnicode(b);
   if (b == 0xFF) return 0x00A0;
   return b < 0x80 ? b : Cp437ToUnicode(b);
 }
@@ -90,10 +97,19 @@ class CallerScreen {
     const char raw = static_cast<char>(b);
     switch (mode_) {
       case Mode::kText:
+        if (utf8_caller && !utf8_.empty()) {
+          // The rest of a UTF-8 character.
+          utf8_.push_back(raw);
+          if (utf8_.size() == utf8_length_) Shown(utf8_), utf8_.clear();
+          return;
+        }
         if (b == 0x1B) {
           mode_ = Mode::kEscape;
         } else if (b < 0x20 || b == 0x7F) {
           Raw({&raw, 1});
+        } else if (utf8_caller && b >= 0x80) {
+          utf8_.assign(1, raw);
+          utf8_length_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
         } else {
           Glyph(b);
         }
@@ -131,14 +147,20 @@ class CallerScreen {
   }
 
   void Glyph(std::uint8_t b) {
-    const bool last_column = Cursor().col == 79;
     std::string utf8;
     AppendUtf8(utf8, CallerGlyph(b));
+    Shown(utf8);
+  }
+
+  void Shown(const std::string& utf8) {
+    const bool last_column = Cursor().col == 79;
     Raw(utf8);
     if (last_column) Raw("\r\n");
   }
 
   enum class Mode { kText, kEscape, kSequence } mode_ = Mode::kText;
+  std::string utf8_;
+  std::size_t utf8_length_ = 0;
   std::string params_;
   VTermPos saved_{0, 0};
   VTerm* vt_;
@@ -173,7 +195,7 @@ std::string Difference(const CallerScreen& caller) {
       const VTermScreenCell cell = caller.Cell(r, c);
       const std::uint8_t ch = s.Char(r, c);
       const std::uint8_t attr = s.Attr(r, c);
-      const bool door_blank = ch == 0 || ch == ' ';
+      const bool door_blank = ch == 0 || CallerGlyph(ch) == ' ';
       const bool caller_blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
       char where[64];
       std::snprintf(where, sizeof where, "row %d column %d: ", r + 1, c + 1);
@@ -290,10 +312,19 @@ class Generator {
     for (int i = 0; i < n; ++i) {
       int c = OneIn(4) ? Pick(0x80, 0xFF) : Pick(0x20, 0x7E);
       if (c == '`') c = '\'';
+      // A UTF-8 caller is also shown the pictures of the control bytes
+      // that reach the screen as text (the arrows of the selection list).
+      if (utf8_caller && OneIn(8)) c = kPictures[Pick(0, sizeof kPictures - 1)];
       s.push_back(static_cast<char>(c));
     }
     return s;
   }
+
+  // The control bytes that neither the AVATAR layer, the code interpreter
+  // nor the console acts on.
+  static constexpr char kPictures[] = {0x00, 0x02, 0x03, 0x04, 0x05, 0x09, 0x0E, 0x0F, 0x10,
+                                       0x11, 0x12, 0x13, 0x14, 0x15, 0x1C, 0x1D, 0x1E, 0x1F,
+                                       0x7F};
 
   // Display-file-like output for one write call.
   std::string Output() {
@@ -321,6 +352,7 @@ class VtermCrossCheck : public PipelineTest {
   void StartScreen() {
     ResetFramework();
     fake.line = FakeLine{};
+    fake.charset_setting = utf8_caller ? CharsetSetting::kUtf8 : CharsetSetting::kCp437;
     fake.Install();
     door.door_started = true;
     door.ansi_enabled = true;
@@ -386,9 +418,19 @@ class VtermCrossCheck : public PipelineTest {
       }
     }
   }
+
+  void TearDown() override { utf8_caller = false; }
+  void CheckScreens();
 };
 
-TEST_F(VtermCrossCheck, TheCallerSeesWhatTheSysopSees) {
+TEST_F(VtermCrossCheck, TheCallerSeesWhatTheSysopSees) { CheckScreens(); }
+
+TEST_F(VtermCrossCheck, TheCallerOnAUtf8TerminalSeesWhatTheSysopSees) {
+  utf8_caller = true;
+  CheckScreens();
+}
+
+void VtermCrossCheck::CheckScreens() {
   constexpr int kScreens = 3000;
   constexpr int kOperations = 30;
   int failures = 0;
