@@ -70,19 +70,6 @@ bool Expansion(char letter, std::string& text, bool& keep_fossil, bool& clear_ch
   }
 }
 
-// Blank-separated words.
-std::vector<std::string> Words(const std::string& text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ') ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
 // A failed change is an input/output error of the run. An empty name means no
 // directory was noted (the module initialisation has not run): stay put.
 void ChangeDirectoryOrFail(const std::string& dir) {
@@ -93,18 +80,34 @@ void ChangeDirectoryOrFail(const std::string& dir) {
 
 }  // namespace
 
-std::string ExpandMacros(const std::string& command, bool& keep_fossil, bool& clear_chat) {
-  std::string cmd = CutTo(command, kCommandMax);
+namespace {
+
+// A command line after macro expansion, with a mark on every character that
+// an expansion put there.
+struct ExpandedCommand {
+  std::string text;
+  std::vector<bool> from_macro;
+};
+
+ExpandedCommand Expand(const std::string& command, bool& keep_fossil, bool& clear_chat) {
+  ExpandedCommand cmd;
+  cmd.text = CutTo(command, kCommandMax);
+  cmd.from_macro.assign(cmd.text.size(), false);
   keep_fossil = false;
   clear_chat = false;
   std::size_t i = 0;
-  while (i + 1 < cmd.size()) {
+  while (i + 1 < cmd.text.size()) {
     std::string text;
-    if (cmd[i] == '*' && Expansion(UpCaseChar(cmd[i + 1]), text, keep_fossil, clear_chat)) {
+    if (cmd.text[i] == '*' && Expansion(UpCaseChar(cmd.text[i + 1]), text, keep_fossil, clear_chat)) {
       text = CutTo(text, kExpansionMax);
-      cmd.replace(i, 2, text);
+      cmd.text.replace(i, 2, text);
+      cmd.from_macro.erase(cmd.from_macro.begin() + static_cast<std::ptrdiff_t>(i),
+                           cmd.from_macro.begin() + static_cast<std::ptrdiff_t>(i + 2));
+      cmd.from_macro.insert(cmd.from_macro.begin() + static_cast<std::ptrdiff_t>(i), text.size(),
+                            true);
       // The command stays a short string: what is pushed past 255 is lost.
-      cmd = CutTo(cmd, kCommandMax);
+      cmd.text = CutTo(cmd.text, kCommandMax);
+      cmd.from_macro.resize(cmd.text.size());
       i += text.size();  // inserted text is never scanned again
     } else {
       ++i;
@@ -113,10 +116,35 @@ std::string ExpandMacros(const std::string& command, bool& keep_fossil, bool& cl
   return cmd;
 }
 
+}  // namespace
+
+std::string ExpandMacros(const std::string& command, bool& keep_fossil, bool& clear_chat) {
+  return Expand(command, keep_fossil, clear_chat).text;
+}
+
+std::vector<std::string> CommandWords(const std::string& command, bool& keep_fossil,
+                                      bool& clear_chat) {
+  const ExpandedCommand cmd = Expand(command, keep_fossil, clear_chat);
+  // Only the blanks of the command as configured separate words: a blank
+  // that a macro brought (a caller named "JOHN x --output=log.txt") stays
+  // inside the word the macro stands in, so a caller's record can never add
+  // an argument. A word that is nothing but an empty expansion is no word.
+  auto separates = [&cmd](std::size_t i) { return cmd.text[i] == ' ' && !cmd.from_macro[i]; };
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < cmd.text.size()) {
+    while (i < cmd.text.size() && separates(i)) ++i;
+    const std::size_t start = i;
+    while (i < cmd.text.size() && !separates(i)) ++i;
+    if (i > start) words.push_back(cmd.text.substr(start, i - start));
+  }
+  return words;
+}
+
 void RunExternal(const std::string& command) {
   bool keep_fossil = false;
   bool clear_chat = false;
-  const std::string cmd = ExpandMacros(command, keep_fossil, clear_chat);
+  std::vector<std::string> args = CommandWords(command, keep_fossil, clear_chat);
 
   // The caller's time stops while the child runs.
   const bool kept_frozen = door.time_frozen;
@@ -129,7 +157,6 @@ void RunExternal(const std::string& command) {
 
   // The first word is the program, the other words its arguments. No shell
   // sees the line: a word from the caller's record cannot become a command.
-  std::vector<std::string> args = Words(cmd);
   std::string program;
   if (!args.empty()) {
     program = args.front();

@@ -18,5 +18,9 @@ void RestoreScreen(std::unique_ptr<SavedScreen> block);
 void RunExternal(const std::string& command);
 // Macro expansion of a command line; notes "*H" and "*#".
 std::string ExpandMacros(const std::string& command, bool& keep_fossil, bool& clear_chat);
+// The expanded command split into the program and its arguments: at the
+// blanks of the command as written, never at blanks an expansion brought.
+std::vector<std::string> CommandWords(const std::string& command, bool& keep_fossil,
+                                      bool& clear_chat);
 
 }  // namespace vorn

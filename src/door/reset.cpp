@@ -1,6 +1,7 @@
 #include "door/reset.h"
 
 #include "door/door_context.h"
+#include "door/fault_ending.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "link/fossil.h"
@@ -32,6 +33,7 @@ void ResetFramework() {
   ResetMonitor();
   ResetLanguage();
   ResetSignalFlags();
+  DisarmFaultEnding();
 }
 
 }  // namespace vorn

@@ -88,9 +88,9 @@ void WriteExitInfo() {
 
 namespace {
 
-// An ending that cannot unwind to the program's entry (a fault inside a
-// library call that promises not to throw, or a halt from such a place)
-// reaches the terminate handler instead. The exit procedure still runs once
+// An ending that cannot unwind to the program's entry (a halt or run-time
+// error from inside a call that promises not to throw) reaches the terminate
+// handler instead. (Fault signals end the door in their own handler.) The exit procedure still runs once
 // from here, so that the caller's record is written back and the terminal
 // put back, and the process ends with the ending's code.
 [[noreturn]] void EndWithoutUnwinding() {

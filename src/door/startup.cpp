@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "door/door_context.h"
+#include "door/fault_ending.h"
 #include "door/host_config.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
@@ -167,25 +168,67 @@ void FindUserOnEntry() {
   useron.Close();
 }
 
+namespace {
+
+// The entry found at start-up, as this door last saw it: the caller's name
+// there on this node's line.
+bool IsOurEntry(const UseronRecord& r) {
+  return r.name() == door.useron_record.name() && r.line_number() == door.node_number;
+}
+
+// Where our entry is now, when the host has rewritten the table since it
+// was found.
+bool FindOurEntry(RecordFile& useron, std::int64_t& index) {
+  UseronRecord record;
+  if (useron.SeekRecord(0) != 0) return false;
+  while (!useron.AtEnd()) {
+    const std::int64_t at = useron.RecordPosition();
+    if (useron.ReadRecord(record.data()) != 0) return false;
+    if (IsOurEntry(record)) {
+      index = at;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void UpdateUserOnEntry() {
   // Without the caller's own entry there is no record to update: writing at
   // a guessed position would overwrite another node's entry.
   if (!door.useron_found) return;
-  UseronRecord& r = door.useron_record;
-  r.set_name(door.exitinfo.user_name());
-  r.set_handle(door.exitinfo.user_handle());
-  r.set_city(door.exitinfo.user_location());
   RecordFile useron(kUseronSize);
   if (useron.Open(UserOnPath(), FileAccess::ReadWrite, FileShare::DenyNone) != 0) {
     return;
   }
-  // Other nodes share the table: only this caller's record is locked while
-  // it is written.
-  const std::int64_t offset = static_cast<std::int64_t>(door.useron_index) * kUseronSize;
-  Check(useron.file().LockRange(offset, kUseronSize));
-  Check(useron.SeekRecord(door.useron_index));
-  Check(useron.WriteRecord(r.data()));
-  Check(useron.file().UnlockRange(offset, kUseronSize));
+  // The host and other nodes rewrite the table while the door runs: the
+  // entry at the place found at start-up is written only while it is still
+  // this caller's on this node, else it is looked for again, and when it is
+  // gone nothing is written. Only that record is locked, from the check to
+  // the write, and what the host keeps in it besides the three fields the
+  // door owns is carried over as it is now.
+  std::int64_t index = door.useron_index;
+  for (int look = 0; look < 2; ++look) {
+    const std::int64_t offset = index * static_cast<std::int64_t>(kUseronSize);
+    Check(useron.file().LockRange(offset, kUseronSize));
+    UseronRecord r;
+    const bool ours = useron.SeekRecord(index) == 0 && !useron.AtEnd() &&
+                      useron.ReadRecord(r.data()) == 0 && IsOurEntry(r);
+    if (ours) {
+      r.set_name(door.exitinfo.user_name());
+      r.set_handle(door.exitinfo.user_handle());
+      r.set_city(door.exitinfo.user_location());
+      Check(useron.SeekRecord(index));
+      Check(useron.WriteRecord(r.data()));
+      Check(useron.file().UnlockRange(offset, kUseronSize));
+      door.useron_index = static_cast<std::int32_t>(index);
+      door.useron_record = r;
+      break;
+    }
+    Check(useron.file().UnlockRange(offset, kUseronSize));
+    if (look > 0 || !FindOurEntry(useron, index)) break;
+  }
   Check(useron.Close());
 }
 
@@ -231,7 +274,11 @@ void DoorStartup() {
     ReadExitInfo();
     ReadDoorFile();
   }
+  // From here on a fault still hands the caller back; again once the
+  // language (the month names of the log line) is loaded.
+  ArmFaultEnding();
   LoadLanguage();
+  ArmFaultEnding();
   door.chat_start_text = GetLanguageText(69);
   door.chat_end_text = GetLanguageText(71);
   door.shell_text_1 = "\r\n" + GetLanguageText(72) + "\r\n";

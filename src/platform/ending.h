@@ -3,6 +3,8 @@
 // Both unwind to the program's entry (or a test harness), which runs the exit
 // procedure once and returns the exit code. DoorEnding is deliberately not a
 // std::exception, and no code between the ending and the entry catches it.
+// A fault signal is the one run-time error that does not unwind: it ends the
+// door in its handler (platform/signals.h, door/fault_ending.h).
 #pragma once
 
 #include <cstdint>
@@ -28,11 +30,17 @@ struct DoorEnding {
 // The location is taken from the caller's return address.
 [[noreturn]] void RunError(int number);
 
-// The same, with a location already known (fault signals).
+// The same, with a location already known.
 [[noreturn]] void RunErrorAt(int number, std::uintptr_t address);
 
 // Turns a code address into the segment:offset pair of the log line: the
 // address relative to the program's load base, high word then low word.
 void CodeLocation(std::uintptr_t address, std::uint16_t& segment, std::uint16_t& offset);
+
+// The same inside a signal handler: from a table of the objects loaded when
+// PrepareCodeLocations ran (an address outside them counts from 0).
+void PrepareCodeLocations();
+void CodeLocationFromSignal(std::uintptr_t address, std::uint16_t& segment,
+                            std::uint16_t& offset);
 
 }  // namespace vorn

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -165,6 +166,7 @@ Match MatchComponent(const std::string& dir, const std::string& name, std::strin
 
 bool ReadOnly(FileAccess a) { return a == FileAccess::Read; }
 
+
 int LockTypeOf(int whole_lock) {
   return whole_lock == 2 ? F_WRLCK : whole_lock == 1 ? F_RDLCK : F_UNLCK;
 }
@@ -198,20 +200,35 @@ bool OthersRefuse(int fd, bool writing) {
   return fl.l_type != F_UNLCK && fl.l_len == 0;
 }
 
+// Only a regular file holds what a DOS file holds. A pipe or a socket in
+// the place of a host file would hold the door on opening or reading it for
+// as long as whoever holds its other end likes, and a device read as a file
+// never ends: such an entry is refused as a file that cannot be opened. A
+// device opened only to be written to (a log kept on /dev/null) is let
+// through.
+bool Openable(const struct stat& st, FileAccess access, FileCreation creation) {
+  if (S_ISREG(st.st_mode)) return true;
+  return S_ISCHR(st.st_mode) && (access == FileAccess::Write || creation != FileCreation::kNone);
+}
+
 // Opens `native` with the access and takes the sharing lock. `whole_lock`
 // receives the lock held (0 none, 1 shared, 2 exclusive).
-int OpenShared(const std::string& native, FileAccess access, FileShare share, bool create,
+int OpenShared(const std::string& native, FileAccess access, FileShare share, FileCreation creation,
                int& fd_out, int& whole_lock) {
+  const bool create = creation != FileCreation::kNone;
   // Deny write is a shared lock; deny all, and deny read (which two kinds of
   // lock cannot express any closer), an exclusive one. Deny none and
   // compatibility hold none, so that records of a shared table can be locked.
   whole_lock = (share == FileShare::DenyWrite)                              ? 1
                : (share == FileShare::DenyAll || share == FileShare::DenyRead) ? 2
                                                                             : 0;
-  int flags = create ? (O_RDWR | O_CREAT)
+  int flags = create ? (access == FileAccess::Write ? O_WRONLY : O_RDWR) | O_CREAT
               : access == FileAccess::Read  ? O_RDONLY
               : access == FileAccess::Write ? O_WRONLY
                                             : O_RDWR;
+  // Opening never waits: a pipe whose other end nobody holds would block
+  // the open itself.
+  flags |= O_CLOEXEC | O_NONBLOCK;
   int fd = -1;
   // A shared lock needs a readable descriptor and an exclusive one a writable
   // one; the descriptor is opened both ways for that, and when the file's
@@ -219,22 +236,25 @@ int OpenShared(const std::string& native, FileAccess access, FileShare share, bo
   const bool mismatch = (whole_lock == 1 && access == FileAccess::Write) ||
                         (whole_lock == 2 && access == FileAccess::Read);
   if (mismatch && !create) {
-    fd = open(native.c_str(), O_RDWR | O_CLOEXEC);
+    fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno != ENOENT && errno != ENOTDIR) whole_lock = ReadOnly(access) ? 1 : 2;
   }
-  if (fd < 0) fd = open(native.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) fd = open(native.c_str(), flags, 0666);
   if (fd < 0) return DosErrorFromErrno(errno);
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !Openable(st, access, creation)) {
     close(fd);
     return kErrAccessDenied;
   }
   int err = 0;
-  if (OthersRefuse(fd, create || !ReadOnly(access))) err = kErrAccessDenied;
+  const int fl = fcntl(fd, F_GETFL);
+  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = kErrAccessDenied;
+  if (!err && OthersRefuse(fd, create || !ReadOnly(access))) err = kErrAccessDenied;
   if (!err && whole_lock != 0) err = SetLock(fd, LockTypeOf(whole_lock), 0, 0);
   // The file is cut only once the sharing modes allow it, so a refused
   // create never destroys another program's file.
-  if (!err && create && S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
+  if (!err && creation == FileCreation::kTruncate && S_ISREG(st.st_mode) && st.st_size != 0 &&
+      ftruncate(fd, 0) != 0) {
     err = DosErrorFromErrno(errno);
   }
   if (err) {
@@ -341,21 +361,38 @@ DosFile::~DosFile() {
 }
 
 int DosFile::Open(const std::string& path, FileAccess access, FileShare share) {
-  return OpenAs(path, access, share, false);
+  return OpenAs(path, access, share, FileCreation::kNone);
 }
 
 int DosFile::Create(const std::string& path, FileShare share) {
-  return OpenAs(path, FileAccess::ReadWrite, share, true);
+  return OpenAs(path, FileAccess::ReadWrite, share, FileCreation::kTruncate);
 }
 
-int DosFile::OpenAs(const std::string& path, FileAccess access, FileShare share, bool create) {
+int DosFile::OpenForAppend(const std::string& path, bool create_missing) {
+  const FileCreation creation = create_missing ? FileCreation::kKeep : FileCreation::kNone;
+  int err = OpenAs(path, FileAccess::Write, FileShare::Compat, creation);
+  if (err) return err;
+  // Every write goes to the end of the file as it is at that moment, so
+  // lines that other nodes add meanwhile are never overwritten.
+  const int fl = fcntl(fd_, F_GETFL);
+  if (fl < 0 || fcntl(fd_, F_SETFL, fl | O_APPEND) != 0) {
+    Close();
+    return kErrDiskWrite;
+  }
+  err = Size(position_);
+  if (err) Close();
+  return err;
+}
+
+int DosFile::OpenAs(const std::string& path, FileAccess access, FileShare share,
+                    FileCreation creation) {
   if (fd_ >= 0) Close();
   int err = 0;
   std::string native = ResolvePath(path, &err);
   if (err) return err;
   if (path.empty()) return kErrFileNotFound;
   int fd = -1, lock = 0;
-  err = OpenShared(native, access, share, create, fd, lock);
+  err = OpenShared(native, access, share, creation, fd, lock);
   if (err) return err;
   fd_ = fd;
   whole_lock_ = lock;
@@ -474,6 +511,59 @@ int DosFile::UnlockRange(std::int64_t offset, std::int64_t length) {
   return SetLock(fd_, LockTypeOf(whole_lock_), offset, length);
 }
 
+// Appenders that go through AppendWhole hold a lock on this byte, far
+// beyond the end of any file, for the moment of their write: taking back a
+// short write then never cuts what another of them appended after it. It
+// lies outside every record, and sharing modes lock whole files, which the
+// opens of a shared log never do.
+constexpr std::int64_t kAppendLockAt = INT64_MAX - 1;
+
+int DosFile::AppendWhole(const void* buffer, std::size_t n) {
+  if (fd_ < 0) return kErrFileNotOpen;
+  if (access_ == FileAccess::Read) return kErrAccessDenied;
+  bool locked = false;
+  for (int i = 0; i < kRecordLockTries && !locked; ++i) {
+    if (i > 0) {
+      timespec pause{0, kRecordLockPauseNs};
+      nanosleep(&pause, nullptr);
+    }
+    locked = SetLock(fd_, F_WRLCK, kAppendLockAt, 1) == 0;
+  }
+  // One write: with O_APPEND the system puts it at the end as a whole, so
+  // the bytes of two nodes never mix.
+  ssize_t w = -1;
+  do {
+    w = write(fd_, buffer, n);
+  } while (w < 0 && errno == EINTR);
+  int err = 0;
+  if (w < 0 || static_cast<std::size_t>(w) != n) {
+    err = kErrDiskWrite;
+    // A full disk took only the start: it is taken back, or the next
+    // writer's line would go on from the torn one. Only while no one has
+    // appended after it (the lock keeps other appenders out), so nothing
+    // but these bytes is ever removed.
+    struct stat st;
+    const off_t end = w > 0 ? lseek(fd_, 0, SEEK_CUR) : -1;
+    if (w > 0 && locked && end >= w && fstat(fd_, &st) == 0 && st.st_size == end) {
+      while (ftruncate(fd_, end - w) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  if (w > 0) position_ = lseek(fd_, 0, SEEK_CUR);
+  if (locked) SetLock(fd_, F_UNLCK, kAppendLockAt, 1);
+  return err;
+}
+
+int AppendLine(const std::string& path, const std::string& text) {
+  DosFile file;
+  int err = file.OpenForAppend(path, true);
+  if (err) return err;
+  const std::string line = text + "\r\n";
+  err = file.AppendWhole(line.data(), line.size());
+  const int close_err = file.Close();
+  return err ? err : close_err;
+}
+
 // ---------------------------------------------------------------- RecordFile
 
 int RecordFile::SeekRecord(std::int64_t n) {
@@ -523,37 +613,11 @@ int TextFile::OpenAppend(const std::string& path) {
   in_pos_ = 0;
   eof_ = true;
   out_.clear();
-  int err = file_.Open(path, FileAccess::ReadWrite, FileShare::Compat);
-  const bool readable = err == 0;
-  if (err == kErrAccessDenied) err = file_.Open(path, FileAccess::Write, FileShare::Compat);
-  if (err) return err;
-  std::int64_t size = 0;
-  err = file_.Size(size);
-  // A Ctrl-Z in the last 128 bytes ends the old text: what is appended goes
-  // in its place, or readers would stop before the new lines.
-  if (!err && readable && size > 0) {
-    const std::int64_t tail = size < 128 ? size : 128;
-    char buf[128];
-    if (file_.Seek(size - tail) == 0 && file_.ReadExact(buf, static_cast<std::size_t>(tail)) == 0) {
-      if (const void* z = std::memchr(buf, kCtrlZ, static_cast<std::size_t>(tail))) {
-        size = size - tail + (static_cast<const char*>(z) - buf);
-        err = file_.Truncate(size);
-      }
-    }
-  }
-  // Appends go to the end of the file as it is at each write, so lines that
-  // other nodes add meanwhile are never overwritten.
-  if (!err) {
-    const int fl = fcntl(file_.fd(), F_GETFL);
-    if (fl < 0 || fcntl(file_.fd(), F_SETFL, fl | O_APPEND) != 0) err = kErrDiskWrite;
-  }
-  if (!err) err = file_.Seek(size);
-  if (err) {
-    file_.Close();
-    return err;
-  }
-  writing_ = true;
-  return 0;
+  // What the file holds stays as it is, a Ctrl-Z in it too: the door never
+  // removes bytes it did not write (other nodes' lines may follow a Ctrl-Z).
+  const int err = file_.OpenForAppend(path, false);
+  writing_ = err == 0;
+  return err;
 }
 
 int TextFile::Create(const std::string& path) {

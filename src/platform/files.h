@@ -33,6 +33,9 @@ inline constexpr int kErrFileNotOpen = 103;
 
 enum class FileAccess { Read, Write, ReadWrite };
 enum class FileShare { Compat, DenyAll, DenyWrite, DenyRead, DenyNone };
+// What an open does when the file is missing (fail, or create it) and to a
+// file that is there (keep it, or cut it to nothing).
+enum class FileCreation { kNone, kTruncate, kKeep };
 
 // Resolves a DOS or native path to the native path of an existing entry, or,
 // when the last component does not exist, to the resolved directory plus the
@@ -62,6 +65,10 @@ class DosFile {
   int Open(const std::string& path, FileAccess access, FileShare share);
   // Creates the file, or truncates an existing one, for reading and writing.
   int Create(const std::string& path, FileShare share = FileShare::Compat);
+  // Opens for writing at the file's end, as it is at each write (no sharing
+  // mode); a missing file is created when `create_missing`, an existing one
+  // is never cut.
+  int OpenForAppend(const std::string& path, bool create_missing);
   bool IsOpen() const { return fd_ >= 0; }
   int Close();
 
@@ -81,11 +88,15 @@ class DosFile {
   int LockRange(std::int64_t offset, std::int64_t length);
   int UnlockRange(std::int64_t offset, std::int64_t length);
 
+  // On a file opened for appending: writes the n bytes at the end in one
+  // piece, or nothing (a short write, on a full disk, is taken back).
+  int AppendWhole(const void* buffer, std::size_t n);
+
   int fd() const { return fd_; }
   const std::string& native_path() const { return native_path_; }
 
  private:
-  int OpenAs(const std::string& path, FileAccess access, FileShare share, bool create);
+  int OpenAs(const std::string& path, FileAccess access, FileShare share, FileCreation creation);
 
   int fd_ = -1;
   std::int64_t position_ = 0;
@@ -153,6 +164,11 @@ class TextFile {
   bool eof_ = false;
   std::string out_;
 };
+
+// Appends `text` and CR LF to a text file that other programs append to at
+// the same time, creating the file when it is missing: the line goes in
+// whole or not at all, and no byte already in the file is changed.
+int AppendLine(const std::string& path, const std::string& text);
 
 // True when an entry of any kind named `name` (matched without regard to
 // case) exists in `dir` (DOS or native; empty = the current directory).

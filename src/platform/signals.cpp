@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <csignal>
 #include <cstdint>
 
@@ -21,6 +20,8 @@ volatile std::sig_atomic_t g_hangup = 0;
 volatile std::sig_atomic_t g_terminate = 0;
 volatile std::sig_atomic_t g_resized = 0;
 SignalRestorer volatile g_restorer = nullptr;
+FaultHook volatile g_fault_hook = nullptr;
+volatile std::sig_atomic_t g_fault_depth = 0;
 
 // The self-pipe of the idle wait: every signal the door acts on writes a
 // byte, so that one arriving between the wait's look at the flags and its
@@ -73,13 +74,52 @@ std::uintptr_t FaultingInstruction(void* context) {
 #endif
 }
 
-// A fault becomes the run-time error of the DOS run time. The whole build
-// has unwind tables for trapping instructions (-fnon-call-exceptions), so
-// the ending unwinds from here to the program's entry, which runs the exit
-// procedure (the caller's record is written back, the terminal put back).
-// SA_NODEFER: the handler never returns, so the signal must not stay blocked.
+// A fault becomes the run-time error of the DOS run time (216, 200 for a
+// division by zero), ended right here on the handler's own stack: a stack
+// overflow leaves no room on the program's stack for anything, and after a
+// fault nothing the program was in the middle of can be trusted (the heap, a
+// half-done output, a lock held). The door's fault hook does only what is
+// safe in a signal handler (the caller's record written back, the log line,
+// the activity file removed); then the terminal is given back and the
+// process ends with the error's number as its exit code. A fault inside that
+// ending skips what faulted and goes on to the end.
 void OnFault(int sig, siginfo_t*, void* context) {
-  RunErrorAt(sig == SIGFPE ? 200 : 216, FaultingInstruction(context));
+  const int number = sig == SIGFPE ? 200 : 216;
+  const int depth = g_fault_depth;
+  g_fault_depth = depth + 1;
+  if (depth == 0) {
+    const FaultHook hook = g_fault_hook;
+    if (hook != nullptr) {
+      std::uint16_t segment = 0, offset = 0;
+      CodeLocationFromSignal(FaultingInstruction(context), segment, offset);
+      hook(number, segment, offset);
+    }
+  }
+  if (depth <= 1) {
+    const SignalRestorer restorer = g_restorer;
+    if (restorer != nullptr) restorer();
+  }
+  _exit(number);
+}
+
+// The stack fault signals are handled on. Static: it must exist when the
+// heap cannot be trusted, and be there before the first fault.
+alignas(64) char g_fault_stack[64 * 1024];
+
+void InstallFaultHandlers() {
+  stack_t st{};
+  st.ss_sp = g_fault_stack;
+  st.ss_size = sizeof g_fault_stack;
+  st.ss_flags = 0;
+  sigaltstack(&st, nullptr);
+  PrepareCodeLocations();
+  struct sigaction fault {};
+  fault.sa_sigaction = OnFault;
+  sigemptyset(&fault.sa_mask);
+  // SA_NODEFER: a fault inside the ending reaches the handler again, which
+  // then skips to the end, instead of the kernel killing the process.
+  fault.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &fault, nullptr);
 }
 
 // A signal the door does not handle: put the terminal back, then die from
@@ -107,11 +147,7 @@ void InstallSignalHandlers() {
   Install(SIGTERM, OnTerminate, SA_RESTART);
   Install(SIGPIPE, OnPipe, SA_RESTART);
 
-  struct sigaction fault {};
-  fault.sa_sigaction = OnFault;
-  sigemptyset(&fault.sa_mask);
-  fault.sa_flags = SA_SIGINFO | SA_NODEFER;
-  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(sig, &fault, nullptr);
+  InstallFaultHandlers();
 
   // Signals that end the process by default and that the door leaves to
   // their default: only the terminal is put back first. A signal already
@@ -146,6 +182,8 @@ void ResetSignalFlags() {
 }
 
 void SetSignalRestorer(SignalRestorer restorer) { g_restorer = restorer; }
+
+void SetFaultHook(FaultHook hook) { g_fault_hook = hook; }
 
 void WatchWindowSize() {
   OpenWakePipe();

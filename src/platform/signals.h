@@ -1,7 +1,10 @@
 // Signal plumbing beyond linux_devices.h: the terminal's way back when the
-// process dies from a signal, the window-size watch of the terminal renderer,
-// and clearing the pending requests between tests.
+// process dies from a signal, what the door does when a fault signal ends
+// it, the window-size watch of the terminal renderer, and clearing the
+// pending requests between tests.
 #pragma once
+
+#include <cstdint>
 
 namespace vorn {
 
@@ -10,6 +13,14 @@ namespace vorn {
 // async-signal-safe. One at a time; null removes it.
 using SignalRestorer = void (*)();
 void SetSignalRestorer(SignalRestorer restorer);
+
+// Called from the handler of a fault signal (on its own stack), before the
+// terminal is given back and the process ends with exit code
+// `error_number`: 216 for a bad memory access or instruction, 200 for a
+// division by zero. The location is the faulting instruction's, as a run-time
+// error reports it. Must be async-signal-safe. Null removes it.
+using FaultHook = void (*)(int error_number, std::uint16_t segment, std::uint16_t offset);
+void SetFaultHook(FaultHook hook);
 
 // Installs the SIGWINCH handler; TakeWindowResized() answers whether the
 // window changed size since it was last asked.

@@ -147,29 +147,23 @@ std::size_t TelnetDecode(TelnetState& s, const std::uint8_t* in, std::size_t n,
         break;
       case TelnetParse::kSbOption:
         // No option the door agrees to has a subnegotiation: its content is
-        // counted and dropped, never stored.
-        s.sb_length = 0;
+        // dropped as it comes, never stored, however long it runs. Nothing
+        // inside one is ever a key: only IAC SE (or another command) ends it.
         s.parse = TelnetParse::kSbData;
         break;
       case TelnetParse::kSbData:
-        if (b == kIac) {
-          s.parse = TelnetParse::kSbIac;
-        } else if (++s.sb_length >= kMaxSubnegotiation) {
-          s.parse = TelnetParse::kData;
-          s.sb_length = 0;
-        }
+        if (b == kIac) s.parse = TelnetParse::kSbIac;
         break;
       case TelnetParse::kSbIac:
         if (b == kSe) {
           s.parse = TelnetParse::kData;
         } else if (b == kIac) {
-          s.parse = ++s.sb_length >= kMaxSubnegotiation ? TelnetParse::kData : TelnetParse::kSbData;
+          s.parse = TelnetParse::kSbData;  // a doubled 0xFF of the content
         } else {
           // IAC and a command inside a subnegotiation: the subnegotiation
           // was cut short; the command is read as one.
           OnCommand(s, b);
         }
-        if (s.parse != TelnetParse::kSbData) s.sb_length = 0;
         break;
     }
   }
@@ -181,14 +175,11 @@ bool TelnetStateValid(const TelnetState& s) {
     case TelnetParse::kData:
     case TelnetParse::kIac:
     case TelnetParse::kSbOption:
-      if (s.sb_length != 0) return false;
-      break;
-    case TelnetParse::kOption:
-      if (s.verb < kWill || s.sb_length != 0) return false;
-      break;
     case TelnetParse::kSbData:
     case TelnetParse::kSbIac:
-      if (s.sb_length >= kMaxSubnegotiation) return false;
+      break;
+    case TelnetParse::kOption:
+      if (s.verb < kWill) return false;
       break;
     default:
       return false;

@@ -37,10 +37,6 @@ inline constexpr std::uint8_t kIac = 255;
 inline constexpr std::uint8_t kOptBinary = 0;
 inline constexpr std::uint8_t kOptEcho = 1;
 inline constexpr std::uint8_t kOptSga = 3;
-
-// Subnegotiation bytes taken before a subnegotiation that never ends is given
-// up and the input is read as data again.
-inline constexpr std::size_t kMaxSubnegotiation = 1024;
 }  // namespace telnet
 
 // Where the parser is within the caller's byte stream.
@@ -60,7 +56,6 @@ struct TelnetState {
   TelnetParse parse = TelnetParse::kData;
   std::uint8_t verb = 0;        // WILL, WONT, DO or DONT while parse is kOption
   bool after_cr = false;        // the last data byte was CR: a NUL or LF after it is dropped
-  std::size_t sb_length = 0;    // bytes taken in the current subnegotiation
   std::array<TelnetQ, 256> us{};   // our side of each option (we WILL)
   std::array<TelnetQ, 256> him{};  // the caller's side of each option (he WILL)
 };

@@ -27,12 +27,10 @@ void WriteLogLine(const std::string& text) {
   line += text;
 
   // One open-write-close cycle per line, so that nodes sharing the log do
-  // not hold it; a log that cannot be written is left alone without a word.
-  const std::string path = LogFilePath();
-  TextFile log;
-  if (log.OpenAppend(path) != 0 && log.Create(path) != 0) return;
-  log.WriteLine(line);
-  log.Close();
+  // not hold it. A missing log is created, but never cut: another node may
+  // have created it a moment before. The line goes in whole or not at all,
+  // and a log that cannot be written is left alone without a word.
+  AppendLine(LogFilePath(), line);
 }
 
 }  // namespace vorn

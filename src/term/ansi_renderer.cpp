@@ -48,24 +48,6 @@ void OpenCell() {
   Console().dirty = true;
 }
 
-std::uint8_t ApplySgr(std::uint8_t a, int p) {
-  switch (p) {
-    case 0: case 27: return 0x07;
-    case 1: return a | 0x08;
-    case 2: case 22: return a & 0xF7;
-    case 4: return (a & 0x70) | 0x01;  // underline shows as blue
-    case 5: return a | 0x80;
-    case 7: return 0x70;
-    case 8: return 0x00;
-    case 24: return (a & 0x70) | 0x07;
-    case 25: return (a & 0x70) | (CallerAttribute() & 0x0F);
-    default: break;
-  }
-  if (p >= 30 && p <= 37) return (a & 0xF8) | kColourMap[p - 30];
-  if (p >= 40 && p <= 47) return (a & 0x8F) | (kColourMap[p - 40] << 4);
-  return a;
-}
-
 void SelectGraphicRendition() {
   if (state.index == 0) state.index = 1;
   std::uint8_t a = CurrentAttribute();
@@ -126,6 +108,24 @@ bool SequenceByte(std::uint8_t ch) {
 }
 
 }  // namespace
+
+std::uint8_t ApplySgr(std::uint8_t a, int p) {
+  switch (p) {
+    case 0: case 27: return 0x07;
+    case 1: return a | 0x08;
+    case 2: case 22: return a & 0xF7;
+    case 4: return (a & 0x70) | 0x01;  // underline shows as blue
+    case 5: return a | 0x80;
+    case 7: return 0x70;
+    case 8: return 0x00;
+    case 24: return (a & 0x70) | 0x07;
+    case 25: return (a & 0x70) | (CallerAttribute() & 0x0F);
+    default: break;
+  }
+  if (p >= 30 && p <= 37) return (a & 0xF8) | kColourMap[p - 30];
+  if (p >= 40 && p <= 47) return (a & 0x8F) | (kColourMap[p - 40] << 4);
+  return a;
+}
 
 AnsiRendererState& AnsiState() { return state; }
 

@@ -67,14 +67,8 @@ std::uint8_t Coordinate(const CodeNumber& n, int current) {
 std::uint8_t LowByte(const CodeNumber& n) { return static_cast<std::uint8_t>(n.value & 0xFF); }
 
 void ActOnCode(char letter, std::string_view arg) {
+  if (ActOnColourCode(letter, arg)) return;
   switch (letter) {
-    case 'A':
-      if (CallerKind() != CallerTerminal::kPlain) {
-        SetCurrentAttribute(LowByte(ReadNumber(arg)));
-        SendColour();
-      }
-      break;
-    case 'B': SetBackground(LowByte(ReadNumber(arg))); break;
     case 'C': break;  // the centre code: the transfer handler centres
     case 'D': {
       CodeNumber ch, count;
@@ -84,7 +78,6 @@ void ActOnCode(char letter, std::string_view arg) {
       break;
     }
     case 'E': ClearToEndOfLine(); break;
-    case 'F': SetForeground(LowByte(ReadNumber(arg))); break;
     case 'G': {
       CodeNumber column, row;
       ReadPair(arg, column, row);
@@ -94,8 +87,6 @@ void ActOnCode(char letter, std::string_view arg) {
                  row.present ? Coordinate(row, y) : static_cast<std::uint8_t>(y));
       break;
     }
-    case 'H': HighIntensityOn(); break;
-    case 'L': HighIntensityOff(); break;
     case 'S': ClearScreen(); break;
     case 'X': {
       const int y = ConsoleWhereY();
@@ -201,6 +192,22 @@ void BacktickChar(std::uint8_t ch, std::string& out) {
 }
 
 }  // namespace
+
+bool ActOnColourCode(char letter, std::string_view arg) {
+  switch (letter) {
+    case 'A':
+      if (CallerKind() != CallerTerminal::kPlain) {
+        SetCurrentAttribute(LowByte(ReadNumber(arg)));
+        SendColour();
+      }
+      return true;
+    case 'B': SetBackground(LowByte(ReadNumber(arg))); return true;
+    case 'F': SetForeground(LowByte(ReadNumber(arg))); return true;
+    case 'H': HighIntensityOn(); return true;
+    case 'L': HighIntensityOff(); return true;
+    default: return false;
+  }
+}
 
 CodeInterpreterState& CodeInterpreter() { return state; }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "term/code_grammar.h"
 
@@ -13,6 +14,10 @@ namespace vorn {
 
 // Takes one character; appends the text to pass on to `out`.
 void InterpretChar(std::uint8_t ch, std::string& out);
+
+// Acts on a complete backtick code (its letter upper-cased, its argument)
+// when it is one of the colour codes A, B, F, H and L; false otherwise.
+bool ActOnColourCode(char letter, std::string_view arg);
 
 // The centring step for a chunk that starts with the centre code.
 void CentreChunk(const std::uint8_t* chunk, std::size_t n);

@@ -121,7 +121,9 @@ Insert SystemText(char c) {
     case '1': return Number(x.msg_area());
     case '2': return Number(x.file_area());
     case 'A': return Number(x.total_system_calls());
-    case 'B': return Plain(x.last_caller_name());
+    // The previous caller wrote his own name: it reaches this caller as
+    // text only, no escape or other control byte of his passing through.
+    case 'B': return Plain(WithoutControlChars(x.last_caller_name()));
     case 'C': return MsgInfoValue(2);
     case 'D': return MsgInfoValue(0);
     case 'E': return MsgInfoValue(1);

@@ -15,6 +15,9 @@ void AvatarLayer(std::uint8_t b, std::string& out);
 // Shows one character on the local console, interpreting ANSI sequences.
 void RenderChar(std::uint8_t ch);
 
+// The attribute after one parameter of an ANSI colour sequence (ESC [ ... m).
+std::uint8_t ApplySgr(std::uint8_t attr, int parameter);
+
 bool InsertMode();
 void SetInsertMode(bool on);
 

@@ -1,11 +1,28 @@
+// Node messages: what callers on other nodes of a multi-line host left for
+// this node's caller, shown at the next clear screen and then removed.
+//
+// A message is written by a caller on another node, so it may show text and
+// colours on this node and nothing more, however it is encoded. It never
+// passes the output pipeline, where codes rebuild what a filter of its bytes
+// removed (a draw code drawing Ctrl-X, an AVATAR pattern repeating Ctrl-K
+// "!", a clear-screen code showing the messages again): each line is read
+// here, its text goes to both screens as it is, its colour codes set the
+// colour, and every other code, command and control character is dropped.
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "door/door_context.h"
 #include "input/key_input.h"
+#include "link/fossil.h"
+#include "platform/avatar_commands.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "term/code_grammar.h"
+#include "term/code_interpreter.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
+#include "term/local_screen.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 
@@ -13,10 +30,25 @@ namespace vorn {
 
 namespace {
 
-constexpr char kCtrlA = 0x01;
-constexpr char kCtrlK = 0x0B;
-constexpr char kCtrlX = 0x18;
+constexpr std::uint8_t kCtrlA = 0x01;
+constexpr std::uint8_t kCtrlF = 0x06;
+constexpr std::uint8_t kCtrlG = 0x07;
+constexpr std::uint8_t kCtrlK = 0x0B;
+constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kLineMax = 255;
+
+// True while the messages are being shown: the clear screen that ends the
+// showing (or one a sysop key makes during a Ctrl-A wait) does not show
+// them again from inside.
+bool showing = false;
+
+// Holds `showing` for a scope, also when an ending unwinds through it.
+struct Showing {
+  Showing() { showing = true; }
+  ~Showing() { showing = false; }
+  Showing(const Showing&) = delete;
+  Showing& operator=(const Showing&) = delete;
+};
 
 std::string NodeMessageFile() {
   std::string dir = DirWithBackslash(door.host_config.node_files_dir());
@@ -24,35 +56,177 @@ std::string NodeMessageFile() {
   return dir + "NODE" + NumberToText(door.node_number) + ".RA";
 }
 
-// One line of a message: a Ctrl-A waits for Enter at its place. A message
-// is written by a caller on another node, so it may not act on this node
-// beyond showing text: Ctrl-X (a command) is dropped, and so are Ctrl-K "!"
-// (a file named by its path) and Ctrl-K "X" (hang up) with their letter.
-void ShowMessageLine(const std::string& line) {
-  std::string run;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == kCtrlA) {
-      OutWrite(run);
-      run.clear();
-      WaitKeyIn("\r");
-    } else if (c == kCtrlK && i + 1 < line.size() &&
-               (line[i + 1] == '!' || line[i + 1] == 'X' || line[i + 1] == 'x')) {
-      ++i;
-    } else if (c != kCtrlX) {
-      run += c;
+// Text goes to the caller and to the local screen as it is: nothing in it
+// is read as a code, and it holds no control character.
+void ShowText(std::string& run) {
+  if (run.empty()) return;
+  SendString(run);
+  for (const char c : run) RenderChar(static_cast<std::uint8_t>(c));
+  run.clear();
+}
+
+void SetColour(std::uint8_t attr) {
+  SetCurrentAttribute(attr);
+  SendColour();
+}
+
+// A backtick code starting at `i`: a colour code sets the colour, any other
+// complete code is dropped, and what forms no code shows as typed. Answers
+// where reading goes on.
+std::size_t BacktickCode(const std::string& line, std::size_t i, std::string& run) {
+  CodeBuffer code;
+  for (; i < line.size(); ++i) {
+    switch (FeedCode(code, static_cast<std::uint8_t>(line[i]))) {
+      case CodeStep::kGathering:
+        continue;
+      case CodeStep::kBroken:
+        run.append(code.chars.data(), BrokenCodeShows(code));
+        return i + 1;
+      case CodeStep::kEndedBy:
+        // The character that ended it is read as any other.
+        run.append(code.chars.data(), code.length);
+        return i;
+      case CodeStep::kComplete: {
+        ShowText(run);
+        const std::string_view body(code.chars.data() + 1, code.length - 2);
+        if (!body.empty()) ActOnColourCode(UpCaseChar(body[0]), body.substr(1));
+        return i + 1;
+      }
     }
   }
-  OutWriteLn(run);
+  run.append(code.chars.data(), code.length);  // cut off by the line's end
+  return i;
+}
+
+// An ANSI colour sequence (ESC [ numbers m) changes the colour as it would
+// on the caller's terminal; the door sends it in the caller's own terminal
+// language. Any other escape sequence is dropped whole: a string sequence
+// (a title or clipboard write, ESC ] ... BEL) up to its end, a control
+// sequence up to its final byte, anything else with the byte after ESC.
+std::size_t EscapeSequence(const std::string& line, std::size_t i) {
+  const auto at = [&line](std::size_t k) { return static_cast<std::uint8_t>(line[k]); };
+  const std::size_t n = line.size();
+  if (i + 1 >= n) return n;
+  const std::uint8_t kind = at(i + 1);
+  if (kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X') {
+    for (std::size_t k = i + 2; k < n; ++k) {
+      if (at(k) == kCtrlG) return k + 1;
+      if (at(k) == kEsc && k + 1 < n && at(k + 1) == '\\') return k + 2;
+    }
+    return n;
+  }
+  if (kind != '[') return i + 2;
+  std::size_t end = i + 2;
+  while (end < n && at(end) >= 0x20 && at(end) <= 0x3F) ++end;  // parameters
+  if (end >= n) return n;
+  if (at(end) < 0x40 || at(end) > 0x7E) return end;  // broken off by a control
+  const std::string_view params(line.data() + i + 2, end - i - 2);
+  if (at(end) == 'm' && params.find_first_not_of("0123456789;") == std::string_view::npos) {
+    std::uint8_t attr = CurrentAttribute();
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t semi = std::min(params.find(';', from), params.size());
+      const std::string number(params.substr(from, semi - from));
+      attr = ApplySgr(attr, std::min<std::int32_t>(TextToNumber(number), 255));
+      if (semi >= params.size()) break;
+      from = semi + 1;
+    }
+    SetColour(attr);
+  }
+  return end + 1;
+}
+
+// An AVATAR command: setting the attribute and blink change the colour;
+// cursor moves, clears, fills and repeats are dropped with their bytes.
+std::size_t AvatarCommand(const std::string& line, std::size_t i) {
+  const auto* b = reinterpret_cast<const std::uint8_t*>(line.data()) + i;
+  const std::size_t left = line.size() - i;
+  std::size_t length = 1;  // Ctrl-L, the clear screen
+  if (b[0] == 0x19) {
+    length = 3;  // Ctrl-Y, a character and a count
+  } else if (b[0] == 0x16) {
+    if (left < 2) return line.size();
+    const int known = AvatarCommandLength(b[1]);
+    if (known < 0) return i + 1;  // no command: the control byte alone goes
+    if (known > 0) {
+      length = static_cast<std::size_t>(known);
+    } else {
+      if (left < 3) return line.size();
+      length = std::size_t{b[2]} + 4;  // a repeat pattern, its length third
+    }
+  }
+  if (length > left) return line.size();
+  if (b[0] == 0x16 && b[1] == 0x01) SetColour(b[2] & 0x7F);
+  if (b[0] == 0x16 && b[1] == 0x02) SetColour(CurrentAttribute() | 0x80);
+  return i + length;
+}
+
+// One line of a message. A Ctrl-A waits for Enter at its place.
+void ShowMessageLine(const std::string& line) {
+  std::string run;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const auto c = static_cast<std::uint8_t>(line[i]);
+    if (c == '`') {
+      i = BacktickCode(line, i, run);
+      continue;
+    }
+    if (!IsControlChar(static_cast<char>(c))) {
+      run.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    ShowText(run);  // what came before shows before the control acts
+    switch (c) {
+      case kCtrlA: {
+        static const std::string kEnter = "\r";
+        WaitKeyIn(kEnter);
+        ++i;
+        break;
+      }
+      case kCtrlK:
+        // Ctrl-K "[" and two hexadecimal digits is a colour; every other
+        // information code inserts nothing here and does nothing.
+        if (i + 1 < line.size() && line[i + 1] == '[') {
+          if (i + 3 < line.size()) SetColour(HexToByte(UpCase(line.substr(i + 2, 2))));
+          i = std::min(line.size(), i + 4);
+        } else {
+          i = std::min(line.size(), i + 2);
+        }
+        break;
+      case kCtrlF:
+        i = std::min(line.size(), i + 2);
+        break;
+      case kEsc:
+        i = EscapeSequence(line, i);
+        break;
+      case 0x0C:
+      case 0x16:
+      case 0x19:
+        i = AvatarCommand(line, i);
+        break;
+      default:
+        ++i;  // commands, waits, bells, cursor and line controls
+        break;
+    }
+  }
+  run += "\r\n";
+  ShowText(run);
+  // The call monitor runs on, as during any output.
+  PollInput();
 }
 
 }  // namespace
 
 void ShowNodeMessages() {
+  // Output a stop key has stopped stays stopped: the messages wait for the
+  // next clear screen.
+  if (showing || OutputStopped()) return;
   if (!door.host_config.multi_line()) return;
   const std::string path = NodeMessageFile();
   TextFile file;
   if (file.OpenRead(path) != 0) return;
+  const Showing guard;
   std::string line;
   int err = 0;
   while (file.ReadLine(line, &err)) ShowMessageLine(CutTo(line, kLineMax));
@@ -61,7 +235,8 @@ void ShowNodeMessages() {
   if (err != 0) RunError(err);
   err = DeleteFile(path);
   if (err != 0) RunError(err);
-  // The messages are gone: the new clear finds no file and shows nothing.
+  // The messages are gone. The new clear shows none: not these, nor any
+  // that another node left meanwhile (they wait for the next clear).
   ClearScreen();
 }
 

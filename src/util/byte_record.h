@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vorn {
 
@@ -47,8 +48,8 @@ struct ByteRecord {
     return std::string(reinterpret_cast<const char*>(&bytes[off + 1]), len);
   }
   // Writes the length (cut to `max`) and the characters; the bytes after the
-  // text keep what they held.
-  void SetStr(std::size_t off, std::size_t max, const std::string& s) {
+  // text keep what they held. Allocates nothing (a signal handler uses it).
+  void SetStr(std::size_t off, std::size_t max, std::string_view s) {
     const std::size_t len = std::min(s.size(), max);
     bytes[off] = static_cast<std::uint8_t>(len);
     std::copy_n(reinterpret_cast<const std::uint8_t*>(s.data()), len, &bytes[off + 1]);
@@ -78,6 +79,6 @@ struct ByteRecord {
   void set_##name(std::int32_t v) { SetI32(off, v); }
 #define VORN_FIELD_STR(name, off, max) \
   std::string name() const { return Str(off, max); } \
-  void set_##name(const std::string& v) { SetStr(off, max, v); }
+  void set_##name(std::string_view v) { SetStr(off, max, v); }
 
 }  // namespace vorn

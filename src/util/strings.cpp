@@ -80,6 +80,20 @@ std::string TimeOfDay(bool seconds, bool hundredths) {
 
 char LastChar(const std::string& text) { return text.empty() ? '\0' : text.back(); }
 
+bool IsControlChar(char ch) {
+  const auto c = static_cast<unsigned char>(ch);
+  return c < 0x20 || c == 0x7F;
+}
+
+std::string WithoutControlChars(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (!IsControlChar(c)) out.push_back(c);
+  }
+  return out;
+}
+
 bool IsBlank(char ch) {
   const auto c = static_cast<unsigned char>(ch);
   return c == 0x00 || c == 0x09 || c == 0x20 || c == 0xFF;

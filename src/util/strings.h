@@ -30,6 +30,11 @@ std::string TimeOfDay(bool seconds = false, bool hundredths = false);
 
 char LastChar(const std::string& text);
 bool IsBlank(char ch);  // 0x00, 0x09, 0x20, 0xFF
+// 0x00 to 0x1F and 0x7F: bytes a terminal acts on rather than shows.
+bool IsControlChar(char ch);
+// The text without its control characters: what another caller wrote,
+// shown as text only.
+std::string WithoutControlChars(const std::string& text);
 std::string TrimLeft(const std::string& text);
 std::string TrimRight(const std::string& text);
 std::string Trim(const std::string& text);

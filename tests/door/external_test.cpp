@@ -190,6 +190,41 @@ TEST_F(ExternalTest, NameMacrosBecomeSeparateArguments) {
   EXPECT_EQ(fake.runner.runs[0].args, (std::vector<std::string>{"JOHN", "SMITH"}));
 }
 
+TEST_F(ExternalTest, AnExpansionStaysInsideTheWordItStandsIn) {
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* comspec;
+    const char* command;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"an option hidden in the name", "JOHN x --output=log.txt", "sh", "PROG *F *L",
+       {"PROG", "JOHN", "x --output=log.txt"}},
+      {"joined to configured text", "MARY ANN LEE", "sh", "PROG --name=*L",
+       {"PROG", "--name=ANN LEE"}},
+      {"two macros in one word", "MARY ANN LEE", "sh", "PROG *F.*L", {"PROG", "MARY.ANN LEE"}},
+      {"blanks only", "JOHN    ", "sh", "PROG *L END", {"PROG", "   ", "END"}},
+      {"the configured blanks still separate", "JOHN SMITH", "sh", "  PROG   *N  *T ",
+       {"PROG", "2", "30"}},
+      {"an empty expansion is no word", "JOHN SMITH", "sh", "PROG *H *A", {"PROG"}},
+      {"the program from a macro", "JOHN SMITH", "/opt/my shell/sh", "*C -c", {"/opt/my shell/sh", "-c"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    door.exitinfo.set_user_name(c.name);
+    EnvVar comspec("COMSPEC", c.comspec);
+    EXPECT_EQ(CommandWords(c.command, keep_fossil, clear_chat), c.words);
+  }
+}
+
+TEST_F(ExternalTest, ACallersNameReachesTheChildAsOneArgument) {
+  door.exitinfo.set_user_name("JOHN x --output=log.txt");
+  RunExternal("PROG *L");
+  ASSERT_EQ(fake.runner.runs.size(), 1u);
+  EXPECT_EQ(fake.runner.runs[0].args, std::vector<std::string>{"x --output=log.txt"});
+}
+
 TEST_F(ExternalTest, KeepLineMacroGivesNoParametersAndTheLineComesBack) {
   Remote();
   Fossil().fossil_port = 7;  // anything: the run sets the port again

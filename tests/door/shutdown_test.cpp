@@ -1,6 +1,11 @@
 #include "door/shutdown.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <new>
 #include <regex>
@@ -204,16 +209,29 @@ TEST_F(ShutdownTest, RunAsProgramTakesHeapExhaustionAsRunTimeError203) {
 
 // Fault signals: a bad memory access and a division by zero inside the door
 // are run-time errors 216 and 200, and still hand the caller back in order.
-void StartedThenTouchesNoMemory() {
+// The security level changed during the call, as a sysop key would: the
+// framework's copy is what goes back. The faults are the processor's: the
+// sanitizers, which would stop the program first, do not check them.
+__attribute__((no_sanitize("address", "undefined"))) void StartedThenTouchesNoMemory() {
   StartedThenReturns();
+  door.exitinfo.set_security_level(200);
   volatile int* volatile nowhere = nullptr;
   *nowhere = 1;
 }
-void StartedThenDividesByZero() {
+__attribute__((no_sanitize("address", "undefined"))) void StartedThenDividesByZero() {
   StartedThenReturns();
+  door.exitinfo.set_security_level(200);
+  // Both volatile: with a constant 1 the compiler divides without dividing.
   volatile int zero = 0;
-  volatile int quotient = 1 / zero;
+  volatile int seven = 7;
+  volatile int quotient = seven / zero;
   (void)quotient;
+}
+
+std::string HhMm(std::time_t t) {
+  char buf[8];
+  std::strftime(buf, sizeof buf, "%H:%M", std::localtime(&t));
+  return buf;
 }
 
 class FaultSignalTest : public ShutdownTest {
@@ -234,20 +252,47 @@ class FaultSignalTest : public ShutdownTest {
   struct sigaction saved_[65] {};
 };
 
+// The ending after a fault runs in the signal handler and the process ends
+// there: the door runs in a child, and the host's files tell what it did.
 TEST_F(FaultSignalTest, AFaultEndsAsARunTimeErrorWithTheRecordWrittenBack) {
   struct Case {
     void (*body)();
     int number;
   };
   for (const Case& c : {Case{&StartedThenTouchesNoMemory, 216}, Case{&StartedThenDividesByZero, 200}}) {
+    SCOPED_TRACE(c.number);
     ResetFramework();
     fake.Install();
     WriteHost(host, caller);
-    fake.clock.SetTime(18, 30);
-    EXPECT_EQ(RunAsProgram(c.body), c.number);
-    EXPECT_NE(Log().find("Runtime error " + std::to_string(c.number) + " at "), std::string::npos)
-        << Log();
-    EXPECT_EQ(host.Read("EXITINFO.BBS"), Bytes(WrittenBack("18:30")));
+    host.Write("USERDOES.1", "Using a door\r\n");
+    std::remove(host.File("VORN.LOG").c_str());
+    const std::time_t before = std::time(nullptr);
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      RunAsProgram(c.body);
+      _exit(99);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), c.number);
+    // The log line in the host's format, at the time of the end.
+    const std::regex line("^> \\d\\d-[A-Z][a-z][a-z] \\d\\d:\\d\\d:\\d\\d RA01 Runtime error " +
+                          std::to_string(c.number) +
+                          " at [0-9A-F]{4}:[0-9A-F]{4} within door, back to the BBS\\.\r\n$");
+    EXPECT_TRUE(std::regex_search(Log(), line)) << Log();
+    // The record as the framework held it, with the time of the end.
+    const std::string back = host.Read("EXITINFO.BBS");
+    const std::time_t after = std::time(nullptr);
+    auto expected = [this](std::time_t t) {
+      ExitInfoRecord r = WrittenBack(HhMm(t));
+      r.set_security_level(200);
+      return Bytes(r);
+    };
+    EXPECT_TRUE(back == expected(before) || back == expected(after));
+    EXPECT_FALSE(std::filesystem::exists(host.File("USERDOES.1"))) << "the activity file stays";
   }
 }
 

@@ -249,6 +249,45 @@ TEST_F(StartupTest, UpdateWithoutAnEntryWritesNothing) {
   EXPECT_EQ(host.Read("USERON.BBS"), Bytes(table)) << "record 0 must not be overwritten";
 }
 
+TEST_F(StartupTest, UpdateWritesOnlyWhereTheCallersEntryIsNow) {
+  host.Write("USERON.BBS", Bytes(std::vector<UseronRecord>{UseronEntry("Other One", 2),
+                                                           UseronEntry("Ada Lovelace", 3)}));
+  Start();
+  ASSERT_EQ(door.useron_index, 1);
+  door.exitinfo.set_user_handle("Enchantress");
+  UseronRecord ours = UseronEntry("Ada Lovelace", 3);
+  ours.set_status(0xFF);
+  ours.set_status_text("In a door");  // what the host set there meanwhile
+  struct Case {
+    const char* what;
+    std::vector<UseronRecord> table;  // as the host rewrote it
+    int written;                      // index of the entry written, -1 none
+  };
+  const Case cases[] = {
+      {"still in its place", {UseronEntry("Other One", 2), ours}, 1},
+      {"moved: another node's entry in its place",
+       {UseronEntry("Other Two", 4), UseronEntry("Other One", 2), UseronEntry("x", 5), ours}, 3},
+      {"the same name on another line in its place",
+       {UseronEntry("Other One", 2), UseronEntry("Ada Lovelace", 6), ours}, 2},
+      {"gone", {UseronEntry("Other One", 2), UseronEntry("Other Two", 4)}, -1},
+      {"the table cut short", {UseronEntry("Other One", 2)}, -1},
+      {"an empty table", {}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    door.useron_index = 1;
+    host.Write("USERON.BBS", Bytes(c.table));
+    UpdateUserOnEntry();
+    std::vector<UseronRecord> expected = c.table;
+    if (c.written >= 0) {
+      expected[c.written].set_handle("Enchantress");
+      expected[c.written].set_city(door.exitinfo.user_location());
+      EXPECT_EQ(door.useron_index, c.written);
+    }
+    EXPECT_EQ(host.Read("USERON.BBS"), Bytes(expected));
+  }
+}
+
 TEST_F(StartupTest, NoHostEndsWithCodeZeroOnTheLocalScreenOnly) {
   EnvScope no_ra("RA", nullptr);
   host.Write("EXITINFO.BBS", Bytes(caller));

@@ -10,8 +10,10 @@
 namespace vorn::test {
 namespace {
 
-__attribute__((noinline)) void FaultWhereNothingMayThrow() noexcept {
-  volatile int* nowhere = nullptr;
+// The processor's fault: the sanitizers, which would stop the program
+// first, do not check it.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void FaultWhereNothingMayThrow() noexcept {
+  volatile int* volatile nowhere = nullptr;
   *nowhere = 1;
 }
 

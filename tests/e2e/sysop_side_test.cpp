@@ -35,7 +35,7 @@ bool HaveTmux() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 class SysopSideTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(HaveTmux()) << "tmux is not installed (tools/install_deps.sh)";
   }
 
   // The sample host with the door in its door folder; a local call unless
@@ -91,7 +91,7 @@ class SysopSideTest : public ::testing::Test {
 constexpr const char* kBar = "[CUSTOM] [No] [Yes] [Setup]";
 
 TEST_F(SysopSideTest, TimeInTheDosShellIsNeitherCallTimeNorInactivity) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
+  ASSERT_TRUE(HaveFaketime()) << "faketime is not installed (tools/install_deps.sh)";
   WriteSample();
   const ExitInfoRecord before = ExitInfo();
   ASSERT_GT(before.time_left(), 10);
@@ -101,8 +101,10 @@ TEST_F(SysopSideTest, TimeInTheDosShellIsNeitherCallTimeNorInactivity) {
   const std::string clock_file = root.File("faketime.rc");
   root.Write("faketime.rc", "+0\n");
   const std::string shell = Script("shell.sh", "echo +270 > \"$FAKETIME_TIMESTAMP_FILE\"\n");
+  // A sanitizer build would refuse libfaketime loaded ahead of its runtime.
   auto term = StartInTerminal(
-      {"COMSPEC=" + shell, "FAKETIME_TIMESTAMP_FILE=" + clock_file, "FAKETIME_NO_CACHE=1"},
+      {"COMSPEC=" + shell, "FAKETIME_TIMESTAMP_FILE=" + clock_file, "FAKETIME_NO_CACHE=1",
+       "ASAN_OPTIONS=verify_asan_link_order=0"},
       {"faketime", "-f", "+0", "env", "-u", "FAKETIME"});
   ASSERT_TRUE(term->WaitForScreen(kBar, kTimeout)) << term->LastScreen();
 

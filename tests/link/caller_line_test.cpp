@@ -207,7 +207,7 @@ TEST_F(CallerLineTest, HangUpOnAnAcceptedConnection) {
 }
 
 TEST_F(CallerLineTest, HangUpOnASerialDeviceOfAPseudoTerminalPair) {
-  if (system("command -v socat >/dev/null 2>&1") != 0) GTEST_SKIP() << "socat is not installed";
+  ASSERT_EQ(system("command -v socat >/dev/null 2>&1"), 0) << "socat is not installed (tools/install_deps.sh)";
   // socat links two pseudo-terminals: the door's device and the caller's.
   int err_pipe[2];
   ASSERT_EQ(pipe(err_pipe), 0);

@@ -79,7 +79,7 @@ Reading ReadAt(const char* tz, const char* when) {
 }
 
 TEST(LinuxClockTest, TicksCountFromLocalMidnightAt1092AMinute) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
+  ASSERT_TRUE(HaveFaketime()) << "faketime is not installed (tools/install_deps.sh)";
   struct Case {
     const char* tz;
     const char* when;
@@ -105,7 +105,7 @@ TEST(LinuxClockTest, TicksCountFromLocalMidnightAt1092AMinute) {
 }
 
 TEST(LinuxClockTest, NowIsTheLocalDateAndTime) {
-  if (!HaveFaketime()) GTEST_SKIP() << "faketime is not installed";
+  ASSERT_TRUE(HaveFaketime()) << "faketime is not installed (tools/install_deps.sh)";
   const Reading before = ReadAt("UTC", "2026-12-22 23:59:59");
   EXPECT_EQ(before.now.year, 2026);
   EXPECT_EQ(before.now.month, 12);

@@ -39,7 +39,7 @@ std::string IconvFrom437(unsigned char ch) {
 }
 
 TEST(Cp437, LettersAndGraphicsMatchTheCLibrary) {
-  if (IconvFrom437(0x80).empty()) GTEST_SKIP() << "no CP437 converter";
+  ASSERT_FALSE(IconvFrom437(0x80).empty()) << "no CP437 converter in the C library (its gconv modules)";
   for (int ch = 0x20; ch <= 0xFE; ++ch) {
     if (ch == 0x7F) continue;
     EXPECT_EQ(Utf8(Cp437ToUnicode(static_cast<std::uint8_t>(ch))), IconvFrom437(static_cast<unsigned char>(ch)))

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -448,7 +449,7 @@ TEST_F(FilesTest, TextLinesOfAnyLength) {
   EXPECT_EQ(ReadLines(tmp_.File("t.txt")), (std::vector<std::string>{first, longest, "end"}));
 }
 
-TEST_F(FilesTest, TextWritesCrLfAndAppendsBeforeCtrlZ) {
+TEST_F(FilesTest, TextWritesCrLfAndAppendsAfterEverythingTheFileHolds) {
   TextFile t;
   ASSERT_EQ(t.Create("C:\\RA\\Vorn.Log"), 0);
   EXPECT_EQ(t.WriteLine("first"), 0);
@@ -461,11 +462,13 @@ TEST_F(FilesTest, TextWritesCrLfAndAppendsBeforeCtrlZ) {
   EXPECT_EQ(t.Close(), 0);
   EXPECT_EQ(tmp_.Read("drive_c/RA/Vorn.Log"), "first\r\nsecond\r\n");
 
-  tmp_.Write("drive_c/RA/Vorn.Log", "old\r\n\x1A");
+  // A Ctrl-Z in the file stays, and so does whatever another program wrote
+  // after it: the door never removes bytes it did not write.
+  tmp_.Write("drive_c/RA/Vorn.Log", "old\r\n\x1A" "another node\r\n");
   ASSERT_EQ(t.OpenAppend("C:\\RA\\VORN.LOG"), 0);
   EXPECT_EQ(t.WriteLine("new"), 0);
   EXPECT_EQ(t.Close(), 0);
-  EXPECT_EQ(tmp_.Read("drive_c/RA/Vorn.Log"), "old\r\nnew\r\n");
+  EXPECT_EQ(tmp_.Read("drive_c/RA/Vorn.Log"), "old\r\n\x1A" "another node\r\nnew\r\n");
   EXPECT_EQ(t.OpenAppend("C:\\RA\\MISSING.LOG"), kErrFileNotFound);
   EXPECT_EQ(t.Write("x"), kErrFileNotOpen);
 }
@@ -480,6 +483,79 @@ TEST_F(FilesTest, AppendsFromTwoWritersInterleaveWithoutLoss) {
   ASSERT_EQ(b.WriteLine("from b"), 0);
   ASSERT_EQ(b.Close(), 0);
   EXPECT_EQ(tmp_.Read("log.txt"), "from a\r\nfrom b\r\n");
+}
+
+TEST_F(FilesTest, AppendLineCreatesAMissingFileAndNeverCutsOne) {
+  const std::string log = tmp_.File("drive_c/RA/SHARED.LOG");
+  EXPECT_EQ(AppendLine("C:\\RA\\SHARED.LOG", "first"), 0);
+  EXPECT_EQ(tmp_.Read("drive_c/RA/SHARED.LOG"), "first\r\n");
+  // Created by another node a moment ago, with a Ctrl-Z near its end.
+  tmp_.Write("drive_c/RA/SHARED.LOG", "node 2\r\n\x1A" "node 3\r\n");
+  EXPECT_EQ(AppendLine("C:\\RA\\shared.log", "node 1"), 0);
+  EXPECT_EQ(tmp_.Read("drive_c/RA/SHARED.LOG"), "node 2\r\n\x1A" "node 3\r\nnode 1\r\n");
+  EXPECT_EQ(AppendLine("C:\\NOWHERE\\SHARED.LOG", "lost"), kErrPathNotFound);
+}
+
+TEST_F(FilesTest, AppendLineOnAFullDiskWritesTheWholeLineOrNothing) {
+  // A file size limit stands in for the full disk: a write that crosses it
+  // stores only the bytes below it, as a disk that fills up does.
+  const std::string before = "> 07-Mar 14:05:09 RA01 earlier\r\n";
+  tmp_.Write("drive_c/RA/FULL.LOG", before);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{};
+    lim.rlim_cur = lim.rlim_max = before.size() + 10;
+    if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(100);
+    const int torn = AppendLine("C:\\RA\\FULL.LOG", "a line far longer than ten bytes");
+    const int none = AppendLine("C:\\RA\\FULL.LOG", "and the next one");
+    _exit(torn == kErrDiskWrite && none == kErrDiskWrite ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "both appends report the failure";
+  EXPECT_EQ(tmp_.Read("drive_c/RA/FULL.LOG"), before) << "no torn line is left";
+  // With room again, the next writer's line starts on a line of its own.
+  EXPECT_EQ(AppendLine("C:\\RA\\FULL.LOG", "next"), 0);
+  EXPECT_EQ(tmp_.Read("drive_c/RA/FULL.LOG"), before + "next\r\n");
+}
+
+TEST_F(FilesTest, APipeOrDirectoryInPlaceOfAFileIsRefusedAtOnce) {
+  // A pipe nobody writes to would hold an open for reading (and one for
+  // writing that nobody reads) for ever; a device is no file to read.
+  ASSERT_EQ(mkfifo(tmp_.File("drive_c/RA/USERON.BBS").c_str(), 0666), 0);
+  fs::create_directories(tmp_.File("drive_c/RA/MODEM.RA"));
+  struct Case {
+    const char* path;
+    FileAccess access;
+    FileShare share;
+  };
+  const Case cases[] = {
+      {"C:\\RA\\USERON.BBS", FileAccess::Read, FileShare::DenyNone},
+      {"C:\\RA\\USERON.BBS", FileAccess::ReadWrite, FileShare::DenyNone},
+      {"C:\\RA\\USERON.BBS", FileAccess::Write, FileShare::Compat},
+      {"C:\\RA\\USERON.BBS", FileAccess::Read, FileShare::DenyWrite},
+      {"C:\\RA\\MODEM.RA", FileAccess::Read, FileShare::DenyWrite},
+      {"/dev/zero", FileAccess::Read, FileShare::DenyNone},
+      {"/dev/null", FileAccess::ReadWrite, FileShare::Compat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    DosFile f;
+    EXPECT_EQ(f.Open(c.path, c.access, c.share), kErrAccessDenied);
+    EXPECT_FALSE(f.IsOpen());
+  }
+  TextFile t;
+  EXPECT_EQ(t.OpenRead("C:\\RA\\USERON.BBS"), kErrAccessDenied);
+  EXPECT_EQ(t.OpenAppend("C:\\RA\\USERON.BBS"), kErrAccessDenied);
+  EXPECT_EQ(t.Create("C:\\RA\\USERON.BBS"), kErrAccessDenied);
+  EXPECT_EQ(AppendLine("C:\\RA\\USERON.BBS", "x"), kErrAccessDenied);
+  // A device opened only to be written to is let through: a log on /dev/null.
+  EXPECT_EQ(AppendLine("/dev/null", "gone"), 0);
+  DosFile sink;
+  EXPECT_EQ(sink.Open("/dev/null", FileAccess::Write, FileShare::DenyNone), 0);
 }
 
 TEST_F(FilesTest, TextAtEnd) {

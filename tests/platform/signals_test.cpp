@@ -1,5 +1,5 @@
-// Signals: faults become run-time errors that unwind to the caller, SIGHUP
-// and SIGTERM become requests, SIGPIPE does no harm, and a process killed by
+// Signals: faults end the program as run-time errors from their handler,
+// SIGHUP and SIGTERM become requests, SIGPIPE does no harm, and a process killed by
 // a signal it does not handle still gives the terminal back.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -39,33 +39,112 @@ class SignalsTest : public ::testing::Test {
   }
 };
 
-// Volatile throughout, so the optimiser keeps the faulting instruction.
-__attribute__((noinline)) void WriteThroughNull() {
+// The processor's own faults: volatile throughout, so the optimiser keeps
+// the faulting instruction, and not checked by the sanitizers, which would
+// stop the program before the processor could fault.
+#define HARDWARE_FAULT __attribute__((noinline, no_sanitize("address", "undefined")))
+
+HARDWARE_FAULT void WriteThroughNull() {
   volatile int* volatile p = nullptr;
   *p = 42;
 }
 
 volatile int g_quotient = 0;
 
-// raise() is declared not to throw, so around a direct call the optimiser
-// drops the path the ending unwinds by; a call through a plain pointer keeps it.
+// raise() through a plain pointer, so the call is not optimised around.
 __attribute__((noinline)) void Raise(int sig) {
   int (*volatile fn)(int) = &raise;
   fn(sig);
 }
 
-__attribute__((noinline)) void DivideByZero() {
+HARDWARE_FAULT void DivideByZero() {
   volatile int zero = 0;
   volatile int seven = 7;
   g_quotient = seven / zero;
 }
 
-TEST_F(SignalsTest, NullPointerWriteIsRunTimeError216) {
-  const DoorEnding e = EndingOf([] { WriteThroughNull(); });
-  EXPECT_EQ(e.error_number, 216);
-  EXPECT_EQ(e.exit_code, 216);
+// Deeper and deeper until the stack is gone; the frames cannot be folded.
+volatile int g_no_bottom = 1 << 30;
+__attribute__((noinline)) int OverflowTheStack(int depth) {
+  if (depth > g_no_bottom) return 0;
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return OverflowTheStack(depth + 1) + frame[0];
+}
+
+// What the fault hook and the terminal restorer were given in the child.
+struct FaultReport {
+  int hook_calls = 0;
+  int number = 0;
+  std::uint16_t segment = 0, offset = 0;
+  int restorer_calls = 0;
+  int status = 0;  // how the child ended
+};
+
+int g_report_fd = -1;
+
+void ReportingHook(int number, std::uint16_t segment, std::uint16_t offset) {
+  const int words[4] = {1, number, segment, offset};
+  ssize_t ignored = write(g_report_fd, words, sizeof words);
+  (void)ignored;
+}
+
+void FaultingHook(int number, std::uint16_t segment, std::uint16_t offset) {
+  ReportingHook(number, segment, offset);
+  WriteThroughNull();  // the ending itself faults
+}
+
+void ReportingRestorer() {
+  const int words[4] = {2, 0, 0, 0};
+  ssize_t ignored = write(g_report_fd, words, sizeof words);
+  (void)ignored;
+}
+
+// Runs `body` in a child with the door's handlers, `hook` as the fault hook
+// and a terminal restorer; answers what they were called with and how the
+// child ended.
+template <typename F>
+FaultReport FaultIn(F body, FaultHook hook = &ReportingHook) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    g_report_fd = fds[1];
+    InstallSignalHandlers();
+    SetFaultHook(hook);
+    SetSignalRestorer(&ReportingRestorer);
+    body();
+    _exit(99);
+  }
+  close(fds[1]);
+  FaultReport r;
+  int words[4];
+  while (read(fds[0], words, sizeof words) == static_cast<ssize_t>(sizeof words)) {
+    if (words[0] == 1) {
+      ++r.hook_calls;
+      r.number = words[1];
+      r.segment = static_cast<std::uint16_t>(words[2]);
+      r.offset = static_cast<std::uint16_t>(words[3]);
+    } else {
+      ++r.restorer_calls;
+    }
+  }
+  close(fds[0]);
+  waitpid(pid, &r.status, 0);
+  return r;
+}
+
+int ExitCode(const FaultReport& r) { return WIFEXITED(r.status) ? WEXITSTATUS(r.status) : -1; }
+
+TEST_F(SignalsTest, ABadMemoryAccessEndsWithRunTimeError216) {
+  const FaultReport r = FaultIn([] { WriteThroughNull(); });
+  EXPECT_EQ(ExitCode(r), 216);
+  EXPECT_EQ(r.hook_calls, 1);
+  EXPECT_EQ(r.number, 216);
+  EXPECT_EQ(r.restorer_calls, 1) << "the terminal is given back";
   // The location is the faulting instruction in this program.
-  const std::uintptr_t where = (std::uintptr_t{e.segment} << 16) | e.offset;
+  const std::uintptr_t where = (std::uintptr_t{r.segment} << 16) | r.offset;
   std::uint16_t seg = 0, off = 0;
   CodeLocation(reinterpret_cast<std::uintptr_t>(&WriteThroughNull), seg, off);
   const std::uintptr_t function = (std::uintptr_t{seg} << 16) | off;
@@ -73,25 +152,46 @@ TEST_F(SignalsTest, NullPointerWriteIsRunTimeError216) {
   EXPECT_LT(where, function + 1024);  // within the function, instrumented or not
 }
 
-TEST_F(SignalsTest, FaultsKeepWorkingAfterTheFirst) {
-  // The handler never returns; the signal must not stay blocked.
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(EndingOf([] { WriteThroughNull(); }).error_number, 216);
+TEST_F(SignalsTest, AStackOverflowIsTakenOnTheHandlersOwnStack) {
+  const FaultReport r = FaultIn([] { OverflowTheStack(0); });
+  EXPECT_EQ(ExitCode(r), 216);
+  EXPECT_EQ(r.hook_calls, 1);
+  EXPECT_EQ(r.restorer_calls, 1);
 }
 
 TEST_F(SignalsTest, IntegerDivisionByZeroIsRunTimeError200) {
 #if defined(__x86_64__) || defined(__i386__)
-  const DoorEnding e = EndingOf([] { DivideByZero(); });
-  EXPECT_EQ(e.error_number, 200);
-  EXPECT_EQ(e.exit_code, 200);
+  const FaultReport r = FaultIn([] { DivideByZero(); });
+  EXPECT_EQ(ExitCode(r), 200);
+  EXPECT_EQ(r.number, 200);
 #else
   GTEST_SKIP() << "integer division by zero does not trap on this processor";
 #endif
 }
 
 TEST_F(SignalsTest, RaisedFaultSignalsAreRunTimeErrors) {
-  EXPECT_EQ(EndingOf([] { Raise(SIGBUS); }).error_number, 216);
-  EXPECT_EQ(EndingOf([] { Raise(SIGILL); }).error_number, 216);
-  EXPECT_EQ(EndingOf([] { Raise(SIGFPE); }).error_number, 200);
+  const struct {
+    int sig, number;
+  } cases[] = {{SIGSEGV, 216}, {SIGBUS, 216}, {SIGILL, 216}, {SIGFPE, 200}};
+  for (const auto& c : cases) {
+    const FaultReport r = FaultIn([&] { Raise(c.sig); });
+    EXPECT_EQ(ExitCode(r), c.number) << c.sig;
+    EXPECT_EQ(r.number, c.number) << c.sig;
+  }
+}
+
+TEST_F(SignalsTest, AFaultInsideTheEndingStillEndsWithTheErrorAndTheTerminalBack) {
+  const FaultReport r = FaultIn([] { WriteThroughNull(); }, &FaultingHook);
+  EXPECT_EQ(ExitCode(r), 216);
+  EXPECT_EQ(r.hook_calls, 1) << "the ending is not started again";
+  EXPECT_EQ(r.restorer_calls, 1);
+}
+
+TEST_F(SignalsTest, WithoutAHookAFaultStillEndsWithItsNumber) {
+  const FaultReport r = FaultIn([] { WriteThroughNull(); }, nullptr);
+  EXPECT_EQ(ExitCode(r), 216);
+  EXPECT_EQ(r.hook_calls, 0);
+  EXPECT_EQ(r.restorer_calls, 1);
 }
 
 TEST_F(SignalsTest, HangupAndTerminateAreRequests) {

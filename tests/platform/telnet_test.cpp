@@ -156,16 +156,30 @@ TEST(TelnetDecode, TwoEndsNegotiatingSettleAndStop) {
   EXPECT_EQ(door.him[kOptEcho], TelnetQ::kNo);
 }
 
-TEST(TelnetDecode, AnEndlessSubnegotiationIsGivenUpAndDataFlowsAgain) {
+TEST(TelnetDecode, NothingInsideASubnegotiationIsAKeyHoweverLongItRuns) {
+  // Far past any bound a buffer would have, a "y" and an Enter inside the
+  // subnegotiation stay part of it; only what follows IAC SE is the caller's.
+  for (const std::size_t length : {std::size_t{10}, std::size_t{1023}, std::size_t{1024},
+                                   std::size_t{1025}, std::size_t{5000}, std::size_t{100000}}) {
+    SCOPED_TRACE(length);
+    TelnetState s;
+    Bytes in = B({kIac, kSb, 24});
+    in.insert(in.end(), length, 'a');
+    for (const char c : std::string("y\r\n")) in.push_back(static_cast<std::uint8_t>(c));
+    in.insert(in.end(), {kIac, kIac, 'b', kIac, kSe});
+    in.insert(in.end(), {'o', 'k'});
+    Bytes reply;
+    EXPECT_EQ(Decode(s, in, reply, 100), Str("ok"));
+    EXPECT_EQ(s.parse, TelnetParse::kData);
+    EXPECT_TRUE(reply.empty());
+  }
+}
+
+TEST(TelnetDecode, ACommandInsideASubnegotiationEndsItAndIsReadAsOne) {
   TelnetState s;
-  Bytes in = B({kIac, kSb, 24});
-  in.insert(in.end(), 5000, 'a');
   Bytes reply;
-  const Bytes out = Decode(s, in, reply, 100);
-  // What the bound lets through afterwards is data again; nothing was kept.
-  EXPECT_EQ(out.size(), 5000 - kMaxSubnegotiation);
-  EXPECT_EQ(s.parse, TelnetParse::kData);
-  EXPECT_TRUE(reply.empty());
+  EXPECT_EQ(Decode(s, B({kIac, kSb, 24, 'x', kIac, kWill, 24, 'k'}), reply), Str("k"));
+  EXPECT_EQ(reply, B({kIac, kDont, 24}));
 }
 
 TEST(TelnetEscape, DoublesEvery0xFF) {
@@ -187,8 +201,7 @@ TEST(TelnetStateValid, RejectsStatesTheParserCannotReach) {
   a.us[24] = TelnetQ::kYes;  // an option the door never agrees to
   EXPECT_FALSE(TelnetStateValid(a));
   TelnetState b = s;
-  b.parse = TelnetParse::kSbData;
-  b.sb_length = kMaxSubnegotiation;
+  b.parse = static_cast<TelnetParse>(42);
   EXPECT_FALSE(TelnetStateValid(b));
   TelnetState c = s;
   c.parse = TelnetParse::kOption;

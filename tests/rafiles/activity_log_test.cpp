@@ -66,6 +66,17 @@ TEST_F(ActivityLogTest, LinesAreAppended) {
             "earlier line\r\n> 07-Mar 14:05:09 RA01 one\r\n> 07-Mar 14:06:00 RA01 two\r\n");
 }
 
+TEST_F(ActivityLogTest, ACtrlZInTheLogCutsNothingOtherNodesWrote) {
+  // A caller's text with a Ctrl-Z in it, logged by node 2, then node 3's
+  // line: all of it stays, this node's line goes after it.
+  SetLogFileName("C:\\RA\\DOOR.LOG");
+  const std::string before = "> 07-Mar 14:05:00 RA02 text \x1A of a caller\r\n"
+                             "> 07-Mar 14:05:01 RA03 Carrier lost.\r\n";
+  tmp.Write("RA/DOOR.LOG", before);
+  WriteLogLine("mine");
+  EXPECT_EQ(tmp.Read("RA/DOOR.LOG"), before + "> 07-Mar 14:05:09 RA01 mine\r\n");
+}
+
 TEST_F(ActivityLogTest, ALogThatCannotBeWrittenIsSilentlyDropped) {
   SetLogFileName("C:\\NOWHERE\\DOOR.LOG");
   EXPECT_FALSE(EndingOf([] { WriteLogLine("lost"); }).has_value());

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -52,10 +53,22 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     }
     env_strings.push_back(entry);
   };
-  set("VORN_CONSOLE=none");
+  set(options.console_terminal ? "VORN_CONSOLE=tty" : "VORN_CONSOLE=none");
   // The scripted caller is a CP437 terminal that answers no probe: unless a
   // test asks for another, the door sends it exactly what such a caller gets.
   set("VORN_CHARSET=cp437");
+  if (options.console_terminal) {
+    winsize ws{};
+    ws.ws_row = 25;
+    ws.ws_col = 80;
+    if (::openpty(&console_master_, &console_slave_, nullptr, nullptr, &ws) != 0) {
+      throw std::runtime_error("openpty failed");
+    }
+    ::fcntl(console_master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(console_slave_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(console_master_, F_SETFL, ::fcntl(console_master_, F_GETFL) | O_NONBLOCK);
+    ::tcgetattr(console_slave_, &console_before_);
+  }
   if (options.caller_line) set("VORN_COM1=fd:" + std::to_string(kChildLineFd));
   for (const std::string& e : options.env) set(e);
   std::vector<char*> envp;
@@ -68,7 +81,8 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
   pid_ = ::fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    ::setsid();  // no controlling terminal
+    ::setsid();  // no controlling terminal, or the console's
+    if (console_slave_ >= 0 && ::ioctl(console_slave_, TIOCSCTTY, 0) != 0) ::_exit(126);
     if (::chdir(options.directory.c_str()) != 0) ::_exit(126);
     const int null_in = ::open("/dev/null", O_RDONLY);
     const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -93,6 +107,14 @@ DoorProcess::~DoorProcess() {
     ::waitpid(pid_, nullptr, 0);
   }
   if (caller_fd_ >= 0) ::close(caller_fd_);
+  if (console_master_ >= 0) ::close(console_master_);
+  if (console_slave_ >= 0) ::close(console_slave_);
+}
+
+termios DoorProcess::ConsoleModes() const {
+  termios now{};
+  if (console_slave_ >= 0) ::tcgetattr(console_slave_, &now);
+  return now;
 }
 
 void DoorProcess::Send(const std::string& bytes) {
@@ -110,18 +132,28 @@ void DoorProcess::Send(const std::string& bytes) {
   }
 }
 
-void DoorProcess::Pump(int wait_ms) {
-  if (caller_fd_ < 0) return;
-  pollfd p{caller_fd_, POLLIN, 0};
-  if (::poll(&p, 1, wait_ms) <= 0) return;
+void DoorProcess::Pump(int wait_ms, bool read_line) {
+  // The console is read whenever the line is, so that the program never
+  // blocks writing to its terminal.
+  pollfd p[2];
+  nfds_t n = 0;
+  const int line = read_line ? caller_fd_ : -1;
+  if (line >= 0) p[n++] = {line, POLLIN, 0};
+  if (console_master_ >= 0) p[n++] = {console_master_, POLLIN, 0};
+  if (n == 0 || ::poll(p, n, wait_ms) <= 0) return;
   char buf[4096];
-  for (;;) {
-    const ssize_t n = ::read(caller_fd_, buf, sizeof buf);
-    if (n > 0) {
-      received_.append(buf, static_cast<std::size_t>(n));
+  while (console_master_ >= 0) {
+    const ssize_t got = ::read(console_master_, buf, sizeof buf);
+    if (got <= 0) break;
+    console_.append(buf, static_cast<std::size_t>(got));
+  }
+  while (read_line && caller_fd_ >= 0) {
+    const ssize_t got = ::read(caller_fd_, buf, sizeof buf);
+    if (got > 0) {
+      received_.append(buf, static_cast<std::size_t>(got));
       continue;
     }
-    if (n == 0) {
+    if (got == 0) {
       // The door has closed its end: nothing more will come.
       ::close(caller_fd_);
       caller_fd_ = -1;
@@ -151,7 +183,7 @@ std::size_t DoorProcess::WaitForAfter(const std::string& text, std::size_t from,
     if (at != std::string::npos) return at + text.size();
     if (MsLeft(deadline) == 0) return std::string::npos;
     if (caller_fd_ < 0 && Reap()) return std::string::npos;
-    if (caller_fd_ < 0) {
+    if (caller_fd_ < 0 && console_master_ < 0) {
       // No line to read from: only the program's end can change anything.
       pollfd none{-1, 0, 0};
       ::poll(&none, 0, std::min(MsLeft(deadline), 20));
@@ -187,8 +219,8 @@ int DoorProcess::Wait(int timeout_ms, bool read_line) {
       exited_ = true;
       return -1;
     }
-    if (caller_fd_ >= 0 && read_line) {
-      Pump(std::min(MsLeft(deadline), 20));
+    if ((caller_fd_ >= 0 && read_line) || console_master_ >= 0) {
+      Pump(std::min(MsLeft(deadline), 20), read_line);
     } else {
       // Nothing to read: wait for the child's end in short steps.
       pollfd none{-1, 0, 0};
@@ -199,6 +231,13 @@ int DoorProcess::Wait(int timeout_ms, bool read_line) {
   // with it.
   const auto drain_deadline = Clock::now() + std::chrono::seconds(2);
   while (read_line && caller_fd_ >= 0 && MsLeft(drain_deadline) > 0) Pump(MsLeft(drain_deadline));
+  // And all it wrote to its terminal (the test holds the terminal open, so
+  // an empty read means there is no more).
+  char buf[4096];
+  ssize_t got = 0;
+  while (console_master_ >= 0 && (got = ::read(console_master_, buf, sizeof buf)) > 0) {
+    console_.append(buf, static_cast<std::size_t>(got));
+  }
   if (WIFEXITED(status_)) return WEXITSTATUS(status_);
   if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
   return -1;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ struct DoorProcessOptions {
   std::vector<std::string> env;     // NAME=value entries set on top of ours
   bool caller_line = true;          // give it a caller on VORN_COM1=fd:N
   std::string output_file;          // its standard output and error go here
+  // The sysop's console: a pseudo-terminal that is the program's
+  // controlling terminal (VORN_CONSOLE=tty), instead of none.
+  bool console_terminal = false;
 };
 
 class DoorProcess {
@@ -53,13 +57,23 @@ class DoorProcess {
   pid_t pid() const { return pid_; }
   int caller_fd() const { return caller_fd_; }
 
+  // With a console terminal: what the program wrote to it, and its modes
+  // now and before the program started.
+  const std::string& ConsoleOutput() const { return console_; }
+  termios ConsoleModes() const;
+  const termios& ConsoleModesBefore() const { return console_before_; }
+
  private:
   // Reads what has arrived, waiting at most wait_ms for something.
-  void Pump(int wait_ms);
+  void Pump(int wait_ms, bool read_line = true);
   bool Reap();
 
   pid_t pid_ = -1;
   int caller_fd_ = -1;
+  int console_master_ = -1;
+  int console_slave_ = -1;
+  termios console_before_{};
+  std::string console_;
   bool exited_ = false;
   int status_ = 0;
   std::string received_;

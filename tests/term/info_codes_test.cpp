@@ -191,6 +191,15 @@ TEST_F(InfoCodesTest, FieldDependentCases) {
   EXPECT_EQ(Code(kK, 'W'), "12");
 }
 
+TEST_F(InfoCodesTest, ThePreviousCallersNameReachesThisCallerAsTextOnly) {
+  // A title write and a clear screen stored in the name by the caller before.
+  door.exitinfo.set_last_caller_name("Eve\x1b]0;owned\x07 \x1b[2J\x18X\x7f!");
+  EXPECT_EQ(Code(kK, 'B'), "Eve]0;owned [2JX!");
+  GoRemote(true);
+  OutWrite("last: \x0b" "B.");
+  EXPECT_EQ(fake.line.from_door, "last: Eve]0;owned [2JX!.");
+}
+
 TEST_F(InfoCodesTest, DamagedUploadCountsDoNotStopTheDoor) {
   door.exitinfo.set_upload_count(-1);
   door.exitinfo.set_upload_kb(-1);

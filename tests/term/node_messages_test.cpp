@@ -7,7 +7,9 @@
 #include "link/fossil.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
+#include "platform/console.h"
 #include "term/display_file.h"
+#include "term/encoder.h"
 #include "term/text_device.h"
 
 namespace vorn::test {
@@ -30,8 +32,119 @@ class NodeMessagesTest : public DoorTest {
     BindDoorDevice();
   }
   std::string& Sent() { return fake.line.from_door; }
+
+  // What the clear screen that ends the showing sends, on its own (with no
+  // message file there).
+  std::string ClearBytes() {
+    const std::string before = Sent();
+    ClearScreen();
+    const std::string clear = Sent().substr(before.size());
+    Sent() = before;
+    return clear;
+  }
+
   TempDir tmp;
 };
+
+// What another node's caller can put in a message, in every encoding that
+// rebuilds a code or a control byte inside the output pipeline, and what
+// this node's caller then gets: text only, and the door acts on nothing.
+TEST_F(NodeMessagesTest, AMessageShowsTextOnlyHoweverItIsEncoded) {
+  door.host_config.set_text_dos_commands(true);
+  door.ansi_enabled = false;
+  door.avatar_enabled = false;
+  tmp.Write("secret.txt", "SECRET CONTENTS");
+  const std::string secret = tmp.File("secret.txt");
+  struct Case {
+    const char* what;
+    std::string message;
+    std::string shows;
+  };
+  const Case cases[] = {
+      {"a draw code drawing Ctrl-X", "a`D24,1:/bin/true|b", "a/bin/true|b"},
+      {"a draw code drawing Ctrl-K before \"!\"", "`D11,1:!" + secret + "|", "!" + secret + "|"},
+      {"a draw code drawing Ctrl-K before \"X\"", "`d11:Xz", "Xz"},
+      {"an AVATAR pattern of Ctrl-K \"!\"", "\x16\x19\x02\x0b!\x01" + secret + "|", secret + "|"},
+      {"an AVATAR pattern of Ctrl-X", "\x16\x19\x01\x18\x01/bin/true|", "/bin/true|"},
+      {"an AVATAR pattern cut off by the line's end", "p\x16\x19\x09\x0b", "p"},
+      {"an AVATAR repeat of Ctrl-K", "\x19\x0b\x01X", "X"},
+      {"Ctrl-K, a wait, then \"!\"", "\x0b\x01!" + secret + "|", "!" + secret + "|"},
+      {"Ctrl-K, a pause, then \"X\"", "\x0b\x17X", "X"},
+      {"a lone backtick before Ctrl-K \"!\"", "`\x0b!" + secret + "|", "`" + secret + "|"},
+      {"Ctrl-K \"!\" itself", "\x0b!" + secret + "|", secret + "|"},
+      {"Ctrl-K \"X\" itself, either case", "bye \x0bX\x0bxok", "bye ok"},
+      {"a command in text", "hi \x18/bin/true|there", "hi /bin/true|there"},
+      {"the clear-screen code", "`S:again", "again"},
+      {"the AVATAR clear screen", "\x0c" "again", "again"},
+      {"an ANSI clear screen", "\x1b[2Jagain", "again"},
+      {"a status report request, answered as keys", "\x1b[6n\x1b[5nok", "ok"},
+      {"a title write", "\x1b]0;owned\x07ok", "ok"},
+      {"a clipboard write ended by ST", "\x1b]52;c;ZWNobyBvd25lZA==\x1b\\ok", "ok"},
+      {"a device control string", "\x1bP+q544e\x1b\\ok", "ok"},
+      {"an escape sequence broken off by a control", "\x1b[12\x07ok", "ok"},
+      {"cursor moves", "`G1,1:`x5:`y5:\x16\x08\x01\x01\x1b[Hok", "ok"},
+      {"a caller's name and a language text", "\x06" "A\x0b]068ok", "068ok"},
+      {"bells, tabs, backspaces and DEL", "a\x07\tb\x08\x7f c", "ab c"},
+      {"a doubled backtick and codes that are none", "``1 `q `F1", "`1 `q `F1"},
+      {"CP437 letters", "Gr\x81\xE1" "e \xFF", "Gr\x81\xE1" "e \xFF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sent().clear();
+    fake.runner.runs.clear();
+    fake.keyboard.Type("\r");  // for a wait that must not happen
+    const std::string clear = ClearBytes();
+    tmp.Write("ra/NODE3.RA", c.message + "\r\n");
+    ShowNodeMessages();
+    EXPECT_EQ(Sent(), c.shows + "\r\n" + clear);
+    EXPECT_TRUE(fake.runner.runs.empty()) << "a command ran";
+    EXPECT_TRUE(fake.line.dtr) << "the caller was hung up";
+    EXPECT_FALSE(std::filesystem::exists(tmp.File("ra/NODE3.RA")));
+    fake.keyboard.keys.clear();
+  }
+}
+
+// Colours come through, each sent as the caller's own terminal takes it.
+TEST_F(NodeMessagesTest, AMessageMayChangeTheColour) {
+  door.ansi_enabled = true;
+  struct Case {
+    const char* what;
+    std::string message;
+    std::string sent;
+    std::uint8_t attribute;
+  };
+  const Case cases[] = {
+      {"a backtick colour code", "`F12:red", "\x1b[1;31mred", 0x0C},
+      {"the attribute code", "`a31:x", "\x1b[1;44mx", 0x1F},
+      {"Ctrl-K \"[\"", "\x0b[1fx", "\x1b[1;44mx", 0x1F},
+      {"AVATAR's attribute", "\x16\x01\x1Fx", "\x1b[1;44mx", 0x1F},
+      {"AVATAR's blink", "\x16\x02x", "\x1b[5mx", 0x87},
+      {"an ANSI colour", "\x1b[1;33mx", "\x1b[1;33mx", 0x0E},
+      {"an ANSI reset", "`F12:\x1b[mx", "\x1b[1;31m\x1b[0mx", 0x07},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetCurrentAttribute(7);
+    SetCallerAttribute(7);
+    ConsoleGotoXY(1, 10);
+    Sent().clear();
+    // A Ctrl-A after the text: while the door waits, both screens show it.
+    tmp.Write("ra/NODE3.RA", c.message + "\x01\r\n");
+    std::string sent_at_wait;
+    std::uint8_t attribute_at_wait = 0, cell_attribute = 0;
+    fake.clock.on_wait = [&] {
+      if (!sent_at_wait.empty()) return;
+      sent_at_wait = Sent();
+      attribute_at_wait = CurrentAttribute();
+      cell_attribute = Console().screen.Attr(9, 0);
+      fake.keyboard.Type("\r");
+    };
+    ShowNodeMessages();
+    EXPECT_EQ(sent_at_wait, c.sent);
+    EXPECT_EQ(attribute_at_wait, c.attribute);
+    EXPECT_EQ(cell_attribute, c.attribute);
+  }
+}
 
 TEST_F(NodeMessagesTest, MessagesAreShownDeletedAndTheScreenClearedAgain) {
   tmp.Write("ra/NODE3.RA", "Message from node 1\r\nHello there\r\n");
