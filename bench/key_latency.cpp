@@ -39,10 +39,12 @@
 #include "link/fossil.h"
 #include "platform/linux_devices.h"
 #include "support/fake_platform.h"
+#include "door_bench.h"
 
 namespace {
 
 using namespace vorn;
+using bench::Percentile;
 using Steady = std::chrono::steady_clock;
 
 struct KeyKind {
@@ -63,7 +65,9 @@ class DelayCountingClock : public Clock {
     real_->Delay(ms);
     in_delays += Steady::now() - t0;
   }
-  void WaitForInput(unsigned max_ms, const WaitSet& fds) override { real_->WaitForInput(max_ms, fds); }
+  void WaitForInput(const WaitSet& fds, const WakeTime& until) override {
+    real_->WaitForInput(fds, until);
+  }
   Steady::duration in_delays{};
 
  private:
@@ -71,12 +75,6 @@ class DelayCountingClock : public Clock {
 };
 
 double Ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  const std::size_t i = static_cast<std::size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-  return v[std::min(i, v.size() - 1)];
-}
 
 }  // namespace
 

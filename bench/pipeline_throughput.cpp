@@ -32,6 +32,7 @@
 #include "platform/platform.h"
 #include "support/fake_platform.h"
 #include "term/text_device.h"
+#include "mixed_stream.h"
 
 #ifdef VORN_HAVE_VTERM
 #include <vterm.h>
@@ -57,7 +58,7 @@ using namespace vorn;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kStreamBytes = 4u << 20;
-constexpr std::size_t kPiece = 4096;
+constexpr std::size_t kPiece = bench::StreamMaker::kPiece;
 
 // A line that takes everything and keeps nothing.
 class DiscardLink : public Link {
@@ -76,94 +77,6 @@ class DiscardLink : public Link {
 };
 
 std::unique_ptr<Link> OpenDiscardLink(int, std::string&) { return std::make_unique<DiscardLink>(); }
-
-// The mixed stream, one piece at a time.
-class StreamMaker {
- public:
-  explicit StreamMaker(unsigned seed) : rng_(seed) {}
-
-  // Fills `out` with the next piece (about kPiece bytes); false at the end.
-  bool Next(std::string& out) {
-    out.clear();
-    if (made_ >= kStreamBytes) return false;
-    while (out.size() < kPiece) AddSegment(out);
-    if (made_ + out.size() > kStreamBytes) out.resize(kStreamBytes - made_);
-    made_ += out.size();
-    return true;
-  }
-
- private:
-  int Pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
-
-  void AddText(std::string& out) {
-    const int n = Pick(5, 70);
-    for (int i = 0; i < n; ++i) {
-      int c = Pick(0x20, 0xFE);
-      if (c == '`' || c == 0x7F) c = ' ';
-      out.push_back(static_cast<char>(c));
-    }
-    if (Pick(0, 2) == 0) out += "\r\n";
-  }
-
-  void AddSegment(std::string& out) {
-    char buf[32];
-    switch (Pick(0, 11)) {
-      case 0: case 1: case 2: case 3: case 4:
-        AddText(out);
-        break;
-      case 5:
-        std::snprintf(buf, sizeof buf, "`f%d:`b%d:", Pick(0, 15), Pick(0, 7));
-        out += buf;
-        break;
-      case 6:
-        switch (Pick(0, 3)) {
-          case 0: std::snprintf(buf, sizeof buf, "`x%d:", Pick(1, 80)); break;
-          case 1: std::snprintf(buf, sizeof buf, "`y%d:", Pick(1, 25)); break;
-          case 2: std::snprintf(buf, sizeof buf, "`g%d,%d:", Pick(1, 80), Pick(1, 25)); break;
-          default: std::snprintf(buf, sizeof buf, "`%c:", "hle"[Pick(0, 2)]); break;
-        }
-        out += buf;
-        break;
-      case 7:
-        std::snprintf(buf, sizeof buf, "\x1b[%d;%d;%dm", Pick(0, 1), 30 + Pick(0, 7), 40 + Pick(0, 7));
-        out += buf;
-        break;
-      case 8:
-        switch (Pick(0, 4)) {
-          case 0: std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", Pick(1, 25), Pick(1, 80)); break;
-          case 1: std::snprintf(buf, sizeof buf, "\x1b[%d%c", Pick(1, 9), "ABCD"[Pick(0, 3)]); break;
-          case 2: std::snprintf(buf, sizeof buf, "\x1b[K"); break;
-          case 3: std::snprintf(buf, sizeof buf, "\x1b[s\x1b[u"); break;
-          default: std::snprintf(buf, sizeof buf, "%s", Pick(0, 30) == 0 ? "\x1b[2J" : "\x1b[0m"); break;
-        }
-        out += buf;
-        break;
-      case 9: {
-        const int kind = Pick(0, 3);
-        if (kind == 0) {
-          out += {0x16, 0x01, static_cast<char>(Pick(0, 127))};
-        } else if (kind == 1) {
-          out += {0x16, 0x08, static_cast<char>(Pick(1, 25)), static_cast<char>(Pick(1, 80))};
-        } else if (kind == 2) {
-          out += {0x19, static_cast<char>(Pick(0x21, 0x7E)), static_cast<char>(Pick(1, 40))};
-        } else {
-          out += {0x16, 0x07};
-        }
-        break;
-      }
-      case 10:
-        // Now and then a clear screen the AVATAR way.
-        out.push_back(Pick(0, 20) == 0 ? '\x0c' : '\n');
-        break;
-      default:
-        out += "``";  // a literal backtick
-        break;
-    }
-  }
-
-  std::mt19937 rng_;
-  std::size_t made_ = 0;
-};
 
 constexpr unsigned kSeed = 4711;
 
@@ -195,7 +108,7 @@ double ThreadSeconds() {
 // Wall time spent in the door, or with `cpu` its processor time.
 double DoorSeconds(bool stop_keys, long& allocs, bool utf8 = false, bool cpu = false) {
   StartDoor(stop_keys, utf8);
-  StreamMaker maker(kSeed);
+  bench::StreamMaker maker(kSeed, kStreamBytes, true);
   std::string piece;
   piece.reserve(kPiece + 64);
   Clock::duration spent{};
@@ -220,7 +133,7 @@ double VtermSeconds() {
   vterm_set_utf8(vt, 0);
   VTermScreen* screen = vterm_obtain_screen(vt);
   vterm_screen_reset(screen, 1);
-  StreamMaker maker(kSeed);
+  bench::StreamMaker maker(kSeed, kStreamBytes, true);
   std::string piece;
   Clock::duration spent{};
   while (maker.Next(piece)) {

@@ -6,6 +6,7 @@
 #include "link/fossil.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "platform/signals.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
 #include "util/strings.h"
@@ -50,14 +51,21 @@ void ToChannel(bool sysop, const std::string& text) {
   }
 }
 
-// Waits a little for the caller's answer without reading the keyboard. This
-// is not the idle wait, which brings the sysop's screen up to date: what the
-// request has written is put there first.
-void WaitForCaller() {
+// Waits for the caller's answer without reading the keyboard, until the
+// answer's time is up (or midnight, which counts as that too). This is not
+// the idle wait, which brings the sysop's screen up to date: what the request
+// has written is put there first.
+void WaitForCaller(std::uint32_t sent_at) {
   if (Sys().display != nullptr) Sys().display->DrawNow();
+  WakeTime wake(Sys().clock->Ticks());
+  wake.AfterTicks(sent_at, kAnswerTicks + 1);
+  wake.AfterTicks(sent_at, kTicksPerDay - sent_at % kTicksPerDay);
   WaitSet fds;
-  if (Link* link = CurrentLink()) fds.link_fd = link->WaitFd();
-  Sys().clock->WaitForInput(55, fds);
+  if (Link* link = CurrentLink()) {
+    fds.link_fd = link->WaitFd();
+    wake.Within(link->NextLookInUs());
+  }
+  Sys().clock->WaitForInput(fds, wake);
   RefreshLine();
 }
 
@@ -70,7 +78,9 @@ bool EmsiChatRequest(bool start) {
   std::uint32_t sent_at = 0;
   std::string buffer;
   bool done = false;
-  while (!done) {
+  // A hang-up or a request to end gives the exchange up: the call monitor
+  // ends the call at the next poll.
+  while (!done && !EndingSignalled()) {
     if (send) {
       OutWrite(start ? kEnterChat : kLeaveChat);
       sent_at = Sys().clock->Ticks();
@@ -83,7 +93,7 @@ bool EmsiChatRequest(bool start) {
       while (!buffer.empty() && buffer[0] != '*') buffer.erase(0, 1);
       if (buffer == kAccepted) done = true;
     } else {
-      WaitForCaller();
+      WaitForCaller(sent_at);
     }
     const std::uint32_t now = Sys().clock->Ticks();
     if (now - sent_at > kAnswerTicks || now < sent_at || buffer == kRefused) {

@@ -112,6 +112,35 @@ void CheckInactivity() {
   }
 }
 
+void MonitorWakeTime(WakeTime& wake) {
+  const std::uint32_t last = static_cast<std::uint32_t>(state.last_tick) % kTicksPerDay;
+  // Midnight: the step that sees the count restart, and the one after it,
+  // count nothing. The steps come on the day's last tick and on the first
+  // two of the next, as with a poll on every tick, so that the same ticks
+  // go uncounted.
+  wake.AfterTicks(last, last == 0 ? 1 : last < kTicksPerDay - 1 ? kTicksPerDay - 1 - last : 1);
+  // The next minute of the caller's time (due at once when ticks were
+  // accounted without a monitoring step, after a child program).
+  if (!door.time_frozen) {
+    const std::uint32_t counted = state.time_ticks;
+    wake.AfterTicks(last, counted >= kTicksPerMinute ? 0 : kTicksPerMinute - counted);
+  }
+  // The next report of inactivity. One that is due already waits for the
+  // next poll that checks for it (a wait inside a key sequence runs only the
+  // monitor).
+  const std::uint16_t idle = static_cast<std::uint16_t>(state.idle_ticks - state.idle_mark);
+  if (state.idle_counting && idle <= kTicksPerMinute) {
+    wake.AfterTicks(last, kTicksPerMinute + 1u - idle);
+  }
+  // The clock on status page 4. A refresh that is due (the page has just
+  // been selected) comes at the next tick, as the poll after a wait of one
+  // tick made it.
+  if (door.exitinfo.status_line_page() == 4) {
+    const std::uint32_t due = state.clock_mark + kTicksPerMinute + 1u;
+    wake.AfterTicks(last, state.clock_mark > last || due <= last ? 1 : due - last);
+  }
+}
+
 void AdjustTimeLeft(std::int16_t n) {
   ExitInfoRecord& r = door.exitinfo;
   while (n != 0) {

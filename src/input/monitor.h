@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace vorn {
 
 inline constexpr std::uint16_t kTicksPerMinute = 1092;
@@ -29,6 +31,10 @@ void RestartIdleCount();
 // the keyboard directly): the ticks until now are accounted at once, to the
 // caller's time unless it is frozen, and the idle count starts afresh.
 void ResumeMonitor();
+// Brings `wake` forward to the next tick at which a monitoring step has
+// something to do while nobody types: the next minute of the caller's time,
+// the next inactivity report, the clock of status page 4, midnight.
+void MonitorWakeTime(WakeTime& wake);
 
 void DefaultMinuteHook(std::uint16_t minutes_left);
 bool DefaultIdleHook(std::uint16_t idle_minutes);

@@ -6,6 +6,7 @@
 #include "platform/charset_layer.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
+#include "platform/signals.h"
 #include "rafiles/activity_log.h"
 #include "term/text_device.h"
 
@@ -155,10 +156,18 @@ void DrainOutput() {
     line->Pump();
     const std::uint16_t s = line->Status();
     if ((s & (kStatusOutputEmpty | kStatusCarrier)) != kStatusCarrier) return;
+    // After a hang-up or a request to end nobody waits for the caller.
+    if (EndingSignalled()) return;
+    // Wakes for room to send and for a hang-up, and when the line is due for
+    // a look: the kernel still sending what it was given, a serial line's
+    // carrier, and the end of the wait for a caller who takes nothing (the
+    // line then counts as hung up).
     WaitSet fds;
+    fds.link_hangup_fd = line->WaitFd();
     fds.link_write_fd = line->WriteWaitFd();
-    // Nothing queued here but the kernel still sending: look again shortly.
-    Sys().clock->WaitForInput(fds.link_write_fd >= 0 ? 55 : 5, fds);
+    WakeTime wake(Sys().clock->Ticks());
+    wake.Within(line->NextLookInUs());
+    Sys().clock->WaitForInput(fds, wake);
   }
 }
 

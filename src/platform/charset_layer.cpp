@@ -5,9 +5,6 @@ namespace vorn {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint32_t kTicksPerDay = 1092u * 60u * 24u;
-// The longest the probe's idle wait sleeps at a time: one tick.
-constexpr unsigned kProbeWaitMs = 55;
 // Digits a row or column may have; more make no answer.
 constexpr int kMaxDigits = 10;
 
@@ -102,12 +99,16 @@ ProbeResult ProbeCharset(Link& line, Clock& clock) {
     if ((line.Status() & kStatusCarrier) == 0) break;
     // Ticks restart at midnight; a clock set back ends the wait at once.
     const std::uint32_t now = clock.Ticks();
-    const std::uint32_t elapsed = now >= start ? now - start : now + kTicksPerDay - start;
-    if (elapsed >= kCharsetProbeTicks) break;
+    if (TicksAhead(start, now) >= kCharsetProbeTicks) break;
+    // Until the caller's next byte, room to send, a hang-up, or the end of
+    // the time the probe waits for an answer.
+    WakeTime wake(now);
+    wake.AfterTicks(start, kCharsetProbeTicks);
+    wake.Within(line.NextLookInUs());
     WaitSet fds;
     fds.link_fd = line.WaitFd();
     fds.link_write_fd = line.WriteWaitFd();
-    clock.WaitForInput(kProbeWaitMs, fds);
+    clock.WaitForInput(fds, wake);
     line.Pump();
   }
   answer.GiveUp(r.keys);

@@ -73,6 +73,9 @@ void LineFeed(ConsoleState& c) {
   }
 }
 
+// The characters the console acts on rather than shows.
+bool IsLineControl(std::uint8_t ch) { return ch == 0x0D || ch == 0x0A || ch == 0x08 || ch == 0x07; }
+
 void Put(ConsoleState& c, std::uint8_t ch) {
   switch (ch) {
     case 0x0D:
@@ -120,13 +123,18 @@ void ConsoleGotoXY(int x, int y) {
   Settle();
 }
 
+// The cursor's position is read on the per-byte path of the local renderer:
+// the reads change nothing, so they only check the invariant (in debug
+// builds) that every operation's Settle keeps.
 int ConsoleWhereX() {
-  ConsoleState& c = Settle();
+  const ConsoleState& c = Console();
+  assert(WindowValid(c) && CursorInWindow(c));
   return c.cur_col - (c.win_left - 1) + 1;
 }
 
 int ConsoleWhereY() {
-  ConsoleState& c = Settle();
+  const ConsoleState& c = Console();
+  assert(WindowValid(c) && CursorInWindow(c));
   return c.cur_row - (c.win_top - 1) + 1;
 }
 
@@ -191,7 +199,33 @@ void ConsoleWriteChar(std::uint8_t ch) {
 void ConsoleWrite(const char* text, std::size_t n) {
   ConsoleState& c = Settle();
   if (n == 0) return;
-  for (std::size_t i = 0; i < n; ++i) Put(c, static_cast<std::uint8_t>(text[i]));
+  // Long output passes here: the characters up to the window's right edge
+  // that are no line control go into the row in one run; the rest one by
+  // one, as Put does them.
+  std::size_t i = 0;
+  while (i < n) {
+    const std::size_t room = static_cast<std::size_t>(c.win_right - c.cur_col);
+    std::size_t run = 0;
+    while (run < room && i + run < n && !IsLineControl(static_cast<std::uint8_t>(text[i + run]))) {
+      ++run;
+    }
+    if (run == 0) {
+      Put(c, static_cast<std::uint8_t>(text[i++]));
+      continue;
+    }
+    std::uint8_t* cell = &c.screen.bytes[c.cur_row * 160 + c.cur_col * 2];
+    for (std::size_t k = 0; k < run; ++k) {
+      cell[2 * k] = static_cast<std::uint8_t>(text[i + k]);
+      cell[2 * k + 1] = c.text_attr;
+    }
+    i += run;
+    c.cur_col += static_cast<int>(run);
+    // The PC console wraps at once after the last column.
+    if (c.cur_col > c.win_right - 1) {
+      c.cur_col = c.win_left - 1;
+      LineFeed(c);
+    }
+  }
   c.dirty = true;
   Settle();
 }

@@ -14,6 +14,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/signals.h"
+#include "platform/tty_terminal.h"
+
 namespace vorn {
 
 namespace {
@@ -82,6 +85,7 @@ FdLink::FdLink(const FdLinkSetup& setup)
       child_wfd_(setup.write_fd),
       owns_(setup.owns_fds),
       telnet_(setup.telnet),
+      now_us_(setup.now_us != nullptr ? setup.now_us : &CoarseMicros),
       tx_(new std::uint8_t[kTxCapacity]),
       rx_(new std::uint8_t[kRxCapacity]) {
   read_socket_ = IsSocket(rfd_);
@@ -204,7 +208,25 @@ void FdLink::LoseCarrier() {
   // What could not be sent is dropped, as a modem drops it on hang-up.
   tx_head_ = tx_tail_ = 0;
   kernel_pending_ = false;
+  progress_at_ = 0;
   wire_state_ = 0;
+}
+
+void FdLink::NoteProgress() {
+  progress_at_ = now_us_();
+  kernel_look_us_ = kFirstKernelLookUs;
+}
+
+std::uint64_t FdLink::StallLeftUs() {
+  if (!OutputPending()) return kNoWake;
+  const std::uint64_t now = now_us_();
+  if (progress_at_ == 0) progress_at_ = now;  // pending since about now
+  const std::uint64_t waited = now - progress_at_;
+  return waited >= kStallLimitUs ? 0 : kStallLimitUs - waited;
+}
+
+void FdLink::CheckStall() {
+  if (!lost_ && StallLeftUs() == 0) LoseCarrier();
 }
 
 void FdLink::Flush() {
@@ -214,6 +236,8 @@ void FdLink::Flush() {
     if (telnet_) TrackWire(tx_.get() + tx_head_, static_cast<std::size_t>(n));
     tx_head_ += static_cast<std::size_t>(n);
     kernel_pending_ = true;
+    kernel_left_ = 0x7FFFFFFF;  // the next look counts as the caller taking some
+    NoteProgress();
   }
   if (tx_head_ == tx_tail_) tx_head_ = tx_tail_ = 0;
   // Try again once another threshold's worth is queued, not on every byte
@@ -286,14 +310,27 @@ void FdLink::Refresh() {
   if (tx_head_ < tx_tail_) Flush();
   FillRx();
   if (modem_lines_) ReadModemLines();
-  if (!lost_ && kernel_pending_ && tx_head_ == tx_tail_) {
+  if (!lost_ && kernel_pending_) {
     int left = 0;
     // TIOCOUTQ and SIOCOUTQ are one request: what the terminal has still to
     // send, or what the peer has not yet received. A pipe answers FIONREAD
     // with what its reader has not yet taken.
     const unsigned long req = write_pipe_ ? FIONREAD : TIOCOUTQ;
-    if (ioctl(wfd_, req, &left) != 0 || left <= 0) kernel_pending_ = false;
+    if (ioctl(wfd_, req, &left) != 0 || left < 0) left = 0;
+    // Less held than at the last look: the caller took some. A kernel that
+    // only frees whole buffers takes no more from us until then.
+    if (left < kernel_left_) {
+      NoteProgress();
+    } else if (tx_head_ == tx_tail_ && kernel_look_us_ < kLastKernelLookUs) {
+      kernel_look_us_ *= 2;
+    }
+    kernel_left_ = left;
+    if (left == 0 && tx_head_ == tx_tail_) {
+      kernel_pending_ = false;
+      progress_at_ = 0;
+    }
   }
+  CheckStall();
 }
 
 // --- the Link operations ------------------------------------------------------
@@ -333,11 +370,14 @@ std::uint8_t FdLink::Receive() {
     FillRx();
     if (rx_head_ < rx_tail_) continue;
     if (!CarrierUp()) return 0;
-    pollfd p[2] = {{rfd_, POLLIN, 0}, {wfd_, POLLOUT, 0}};
-    const nfds_t count = tx_head_ < tx_tail_ ? 2 : 1;
-    // A device with modem lines is looked at every 100 ms for DCD; other
-    // lines wake the poll themselves when they hang up.
-    poll(p, count, modem_lines_ ? 100 : -1);
+    // A hang-up or a request to end: no byte is coming for the door.
+    if (EndingSignalled()) return 0;
+    pollfd p[3] = {{rfd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}, {wfd_, POLLOUT, 0}};
+    const nfds_t count = tx_head_ < tx_tail_ ? 3 : 2;
+    // A device with modem lines is looked at regularly for DCD; other lines
+    // wake the poll themselves when they hang up.
+    poll(p, count, modem_lines_ ? static_cast<int>(kCarrierLookUs / 1000) : -1);
+    if (p[1].revents & POLLIN) TakeSignalWake();
     if (modem_lines_) ReadModemLines();
   }
 }
@@ -350,6 +390,10 @@ bool FdLink::MakeRoom(std::size_t need) {
       return false;
     }
     if (tx_tail_ + need <= kTxCapacity) return true;
+    // After a hang-up or a request to end, output that does not fit is
+    // dropped rather than waited for: the call monitor ends the call at the
+    // next poll, which the output device makes after every piece.
+    if (EndingSignalled()) return false;
     if (tx_head_ > 0) {
       CompactTx();
       continue;
@@ -366,16 +410,27 @@ void FdLink::CompactTx() {
 }
 
 void FdLink::WaitWritable() {
-  // Wakes for room to write, and for a hang-up on the reading side, which
-  // the writing side may not report while the peer's window is shut.
-  pollfd p[2] = {{wfd_, POLLOUT, 0}, {rfd_, POLLRDHUP, 0}};
-  const int r = poll(p, 2, 100);
+  // Wakes for room to write, for a hang-up on the reading side (which the
+  // writing side may not report while the peer's window is shut), for a
+  // signal that asks the door to end, when a serial line's carrier is due
+  // for a look, and when the caller has taken nothing for as long as a line
+  // may hold output: then the line counts as hung up.
+  std::uint64_t wait_us = StallLeftUs();
+  if (modem_lines_ && kCarrierLookUs < wait_us) wait_us = kCarrierLookUs;
+  if (wait_us == 0) {
+    CheckStall();
+    return;
+  }
+  pollfd p[3] = {{wfd_, POLLOUT, 0}, {rfd_, POLLRDHUP, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const int r = poll(p, SignalWakeFd() >= 0 ? 3 : 2, static_cast<int>((wait_us + 999) / 1000));
+  if (r > 0 && (p[2].revents & POLLIN)) TakeSignalWake();
   if (r > 0 && (p[1].revents & (POLLHUP | POLLRDHUP | POLLERR))) {
     // Data still unread may sit before the end of file: read it out first.
     FillRx();
     if (!lost_) CheckHangup();
   }
   if (modem_lines_) ReadModemLines();
+  CheckStall();
 }
 
 void FdLink::Send(std::uint8_t byte) {
@@ -492,6 +547,16 @@ void FdLink::Pump() {
 int FdLink::WaitFd() const { return lost_ ? -1 : rfd_; }
 
 int FdLink::WriteWaitFd() const { return !lost_ && tx_head_ < tx_tail_ ? wfd_ : -1; }
+
+std::uint64_t FdLink::NextLookInUs() {
+  if (lost_) return kNoWake;
+  std::uint64_t wait = modem_lines_ ? kCarrierLookUs : kNoWake;
+  // While the kernel alone holds output, nothing wakes the door when the
+  // caller takes it.
+  if (kernel_pending_ && tx_head_ == tx_tail_ && kernel_look_us_ < wait) wait = kernel_look_us_;
+  const std::uint64_t stall = StallLeftUs();
+  return stall < wait ? stall : wait;
+}
 
 std::string FdLink::ChildSpec() const {
   std::string line_value = "fd:" + std::to_string(child_rfd_);

@@ -34,14 +34,29 @@ struct FdLinkSetup {
   // A terminal that the link did not configure itself is put in raw mode and
   // given back as it was at the end.
   bool raw_terminal = false;
+  // Monotonic microseconds for the wait for a caller who takes nothing;
+  // null: the kernel's coarse clock.
+  std::uint64_t (*now_us)() = nullptr;
 };
 
 class FdLink : public Link {
  public:
   static constexpr std::size_t kTxCapacity = 64 * 1024;
-  // Output is written out each time this much more has been queued.
-  static constexpr std::size_t kTxThreshold = 8 * 1024;
+  // Output is written out each time this much more has been queued (and
+  // within about a millisecond in any case, when Status next looks at the
+  // kernel, or before the door waits). Half the buffer: every write is a
+  // system call and a wake-up of the caller's side, so a long display makes
+  // a quarter of the writes that 8 KiB pieces made, and the other half
+  // still takes the door's output while the kernel is full.
+  static constexpr std::size_t kTxThreshold = 32 * 1024;
   static constexpr std::size_t kRxCapacity = 4 * 1024;
+  // Output the caller takes no byte of for this long makes the line count as
+  // hung up, whatever it runs on: as long as a TCP connection's user
+  // time-out allows (SetCallerSocketOptions).
+  static constexpr std::uint64_t kStallLimitUs = 90ull * 1000 * 1000;
+  // A serial line raises no event when its carrier drops: DCD is read again
+  // at least this often while the door waits.
+  static constexpr std::uint64_t kCarrierLookUs = 1000 * 1000;
 
   explicit FdLink(const FdLinkSetup& setup);
   ~FdLink() override;
@@ -58,6 +73,7 @@ class FdLink : public Link {
   void Pump() override;
   int WaitFd() const override;
   int WriteWaitFd() const override;
+  std::uint64_t NextLookInUs() override;
   std::string ChildSpec() const override;
 
   // What the line runs on, for the opener and for tests.
@@ -76,6 +92,10 @@ class FdLink : public Link {
   bool MakeRoom(std::size_t need);
   void CompactTx();
   void WaitWritable();
+  bool OutputPending() const { return tx_head_ < tx_tail_ || kernel_pending_; }
+  void NoteProgress();
+  void CheckStall();
+  std::uint64_t StallLeftUs();
   void QueueWire(const std::uint8_t* bytes, std::size_t n);
   void TrackWire(const std::uint8_t* bytes, std::size_t n);
   long WriteSome(const std::uint8_t* bytes, std::size_t n);
@@ -95,6 +115,14 @@ class FdLink : public Link {
   bool lost_ = false;             // hang-up, end of file or a dead descriptor: sticky
   bool dcd_ = true;               // DCD as last read; always true without modem lines
   bool kernel_pending_ = false;   // the kernel may still hold output we wrote
+  int kernel_left_ = 0;           // what it held at the last look
+  // How soon to look again while only the kernel holds output (nothing tells
+  // when the caller takes it): short at first, longer while nothing moves.
+  static constexpr std::uint64_t kFirstKernelLookUs = 2000;
+  static constexpr std::uint64_t kLastKernelLookUs = 64000;
+  std::uint64_t kernel_look_us_ = kFirstKernelLookUs;
+  std::uint64_t (*now_us_)();
+  std::uint64_t progress_at_ = 0; // when the caller last took output; 0: none pending
   timespec last_refresh_{};      // coarse clock at the last look at the kernel
   static constexpr int kClockStride = 16;
   int clock_skip_ = 0;            // Status calls left before the clock is read again

@@ -11,6 +11,7 @@
 #include "platform/link_fd.h"
 #include "platform/link_open.h"
 #include "platform/linux_devices.h"
+#include "platform/signals.h"
 
 namespace vorn {
 
@@ -64,16 +65,17 @@ std::unique_ptr<Link> AcceptCaller(int listen_fd, std::string& error) {
   const int listen_flags = fcntl(listen_fd, F_GETFL);
   if (listen_flags >= 0) fcntl(listen_fd, F_SETFL, listen_flags | O_NONBLOCK);
   for (;;) {
-    // Waits in short steps so that a request to end (SIGTERM) is noticed
-    // while no caller has come: the signal handlers restart system calls.
-    pollfd p{listen_fd, POLLIN, 0};
-    const int ready = poll(&p, 1, 200);
+    // Waits for a caller, or for a request to end (SIGTERM), which the
+    // signal pipe reports however soon it comes after the look at the flag.
+    pollfd p[2] = {{listen_fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const int ready = TerminateSignalled() ? 0 : poll(p, SignalWakeFd() >= 0 ? 2 : 1, -1);
+    if (ready > 0 && (p[1].revents & POLLIN)) TakeSignalWake();
     if (TerminateSignalled()) {
       error = "stopped while waiting for a caller";
       close(listen_fd);
       return nullptr;
     }
-    if (ready <= 0) continue;
+    if (ready <= 0 || (p[0].revents & POLLIN) == 0) continue;
     // Inheritable: a child program reaches the same caller.
     // The listening socket does not block, so a caller who gave up between
     // the poll and the accept sends us back to waiting; the accepted socket

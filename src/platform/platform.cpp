@@ -7,4 +7,21 @@ Platform& Sys() {
   return platform;
 }
 
+std::uint64_t MicrosUntil(const WakeTime& until, std::uint64_t now_us) {
+  std::uint64_t wait = until.within_us < kMaxWaitUs ? until.within_us : kMaxWaitUs;
+  if (until.ticks_ahead == WakeTime::kNoTick) return wait;
+  const std::uint64_t now_tick = TickOfMs(now_us / 1000);
+  // The count has moved on since the deadline was chosen: by the time the
+  // deadline lies ahead it is due. A clock set back reads as nearly a day
+  // on, and is due too, so that everything is worked out anew.
+  const std::uint32_t elapsed = TicksAhead(until.ref_tick, static_cast<std::uint32_t>(now_tick));
+  if (elapsed >= until.ticks_ahead) return 0;
+  // Past midnight the tick number runs on beyond the day's last, which
+  // keeps the start of the tick in milliseconds since this midnight.
+  const std::uint64_t tick = now_tick + (until.ticks_ahead - elapsed);
+  const std::uint64_t start_us = TickStartMs(tick) * 1000;
+  const std::uint64_t ahead = start_us > now_us ? start_us - now_us : 0;
+  return ahead < wait ? ahead : wait;
+}
+
 }  // namespace vorn

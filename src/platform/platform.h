@@ -14,6 +14,9 @@
 
 namespace vorn {
 
+// No deadline (microseconds).
+inline constexpr std::uint64_t kNoWake = ~std::uint64_t{0};
+
 // A key as the PC BIOS keyboard delivers it: an ordinary key has a non-zero
 // ascii byte; an extended key has ascii 0 and its scan code.
 struct PcKey {
@@ -37,14 +40,71 @@ class Keyboard {
   virtual std::uint8_t ShiftFlags() = 0;
   // Descriptor to wait on for keys, or -1.
   virtual int WaitFd() const { return -1; }
+  // Microseconds until the keyboard must be looked at although nothing more
+  // arrives (the end of a lone ESC's wait), or kNoWake.
+  virtual std::uint64_t NextLookInUs() { return kNoWake; }
+  // Called by the idle wait when it wakes: the next KeyWaiting reads the
+  // device at once.
+  virtual void Pump() {}
 };
 
 // Descriptors an idle wait wakes for; -1 where there is none.
 struct WaitSet {
-  int key_fd = -1;         // readable: a local key
-  int link_fd = -1;        // readable: a byte from the caller
-  int link_write_fd = -1;  // writable: room for the caller's pending output
+  int key_fd = -1;          // readable: a local key
+  int link_fd = -1;         // readable: a byte from the caller
+  int link_hangup_fd = -1;  // the caller's line, for a hang-up only: bytes
+                            // waiting there are not read now and must not
+                            // end the wait
+  int link_write_fd = -1;   // writable: room for the caller's pending output
 };
+
+// Deadline arithmetic in BIOS ticks: 1092 a minute since local midnight,
+// the count restarting at 0 at midnight.
+inline constexpr std::uint32_t kTicksPerDay = 1092u * 60u * 24u;
+// Ticks from `from` on until the count next reads `to`, across midnight.
+inline std::uint32_t TicksAhead(std::uint32_t from, std::uint32_t to) {
+  return (to % kTicksPerDay + kTicksPerDay - from % kTicksPerDay) % kTicksPerDay;
+}
+// The tick that `ms` whole milliseconds since midnight fall in, and the first
+// millisecond of a tick (a tick past the day's last one lies in the next day).
+inline std::uint64_t TickOfMs(std::uint64_t ms) { return ms * 1092 / 60000; }
+inline std::uint64_t TickStartMs(std::uint64_t tick) { return (tick * 60000 + 1091) / 1092; }
+
+// One wait lasts at most five minutes: well inside the 16-bit tick counts of
+// the call monitor (an hour) and the half day within which a tick is taken
+// to lie ahead rather than behind, so that a clock that jumps is looked at
+// again soon.
+inline constexpr std::uint32_t kMaxWaitTicks = 5 * 1092;
+inline constexpr std::uint64_t kMaxWaitUs = 5ull * 60 * 1000 * 1000;
+
+// When an idle wait ends at the latest: the start of a tick, or a time from
+// now, whichever comes first. A wait with neither lasts kMaxWaitUs.
+struct WakeTime {
+  static constexpr std::uint32_t kNoTick = 0xFFFFFFFFu;
+  // `now`: the tick count at which the deadlines are being chosen.
+  explicit WakeTime(std::uint32_t now = 0) : ref_tick(now % kTicksPerDay) {}
+  // Ends when the count has moved `n` ticks on from `from`, a tick seen a
+  // moment ago (counted across midnight). Due at once when that is no longer
+  // ahead, and when `from` lies ahead of now (a clock set back), so that
+  // everything is worked out anew.
+  void AfterTicks(std::uint32_t from, std::uint32_t n) {
+    const std::uint32_t elapsed = TicksAhead(from, ref_tick);
+    const std::uint32_t ahead = elapsed >= n ? 0 : n - elapsed;
+    if (ahead < ticks_ahead) ticks_ahead = ahead;
+  }
+  // Ends at the latest `us` microseconds from now (kNoWake: no limit).
+  void Within(std::uint64_t us) {
+    if (us < within_us) within_us = us;
+  }
+
+  std::uint32_t ref_tick;
+  std::uint32_t ticks_ahead = kNoTick;  // from ref_tick
+  std::uint64_t within_us = kNoWake;
+};
+
+// Microseconds from `now_us` (since local midnight) until `until` is due,
+// at most kMaxWaitUs; 0 when it is due already.
+std::uint64_t MicrosUntil(const WakeTime& until, std::uint64_t now_us);
 
 struct LocalDateTime {
   int year = 1980, month = 1, day = 1;  // month 1..12
@@ -62,9 +122,11 @@ class Clock {
   virtual LocalDateTime Now() = 0;
   // Plain delay: waits ms milliseconds, polling nothing.
   virtual void Delay(unsigned ms) = 0;
-  // Waits until one of the descriptors of `fds` is ready or max_ms has
-  // passed. A fake clock advances its time instead.
-  virtual void WaitForInput(unsigned max_ms, const WaitSet& fds) = 0;
+  // Waits until one of the descriptors of `fds` is ready, a signal the door
+  // acts on arrives, or `until` is due; the deadline is kept to the
+  // microsecond however long the wait. A fake clock advances its time
+  // instead.
+  virtual void WaitForInput(const WaitSet& fds, const WakeTime& until) = 0;
 };
 
 // The sysop's view of the screen buffer.
@@ -82,6 +144,9 @@ class Display {
   // program, and at every ending) and takes it again.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // Microseconds until a frame held back by the frame limit may go out, or
+  // kNoWake when none is pending.
+  virtual std::uint64_t NextFrameInUs() { return kNoWake; }
 };
 
 // Status bits of the caller's line, as the FOSSIL status word has them.
@@ -117,6 +182,10 @@ class Link {
   virtual int WaitFd() const = 0;
   // Descriptor to wait on for room to transmit while output is queued, or -1.
   virtual int WriteWaitFd() const { return -1; }
+  // Microseconds until the line must be looked at although no descriptor
+  // wakes the wait (a serial line's carrier, output the kernel still holds,
+  // the end of the wait for a caller who takes nothing), or kNoWake.
+  virtual std::uint64_t NextLookInUs() { return kNoWake; }
   // How a child program reaches this line (the value for VORN_COM<n>).
   virtual std::string ChildSpec() const = 0;
 };

@@ -165,6 +165,10 @@ class LinuxRunner : public ProgramRunner {
       }
       int status = 0;
       pid_t w;
+      // No deadline: the child has the console and the line until it ends,
+      // and the door's time is frozen meanwhile. A request to end (SIGTERM)
+      // is acted on by the first poll after it; the host ends the child by
+      // signalling its process group, which the child shares.
       while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
       }
       if (n == static_cast<ssize_t>(sizeof exec_error)) {

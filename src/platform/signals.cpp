@@ -1,10 +1,11 @@
 #include "platform/signals.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <ucontext.h>
-
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 
@@ -22,9 +23,38 @@ SignalRestorer volatile g_restorer = nullptr;
 FaultHook volatile g_fault_hook = nullptr;
 volatile std::sig_atomic_t g_fault_depth = 0;
 
-void OnHangup(int) { g_hangup = 1; }
-void OnTerminate(int) { g_terminate = 1; }
-void OnResize(int) { g_resized = 1; }
+// The self-pipe of the idle wait: every signal the door acts on writes a
+// byte, so that one arriving between the wait's look at the flags and its
+// sleep still ends the sleep.
+int g_wake_pipe[2] = {-1, -1};
+
+void WakeTheWait() {
+  if (g_wake_pipe[1] < 0) return;
+  const int saved = errno;
+  const char byte = 0;
+  // A full pipe already wakes the wait: the byte is not needed.
+  ssize_t ignored = write(g_wake_pipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void OpenWakePipe() {
+  if (g_wake_pipe[0] >= 0) return;
+  if (pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) g_wake_pipe[0] = g_wake_pipe[1] = -1;
+}
+
+void OnHangup(int) {
+  g_hangup = 1;
+  WakeTheWait();
+}
+void OnTerminate(int) {
+  g_terminate = 1;
+  WakeTheWait();
+}
+void OnResize(int) {
+  g_resized = 1;
+  WakeTheWait();
+}
 // A write to a caller who has gone must fail with EPIPE, not kill the door.
 // An empty handler rather than SIG_IGN: an ignored signal stays ignored in
 // the programs the door starts, a handler does not survive exec.
@@ -112,6 +142,7 @@ void Install(int sig, void (*handler)(int), int flags) {
 }  // namespace
 
 void InstallSignalHandlers() {
+  OpenWakePipe();
   Install(SIGHUP, OnHangup, SA_RESTART);
   Install(SIGTERM, OnTerminate, SA_RESTART);
   Install(SIGPIPE, OnPipe, SA_RESTART);
@@ -133,16 +164,31 @@ void InstallSignalHandlers() {
 bool HangupSignalled() { return g_hangup != 0; }
 bool TerminateSignalled() { return g_terminate != 0; }
 
+bool EndingSignalled() { return g_hangup != 0 || g_terminate != 0; }
+
+int SignalWakeFd() { return g_wake_pipe[0]; }
+
+void TakeSignalWake() {
+  if (g_wake_pipe[0] < 0) return;
+  char buf[64];
+  while (read(g_wake_pipe[0], buf, sizeof buf) > 0) {
+  }
+}
+
 void ResetSignalFlags() {
   g_hangup = 0;
   g_terminate = 0;
+  TakeSignalWake();
 }
 
 void SetSignalRestorer(SignalRestorer restorer) { g_restorer = restorer; }
 
 void SetFaultHook(FaultHook hook) { g_fault_hook = hook; }
 
-void WatchWindowSize() { Install(SIGWINCH, OnResize, SA_RESTART); }
+void WatchWindowSize() {
+  OpenWakePipe();
+  Install(SIGWINCH, OnResize, SA_RESTART);
+}
 
 bool TakeWindowResized() {
   if (g_resized == 0) return false;

@@ -30,4 +30,13 @@ bool TakeWindowResized();
 // Forgets raised hang-up and terminate requests.
 void ResetSignalFlags();
 
+// A hang-up (SIGHUP) or a request to end (SIGTERM) has come: a wait for the
+// caller must not go on.
+bool EndingSignalled();
+// Readable once a signal the door acts on (SIGHUP, SIGTERM, SIGWINCH) has
+// come since TakeSignalWake; every wait of the door watches it. -1 before
+// the handlers are installed.
+int SignalWakeFd();
+void TakeSignalWake();
+
 }  // namespace vorn

@@ -82,6 +82,14 @@ void TtyDisplay::Refresh(bool force) {
   Frame();
 }
 
+std::uint64_t TtyDisplay::NextFrameInUs() {
+  // Changes the frame limit held back go out when it allows the next frame.
+  if (!Console().dirty || !term_->taken || term_->gone) return kNoWake;
+  if (!framed_) return 0;
+  const std::uint64_t since = now_() - last_frame_;
+  return since >= kFrameInterval ? 0 : kFrameInterval - since;
+}
+
 void TtyDisplay::MoveTo(int row, int col) {
   if (row == row_ && col == col_) return;
   out_ += "\x1b[";

@@ -9,6 +9,7 @@
 #include "platform/ending.h"
 #include "platform/key_decoder.h"
 #include "platform/linux_devices.h"
+#include "platform/signals.h"
 
 namespace vorn {
 
@@ -70,14 +71,19 @@ PcKey TtyKeyboard::ReadKey() {
     Fill(now);
     if (count_ > 0) continue;
     // Wait for the terminal; with half a sequence, only until the lone-ESC
-    // wait is over.
+    // wait is over. Nothing else is due while the sysop's own prompt reads
+    // the keyboard here: the call monitor does not run meanwhile. A signal
+    // that asks the door to end wakes the wait through the signal pipe, also
+    // one that came just after the look at the flags above.
     int timeout = -1;
     if (pending_n_ > 0) {
       const std::uint64_t waited = now - pending_since_;
       timeout = waited >= kEscWait ? 0 : static_cast<int>((kEscWait - waited + 999) / 1000);
     }
-    pollfd p{term_->fd, POLLIN, 0};
-    const int r = poll(&p, 1, timeout);
+    pollfd set[2] = {{term_->fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const pollfd& p = set[0];
+    const int r = poll(set, SignalWakeFd() >= 0 ? 2 : 1, timeout);
+    if (r > 0 && (set[1].revents & POLLIN)) TakeSignalWake();
     if (r == 0 && pending_n_ > 0) {
       // The wait is over in real time, whatever the clock says.
       DecodePending(false);
@@ -88,6 +94,13 @@ PcKey TtyKeyboard::ReadKey() {
       if (count_ == 0) term_->gone = true;
     }
   }
+}
+
+std::uint64_t TtyKeyboard::NextLookInUs() {
+  // Half a key sequence becomes keys when the lone-ESC wait is over.
+  if (pending_n_ == 0 || !term_->taken || term_->gone) return kNoWake;
+  const std::uint64_t waited = now_() - pending_since_;
+  return waited >= kEscWait ? 0 : kEscWait - waited;
 }
 
 int TtyKeyboard::WaitFd() const { return term_->taken && !term_->gone ? term_->fd : -1; }

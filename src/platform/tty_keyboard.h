@@ -23,6 +23,8 @@ class TtyKeyboard final : public Keyboard {
   PcKey ReadKey() override;
   std::uint8_t ShiftFlags() override { return shift_flags_; }
   int WaitFd() const override;
+  std::uint64_t NextLookInUs() override;
+  void Pump() override { next_fill_ = 0; }
 
   // The device is read at most this often from KeyWaiting.
   static constexpr std::uint64_t kRefreshInterval = 1000;

@@ -104,8 +104,16 @@ bool WriteTerminal(TtyTerminal& term, const char* bytes, std::size_t n) {
     }
     if (w < 0 && errno == EINTR) continue;
     if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{term.fd, POLLOUT, 0};
-      if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+      // A terminal that takes nothing (output held with Ctrl-S) holds the
+      // door here until it takes more, or until a signal asks the door to
+      // end: then the rest of this frame is given up, and the terminal is
+      // not taken for gone.
+      if (EndingSignalled()) return false;
+      pollfd p[2] = {{term.fd, POLLOUT, 0}, {SignalWakeFd(), POLLIN, 0}};
+      if (poll(p, SignalWakeFd() >= 0 ? 2 : 1, -1) >= 0 || errno == EINTR) {
+        if (p[1].revents & POLLIN) TakeSignalWake();
+        continue;
+      }
     }
     term.gone = true;
     return false;

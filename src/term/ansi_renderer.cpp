@@ -71,8 +71,6 @@ bool SequenceByte(std::uint8_t ch) {
     }
     return false;  // above 255: the sequence ends here without effect
   }
-  const int x = ConsoleWhereX();
-  const int y = ConsoleWhereY();
   switch (ch) {
     case '[':
       state.params.fill(0);
@@ -85,10 +83,10 @@ bool SequenceByte(std::uint8_t ch) {
     case 'H': case 'f':
       MoveTo(std::max(Param(2, 1), 1), std::max(Param(1, 1), 1));
       break;
-    case 'A': MoveTo(x, y - Count()); break;
-    case 'B': MoveTo(x, y + Count()); break;
-    case 'C': MoveTo(x + Count(), y); break;
-    case 'D': MoveTo(x - Count(), y); break;
+    case 'A': MoveTo(ConsoleWhereX(), ConsoleWhereY() - Count()); break;
+    case 'B': MoveTo(ConsoleWhereX(), ConsoleWhereY() + Count()); break;
+    case 'C': MoveTo(ConsoleWhereX() + Count(), ConsoleWhereY()); break;
+    case 'D': MoveTo(ConsoleWhereX() - Count(), ConsoleWhereY()); break;
     case 'J':
       if (Param(1, 0) == 2) ConsoleClrScr();
       break;
@@ -99,8 +97,8 @@ bool SequenceByte(std::uint8_t ch) {
       break;
     }
     case 's':
-      state.saved_column = static_cast<std::uint8_t>(x);
-      state.saved_row = static_cast<std::uint8_t>(y);
+      state.saved_column = static_cast<std::uint8_t>(ConsoleWhereX());
+      state.saved_row = static_cast<std::uint8_t>(ConsoleWhereY());
       break;
     case 'u': ConsoleGotoXY(state.saved_column, state.saved_row); break;
     case 'm': SelectGraphicRendition(); break;

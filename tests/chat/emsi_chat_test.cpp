@@ -115,18 +115,23 @@ class EmsiChatScreenTest : public EmsiChatTest {
   int Chat(const std::string& sysop, const std::string& caller, const std::string& ending = "\x1b") {
     door.host_config.set_sysop_title("The Sysop");
     int step = 0;
+    // One step at each wait that has nothing to take; a step with nothing
+    // to type is skipped, so that no wait passes idle.
     fake.clock.on_wait = [=, this]() mutable {
       if (!fake.keyboard.keys.empty() || !fake.line.to_door.empty()) return;
-      switch (step++) {
-        case 0: fake.line.Send(kAck); break;
-        case 1: fake.keyboard.Type(sysop); break;
-        case 2: fake.line.Send(caller); break;
-        case 3:
-          for (int r = 1; r <= 25; ++r) rows[r] = Row(r);
-          for (int r = 0; r < 25; ++r) attrs[r + 1] = Console().screen.Attr(r, 0);
-          fake.keyboard.Type(ending);
-          break;
-        default: fake.line.Send(kAck); break;
+      for (bool typed = false; !typed;) {
+        typed = true;
+        switch (step++) {
+          case 0: fake.line.Send(kAck); break;
+          case 1: fake.keyboard.Type(sysop); typed = !sysop.empty(); break;
+          case 2: fake.line.Send(caller); typed = !caller.empty(); break;
+          case 3:
+            for (int r = 1; r <= 25; ++r) rows[r] = Row(r);
+            for (int r = 0; r < 25; ++r) attrs[r + 1] = Console().screen.Attr(r, 0);
+            fake.keyboard.Type(ending);
+            break;
+          default: fake.line.Send(kAck); break;
+        }
       }
     };
     return EmsiChat();

@@ -3,11 +3,13 @@
 // to the login menu and to the caller's record, byte by byte.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/wait.h>
 
 #include <csignal>
 
 #include <cctype>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +166,93 @@ TEST_F(SampleDoorTest, TerminationByTheSystemEndsTheCallInOrder) {
   EXPECT_EQ(door->Wait(kTimeout), 0);
   EXPECT_EQ(ReadFile(MenuPath()), menu_before);
   ExpectRecordWrittenBack({{kStatusLinePage, 1}});
+}
+
+}  // namespace
+}  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+// Time the process has spent on a processor so far, in nanoseconds.
+long long ProcessorNs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  in >> ns;
+  return ns;
+}
+
+class StalledCallerTest : public SampleDoorTest {
+ protected:
+  // Starts the door with a screen file far larger than the line holds and a
+  // caller who reads nothing: from the start (the door waits for its first
+  // bytes to drain before it shows the file), or once the file has begun
+  // (the door waits for room to send); answers when the door waits.
+  std::unique_ptr<DoorProcess> StartStalled(bool after_first_bytes) {
+    WriteSample();
+    std::string screen;
+    while (screen.size() < (2u << 20)) screen += std::string(78, 'x') + "\r\n";
+    std::ofstream(DoorDir() + "/valdorin.ans", std::ios::binary) << screen;
+    auto door = Start();
+    std::size_t full = 1;
+    if (after_first_bytes) {
+      EXPECT_TRUE(door->WaitFor(std::string(78, 'x'), kTimeout));
+      full = 100u << 10;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kTimeout);
+    while (door->Unread() < full && std::chrono::steady_clock::now() < deadline) {
+      pollfd none{-1, 0, 0};
+      poll(&none, 0, 10);
+    }
+    EXPECT_GE(door->Unread(), full) << "the door has sent what the caller does not take";
+    return door;
+  }
+
+  // The signal ends the door in order at both places it waits for output.
+  void SignalEndsTheStalledDoor(int sig) {
+    for (const bool after_first_bytes : {false, true}) {
+      SCOPED_TRACE(after_first_bytes ? "waiting for room to send" : "waiting for output to drain");
+      auto door = StartStalled(after_first_bytes);
+      door->Signal(sig);
+      EXPECT_EQ(door->Wait(kTimeout, false), 0);
+      ExpectRecordWrittenBack({{kStatusLinePage, 1}});
+      if (sig == SIGHUP) {
+        EXPECT_NE(Log().find("Carrier lost."), std::string::npos) << Log();
+        std::filesystem::remove(Ra() + "/RA.LOG");
+      }
+    }
+  }
+};
+
+// A caller (or a bridge) that takes nothing holds the door in its output;
+// a request to end and a hang-up signal still end it in order.
+TEST_F(StalledCallerTest, TerminationEndsTheDoorWhileItsOutputWaits) {
+  SignalEndsTheStalledDoor(SIGTERM);
+}
+
+TEST_F(StalledCallerTest, AHangUpSignalEndsTheDoorWhileItsOutputWaits) {
+  SignalEndsTheStalledDoor(SIGHUP);
+}
+
+// Keys pasted beyond what the door takes in wait in the line while the bar
+// works through them, one a tick: the door sleeps between them instead of
+// spinning on the line that stays readable.
+TEST_F(SampleDoorTest, APasteLongerThanTheKeyQueueWaitsWithoutKeepingTheDoorBusy) {
+  WriteSample();
+  auto door = Start();
+  ASSERT_TRUE(door->WaitFor(kBarReady, kTimeout));
+  door->Send(std::string(100 * 1024, 'x'));
+  const std::size_t before = door->Received().size();
+  const long long cpu0 = ProcessorNs(door->pid());
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(door->WaitFor("nothing of the kind", 2000)) << "reads the redraws for 2 s";
+  const double elapsed_ns =
+      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  const double busy = static_cast<double>(ProcessorNs(door->pid()) - cpu0) / elapsed_ns;
+  EXPECT_GT(door->Received().size(), before) << "the bar went on redrawing for the keys";
+  EXPECT_LT(busy, 0.25) << "share of a processor while the paste waits";
+  door->HangUp();
+  EXPECT_EQ(door->Wait(kTimeout), 0);
 }
 
 }  // namespace

@@ -273,6 +273,15 @@ class TimedLink : public Link {
   void Break(bool) override {}
   void Pump() override {}
   int WaitFd() const override { return -1; }
+  // A wait ends when the next byte arrives or the carrier drops, as a real
+  // line's descriptor would end it.
+  std::uint64_t NextLookInUs() override {
+    const std::uint64_t now = timed_line->clock->total_waited_ms;
+    std::uint64_t next = timed_line->carrier_until_ms;
+    if (!timed_line->bytes.empty()) next = std::min(next, timed_line->bytes.front().at_ms);
+    if (next == ~0ull) return kNoWake;
+    return next > now ? (next - now) * 1000 : 0;
+  }
   std::string ChildSpec() const override { return "fd:99"; }
 };
 
@@ -369,9 +378,9 @@ class WaitRecordingKeyboard : public FakeKeyboard {
 };
 class WaitRecordingClock : public FakeClock {
  public:
-  void WaitForInput(unsigned max_ms, const WaitSet& fds) override {
+  void WaitForInput(const WaitSet& fds, const WakeTime& until) override {
     key_fds.push_back(fds.key_fd);
-    FakeClock::WaitForInput(max_ms, fds);
+    FakeClock::WaitForInput(fds, until);
   }
   std::vector<int> key_fds;
 };
@@ -387,11 +396,13 @@ TEST_F(TimedLineTest, SysopKeyDoesNotWakeTheWaitForTheThirdByte) {
   clock.on_wait = [&] {
     if (keyboard.keys.empty() && KeyInput().local_key_queue.empty()) keyboard.Type("s");
   };
+  // A wait that watches the keyboard would end for the key.
+  clock.input_ready = [&](const WaitSet& fds) { return fds.key_fd == 42 && !keyboard.keys.empty(); };
   ASSERT_TRUE(PollInput());
   EXPECT_EQ(Hex(KeyInput().caller_key_queue), Hex(Bytes({0x00, 0x4D})));
   EXPECT_TRUE(KeyInput().local_key_queue.empty());
-  ASSERT_GE(clock.key_fds.size(), 10u);
-  for (int fd : clock.key_fds) EXPECT_EQ(fd, -1);
+  EXPECT_EQ(clock.key_fds, (std::vector<int>{-1})) << "one wait, not watching the keyboard";
+  EXPECT_EQ(clock.total_waited_ms, 1000u) << "ended by the byte, not by the key";
   clock.on_wait = nullptr;
   PollInput();
   EXPECT_EQ(KeyInput().local_key_queue, "s") << "the next poll reads it";
@@ -725,7 +736,20 @@ TEST_F(KeyInputTest, WaitingForAKeyGivesUpTheTimeSliceOnEveryEmptyPoll) {
   };
   EXPECT_EQ(GetKey(), 'k');
   EXPECT_EQ(waits, 5);
-  EXPECT_EQ(fake.clock.total_waited_ms, 5u * 55);
+  EXPECT_EQ(fake.clock.waits, 5) << "one wait for each empty poll";
+}
+
+// A key or a byte from the caller ends the wait the moment it comes, however
+// far off the wait's deadline is.
+TEST_F(KeyInputTest, AKeyEndsTheWaitWhenItComes) {
+  fake.clock.After(3000, [this] { fake.line.Send("k"); });
+  EXPECT_EQ(GetKey(), 'k');
+  EXPECT_EQ(fake.clock.total_waited_ms, 3000u);
+  EXPECT_EQ(fake.clock.waits, 1);
+  fake.clock.After(1234, [this] { fake.keyboard.Type("s"); });
+  EXPECT_EQ(GetKey(), 's');
+  EXPECT_EQ(fake.clock.total_waited_ms, 4234u);
+  EXPECT_EQ(fake.clock.waits, 2);
 }
 
 TEST(KeyNames, TableOfScanCodes) {
@@ -773,9 +797,9 @@ class HookedLinuxClock : public Clock {
     if (on_delay) on_delay();
     real_->Delay(ms);
   }
-  void WaitForInput(unsigned max_ms, const WaitSet& fds) override {
+  void WaitForInput(const WaitSet& fds, const WakeTime& until) override {
     if (on_wait) on_wait();
-    real_->WaitForInput(max_ms, fds);
+    real_->WaitForInput(fds, until);
   }
   std::function<void()> on_delay, on_wait;
 
@@ -832,7 +856,7 @@ class SocketKeyInputTest : public StatusFixture {
     while (LineHoldsBytes() && std::chrono::steady_clock::now() < deadline) {
       if (PollInput()) {
         keys.push_back(static_cast<char>(GetKey()));
-      } else {
+      } else if (LineHoldsBytes()) {
         ReleaseTimeSlice();
       }
     }

@@ -366,5 +366,56 @@ TEST_F(MonitorTest, DefaultIdleHookAnswers) {
   }
 }
 
+// When the next monitoring step has something to do while nobody types:
+// ticks on from the last step.
+TEST_F(MonitorTest, TheNextActionOfTheMonitor) {
+  constexpr std::uint32_t kLast = 1092u * 60 * 12;  // noon
+  struct Case {
+    const char* what;
+    std::uint16_t time_ticks, idle_ticks, idle_mark;
+    bool frozen, idle_counting;
+    std::uint8_t page;
+    std::int64_t clock_mark;  // -1: as the last step left it
+    std::uint32_t last;
+    std::uint32_t ticks_ahead;
+  } cases[] = {
+      {"the next minute comes before the inactivity report", 0, 0, 0, false, true, 1, -1, kLast, 1092},
+      {"a minute partly counted", 1000, 1000, 0, false, true, 1, -1, kLast, 92},
+      {"a minute counted outside a step is due", 1100, 0, 0, false, true, 1, -1, kLast, 0},
+      {"frozen time: the inactivity report", 1000, 1000, 0, true, true, 1, -1, kLast, 93},
+      {"a report made: the next one 1093 ticks on", 0, 2186, 2186, true, true, 1, -1, kLast, 1093},
+      {"a report overdue waits for the poll that checks", 0, 1200, 0, false, true, 1, -1, kLast, 1092},
+      {"nothing counts: the day's last tick", 0, 0, 0, true, false, 1, -1, kLast,
+       kTicksPerDay - 1 - kLast},
+      {"the day's last tick: midnight next", 0, 0, 0, false, true, 1, -1, kTicksPerDay - 1, 1},
+      {"just after midnight: the tick after", 0, 0, 0, false, true, 1, -1, 0, 1},
+      {"page 4: its clock 1093 ticks after it was written", 0, 0, 0, true, false, 4, kLast - 93,
+       kLast, 1000},
+      {"page 4 just selected: its clock at the next tick", 0, 0, 0, true, false, 4, kLast - 5000,
+       kLast, 1},
+      {"page 4 after midnight: at the next tick", 0, 0, 0, true, false, 4, kLast + 7, kLast, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MonitorState& m = Monitor();
+    m.last_tick = static_cast<std::int32_t>(c.last);
+    m.time_ticks = c.time_ticks;
+    m.idle_ticks = c.idle_ticks;
+    m.idle_mark = c.idle_mark;
+    m.idle_counting = c.idle_counting;
+    m.clock_mark = c.clock_mark < 0 ? c.last : static_cast<std::uint32_t>(c.clock_mark);
+    door.time_frozen = c.frozen;
+    door.exitinfo.set_status_line_page(c.page);
+    WakeTime wake(c.last);
+    MonitorWakeTime(wake);
+    EXPECT_EQ(wake.ticks_ahead, c.ticks_ahead);
+    EXPECT_EQ(wake.within_us, kNoWake);
+    // Looked at a few ticks later, the same moment is that much nearer.
+    WakeTime later(c.last + 1);
+    MonitorWakeTime(later);
+    EXPECT_EQ(later.ticks_ahead, c.ticks_ahead == 0 ? 0 : c.ticks_ahead - 1);
+  }
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -6,8 +6,15 @@
 #include <deque>
 #include <memory>
 
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "door/door_context.h"
 #include "platform/charset_layer.h"
+#include "platform/link_fd.h"
+#include "platform/linux_devices.h"
+#include "platform/signals.h"
 #include "platform/console.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
@@ -258,6 +265,55 @@ TEST_F(DrainTest, WaitsExactlyWhileCarrierIsUpAndOutputIsQueued) {
     EXPECT_EQ(fake.keyboard.keys.size(), 1u) << "the keyboard is not read";
     fake.keyboard.keys.clear();
   }
+}
+
+// A request to end or a hang-up signal ends the wait for output to drain: the
+// door is ending, nobody waits for the caller.
+TEST_F(DrainTest, ASignalledEndingEndsTheWait) {
+  InstallSignalHandlers();
+  OpenLine();
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    ResetSignalFlags();
+    script.words = {kStatusCarrier};  // never empty
+    script.looks = 0;
+    raise(sig);
+    DrainOutput();
+    EXPECT_EQ(script.looks, 1) << sig;
+  }
+  ResetSignalFlags();
+}
+
+// The caller's line on a real socket, its time the fake clock's.
+FakeClock* drain_clock = nullptr;
+int drain_fd = -1;
+std::uint64_t DrainClockUs() { return drain_clock->total_waited_ms * 1000; }
+std::unique_ptr<Link> OpenSocketLine(int, std::string&) {
+  FdLinkSetup setup;
+  setup.read_fd = setup.write_fd = drain_fd;
+  setup.now_us = &DrainClockUs;
+  return std::make_unique<FdLink>(setup);
+}
+
+// A caller who takes nothing no longer holds the drain for ever: after as
+// long as a TCP connection waits for its data to be taken, the line counts
+// as hung up and the drain ends.
+TEST_F(FossilTest, DrainGivesUpOnACallerWhoTakesNothing) {
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  drain_clock = &fake.clock;
+  drain_fd = sv[0];
+  Sys().open_link = &OpenSocketLine;
+  OpenLine();
+  const std::string text(40 * 1024, 'x');
+  SendString(text);
+  ASSERT_TRUE(CarrierPresent());
+  DrainOutput();
+  EXPECT_FALSE(CarrierPresent());
+  EXPECT_GE(fake.clock.total_waited_ms, FdLink::kStallLimitUs / 1000);
+  EXPECT_LE(fake.clock.total_waited_ms, FdLink::kStallLimitUs / 1000 + 100);
+  ResetFossil();
+  close(sv[0]);
+  close(sv[1]);
 }
 
 }  // namespace

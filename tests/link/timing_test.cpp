@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "door/door_context.h"
@@ -72,24 +73,35 @@ TEST_F(DoorDelayTest, LostCarrierEndsTheCallDuringTheDelay) {
   door.exitinfo.set_time_left(30);
   SetComPort(0);
   InitFossil();
-  fake.clock.on_wait = [this] {
-    if (fake.clock.total_waited_ms >= 300) fake.line.carrier = false;
-  };
+  fake.clock.After(300, [this] { fake.line.carrier = false; });
   const auto ending = EndingOf([] { DoorDelay(5000); });
   ASSERT_TRUE(ending.has_value());
   EXPECT_EQ(ending->exit_code, 0);
-  EXPECT_LT(fake.clock.total_waited_ms, 500u);
+  EXPECT_EQ(fake.clock.total_waited_ms, 300u) << "the hang-up ends the wait at once";
 }
 
-TEST_F(DoorDelayTest, EachEmptyPollWaitsAtMostOneTick) {
-  std::vector<std::uint64_t> at;
-  fake.clock.on_wait = [&] { at.push_back(fake.clock.total_waited_ms); };
+// An empty poll gives the time slice up until the start of the delay's last
+// tick, wherever in its tick the delay began; a key ends that wait at once,
+// and the delay waits on.
+TEST_F(DoorDelayTest, TheWaitEndsOnTheTickTheDelayEndsOn) {
+  for (const unsigned into_tick : {0u, 20u, 54u}) {
+    fake.clock.AdvanceTicks(1);
+    fake.clock.Advance(into_tick);
+    const std::uint32_t start = fake.clock.Ticks();
+    const int waits = fake.clock.waits;
+    DoorDelay(550);  // 10 ticks
+    EXPECT_EQ(fake.clock.waits - waits, 1) << into_tick;
+    EXPECT_EQ(fake.clock.Ticks(), start + 10) << into_tick;
+    EXPECT_EQ(fake.clock.ms_since_midnight, TickStartMs(start + 10)) << into_tick;
+  }
   fake.clock.AdvanceTicks(1);
-  const std::uint64_t start = fake.clock.total_waited_ms;
-  DoorDelay(550);  // 10 ticks
-  ASSERT_GE(at.size(), 10u);
-  EXPECT_EQ(at.front(), start);
-  for (std::size_t i = 1; i < at.size(); ++i) EXPECT_LE(at[i] - at[i - 1], 55u);
+  const std::uint32_t start = fake.clock.Ticks();
+  const int waits = fake.clock.waits;
+  fake.clock.After(100, [this] { fake.keyboard.Type("k"); });
+  DoorDelay(550);
+  EXPECT_EQ(fake.clock.waits - waits, 2);
+  EXPECT_EQ(fake.clock.ms_since_midnight, TickStartMs(start + 10));
+  EXPECT_EQ(KeyInput().local_key_queue, "k");
 }
 
 TEST_F(DoorDelayTest, EndsAcrossMidnight) {
@@ -99,6 +111,49 @@ TEST_F(DoorDelayTest, EndsAcrossMidnight) {
   EXPECT_EQ(fake.clock.day, 23);
   EXPECT_LT(fake.clock.total_waited_ms, 3000u);
   EXPECT_GE(fake.clock.total_waited_ms, 1900u);
+}
+
+// A source whose queue is full is not read by the next poll, so it must not
+// end the wait: bytes pasted beyond the caller's queue (or keys beyond the
+// sysop's) wait in their device while the delay sleeps to its end, and only
+// a hang-up ends the wait early.
+TEST_F(DoorDelayTest, AFullQueueLeavesItsSourceOutOfTheWait) {
+  door.local_mode = false;
+  door.exitinfo.set_time_left(30);
+  SetComPort(0);
+  InitFossil();
+  std::vector<WaitSet> sets;
+  fake.clock.on_wait = [&] {
+    if (sets.size() > 1000) throw std::runtime_error("the delay spins");
+  };
+  KeyInput().caller_key_queue.assign(kKeyQueueFillLimit, 'p');
+  KeyInput().local_key_queue.assign(kKeyQueueFillLimit, 'k');
+  fake.line.Send("more pasted keys");
+  fake.keyboard.Type("more typed keys");
+  const auto record = fake.clock.input_ready;
+  fake.clock.input_ready = [&](const WaitSet& fds) {
+    sets.push_back(fds);
+    return record(fds);
+  };
+  fake.clock.AdvanceTicks(1);
+  const std::uint32_t start = fake.clock.Ticks();
+  DoorDelay(550);
+  EXPECT_EQ(fake.clock.Ticks(), start + 10);
+  ASSERT_EQ(fake.clock.waits, 1) << "one wait, to the delay's end";
+  ASSERT_FALSE(sets.empty());
+  EXPECT_EQ(sets[0].link_fd, -1);
+  EXPECT_EQ(sets[0].link_hangup_fd, kFakeLineFd) << "a hang-up still ends the wait";
+  EXPECT_EQ(sets[0].key_fd, -1);
+  EXPECT_EQ(fake.line.to_door.size(), 16u) << "the paste waits in the line";
+
+  // With room in the queues again, both wake the wait and are read.
+  KeyInput().caller_key_queue.clear();
+  KeyInput().local_key_queue.clear();
+  sets.clear();
+  ReleaseTimeSlice();
+  ASSERT_FALSE(sets.empty());
+  EXPECT_EQ(sets[0].link_fd, kFakeLineFd);
+  EXPECT_EQ(sets[0].key_fd, kFakeKeyboardFd);
 }
 
 }  // namespace

@@ -52,25 +52,31 @@ struct Probed {
 Probed Probe(const std::vector<Arrival>& arrivals) {
   FakeLine line;
   FakeClock clock;
-  std::size_t next = 0;
-  auto deliver = [&](std::uint64_t until) {
-    for (; next < arrivals.size() && arrivals[next].at_ms <= until; ++next) {
-      if (arrivals[next].bytes.empty()) {
-        line.carrier = false;
-      } else {
-        line.Send(arrivals[next].bytes);
-      }
+  const auto arrive = [&line](const Arrival& a) {
+    if (a.bytes.empty()) {
+      line.carrier = false;
+    } else {
+      line.Send(a.bytes);
     }
   };
-  deliver(0);
-  // A wait of the probe's lets through what arrives before it ends.
+  // Each arrival comes at its moment; a wait of the probe's ends with it, as
+  // the line's descriptor would end it.
+  for (const Arrival& a : arrivals) {
+    if (a.at_ms == 0) {
+      arrive(a);
+    } else {
+      clock.After(a.at_ms, [&arrive, a] { arrive(a); });
+    }
+  }
+  clock.input_ready = [&line](const WaitSet& fds) {
+    return fds.link_fd == test::kFakeLineFd && (!line.to_door.empty() || !line.carrier);
+  };
   const std::uint64_t start = clock.total_waited_ms;
-  clock.on_wait = [&] { deliver(clock.total_waited_ms - start + 55); };
   FakeLink link(line);
   Probed p;
   p.result = ProbeCharset(link, clock);
   p.took_ms = clock.total_waited_ms - start;
-  deliver(~0ull);  // what comes later stays for the door
+  clock.Delay(60000);  // what comes later stays for the door
   p.left_on_line.assign(line.to_door.begin(), line.to_door.end());
   p.sent = line.from_door;
   return p;

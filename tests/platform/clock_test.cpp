@@ -11,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/linux_devices.h"
+#include "platform/signals.h"
 
 namespace vorn {
 namespace {
@@ -142,13 +143,15 @@ TEST(LinuxClockTest, WaitReturnsWhenADescriptorIsReady) {
   ASSERT_EQ(pipe(p), 0);
   ASSERT_EQ(write(p[1], "k", 1), 1);
   const WaitSet ready[] = {
-      {p[0], -1, -1},   // a key
-      {-1, p[0], -1},   // a byte from the caller
-      {-1, -1, p[1]},   // room to send
+      {p[0], -1, -1, -1},   // a key
+      {-1, p[0], -1, -1},   // a byte from the caller
+      {-1, -1, -1, p[1]},   // room to send
   };
   for (const WaitSet& s : ready) {
     const auto start = Steady::now();
-    clock->WaitForInput(60000, s);
+    WakeTime minute;
+    minute.Within(60000000);
+    clock->WaitForInput(s, minute);
     EXPECT_LT(ElapsedMs(start), 30000);
   }
   close(p[0]);
@@ -159,11 +162,13 @@ TEST(LinuxClockTest, WaitWithNothingReadyWaitsItsTime) {
   auto clock = MakeLinuxClock();
   int p[2];
   ASSERT_EQ(pipe(p), 0);
+  WakeTime soon;
+  soon.Within(30000);
   const auto start = Steady::now();
-  clock->WaitForInput(30, {p[0], -1, -1});
+  clock->WaitForInput({p[0], -1, -1, -1}, soon);
   EXPECT_GE(ElapsedMs(start), 29);
   const auto start2 = Steady::now();
-  clock->WaitForInput(30, {});
+  clock->WaitForInput({}, soon);
   EXPECT_GE(ElapsedMs(start2), 29);
   close(p[0]);
   close(p[1]);
@@ -187,6 +192,85 @@ TEST(LinuxClockTest, DelayLastsThroughSignals) {
   setitimer(ITIMER_REAL, &off, nullptr);
   sigaction(SIGALRM, &old, nullptr);
   EXPECT_GE(elapsed, 59);
+}
+
+// The deadline arithmetic of the waits: ticks since midnight, whole
+// milliseconds as the tick count reads them.
+TEST(WakeTimeTest, MicrosecondsUntilTheStartOfATick) {
+  constexpr std::uint64_t kNoon = 12ull * 3600 * 1000 * 1000;  // in microseconds
+  const std::uint32_t noon_tick = static_cast<std::uint32_t>(TickOfMs(kNoon / 1000));
+  struct Case {
+    const char* what;
+    std::uint32_t ref, from, n;
+    std::uint64_t now_us;
+    std::uint64_t expected;
+  } cases[] = {
+      {"one tick on", noon_tick, noon_tick, 1, kNoon, TickStartMs(noon_tick + 1) * 1000 - kNoon},
+      {"part of the tick gone already", noon_tick, noon_tick, 1, kNoon + 20000,
+       TickStartMs(noon_tick + 1) * 1000 - kNoon - 20000},
+      {"counted from an earlier tick", noon_tick, noon_tick - 3, 5, kNoon,
+       TickStartMs(noon_tick + 2) * 1000 - kNoon},
+      {"reached while the deadline was chosen", noon_tick, noon_tick - 5, 5, kNoon, 0},
+      {"reached since", noon_tick, noon_tick, 1, TickStartMs(noon_tick + 1) * 1000, 0},
+      {"a clock set back", noon_tick, noon_tick, 10, kNoon - 60000000, 0},
+      {"across midnight", kTicksPerDay - 2, kTicksPerDay - 2, 3,
+       TickStartMs(kTicksPerDay - 2) * 1000, TickStartMs(kTicksPerDay + 1) * 1000 -
+                                                 TickStartMs(kTicksPerDay - 2) * 1000},
+      {"never longer than five minutes", noon_tick, noon_tick, 20 * 1092, kNoon, kMaxWaitUs},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WakeTime w(c.ref);
+    w.AfterTicks(c.from, c.n);
+    EXPECT_EQ(MicrosUntil(w, c.now_us), c.expected);
+  }
+  // The earlier of a tick and a time from now.
+  WakeTime w(noon_tick);
+  w.AfterTicks(noon_tick, 1);
+  w.Within(1000);
+  EXPECT_EQ(MicrosUntil(w, kNoon), 1000u);
+  w.Within(kNoWake);
+  EXPECT_EQ(MicrosUntil(w, kNoon), 1000u) << "a later limit changes nothing";
+  EXPECT_EQ(MicrosUntil(WakeTime(noon_tick), kNoon), kMaxWaitUs) << "no deadline at all";
+  // The midnight tick: the day's length in milliseconds.
+  EXPECT_EQ(TickStartMs(kTicksPerDay), 24ull * 3600 * 1000);
+}
+
+// A wait that ends on a tick ends at its start, never before; the tick count
+// read right after shows it.
+TEST(LinuxClockTest, AWaitForATickEndsOnThatTick) {
+  auto clock = MakeLinuxClock();
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t now = clock->Ticks();
+    WakeTime w(now);
+    w.AfterTicks(now, 2);
+    clock->WaitForInput({}, w);
+    const std::uint32_t waited = TicksAhead(now, clock->Ticks());
+    EXPECT_GE(waited, 2u);
+    EXPECT_LT(waited, 20u) << "not a second late";
+  }
+}
+
+// A request to end that arrives before the wait (between the look at the
+// flags and the sleep) still ends it at once.
+TEST(LinuxClockTest, ASignalBeforeTheWaitEndsIt) {
+  InstallSignalHandlers();
+  ResetSignalFlags();
+  auto clock = MakeLinuxClock();
+  raise(SIGTERM);
+  WakeTime minute;
+  minute.Within(60ull * 1000 * 1000);
+  const auto start = Steady::now();
+  clock->WaitForInput({}, minute);
+  EXPECT_LT(ElapsedMs(start), 30000);
+  EXPECT_TRUE(TerminateSignalled());
+  // The wake-up is taken: the next wait sleeps its time again.
+  WakeTime soon;
+  soon.Within(20000);
+  const auto start2 = Steady::now();
+  clock->WaitForInput({}, soon);
+  EXPECT_GE(ElapsedMs(start2), 19);
+  ResetSignalFlags();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -12,12 +13,14 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/link_open.h"
 #include "platform/linux_devices.h"
+#include "platform/signals.h"
 #include "platform/telnet.h"
 #include "link_test_util.h"
 
@@ -194,23 +197,28 @@ TEST(FdLink, FullBufferMakesSendWaitAndLosesNothing) {
   }
 }
 
+// Fills the link's buffer while the caller reads nothing, then sends `more`
+// bytes, which has to wait; `meanwhile` runs on another thread as it waits.
+void SendIntoAFullLine(FdLink& link, std::size_t more, const std::function<void()>& meanwhile) {
+  while (link.queued() < FdLink::kTxCapacity - 1) link.Send('x');
+  std::atomic<bool> waiting{false};
+  std::thread other([&] {
+    while (!waiting.load()) std::this_thread::yield();
+    meanwhile();
+  });
+  waiting = true;
+  SendText(link, std::string(more, 'y'));
+  other.join();
+}
+
 TEST(FdLink, SendGivesUpWaitingWhenTheCallerHangsUp) {
   SocketPair sp;
   sp.Shrink();
   FdLinkSetup setup;
   setup.read_fd = setup.write_fd = sp.door;
   FdLink link(setup);
-  while (link.queued() < FdLink::kTxCapacity - 1) link.Send('x');
-  // The buffer is full and the caller reads nothing: the next Send waits,
-  // until the caller goes away.
-  std::atomic<bool> waiting{false};
-  std::thread hangup([&] {
-    while (!waiting.load()) std::this_thread::yield();
-    sp.CloseCaller();
-  });
-  waiting = true;
-  SendText(link, std::string(2 * FdLink::kTxCapacity, 'x'));  // returns: no deadlock
-  hangup.join();
+  // The next Send waits, until the caller goes away: no deadlock.
+  SendIntoAFullLine(link, 2 * FdLink::kTxCapacity, [&] { sp.CloseCaller(); });
   EXPECT_FALSE(Carrier(link));
   EXPECT_EQ(link.queued(), 0u);
 }
@@ -454,6 +462,152 @@ TEST(FdLink, PseudoTerminalCarrierLostWhenTheMasterCloses) {
   pty.CloseMaster();
   ASSERT_TRUE(WaitFor([&] { return !Carrier(*link); }, link.get()));
   EXPECT_EQ(link->Receive(), 0);
+}
+
+// --- a caller who takes nothing ------------------------------------------------
+
+std::uint64_t g_fake_us = 0;
+std::uint64_t FakeMicros() { return g_fake_us; }
+
+// The door's end and the caller's of each kind of line, the caller reading
+// nothing; kernel buffers small where they can be made so.
+struct StalledLine {
+  int door_read = -1, door_write = -1, caller_read = -1;
+  std::vector<int> fds;
+  explicit StalledLine(const std::string& kind) {
+    if (kind == "socket pair") {
+      int sv[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return;
+      const int small = 4096;
+      setsockopt(sv[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+      setsockopt(sv[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+      door_read = door_write = sv[0];
+      caller_read = sv[1];
+      fds = {sv[0], sv[1]};
+    } else if (kind == "pipe") {
+      int in[2], out[2];
+      if (pipe(in) != 0 || pipe(out) != 0) return;
+      fcntl(out[1], F_SETPIPE_SZ, 4096);
+      door_read = in[0];
+      door_write = out[1];
+      caller_read = out[0];
+      fds = {in[0], in[1], out[0], out[1]};
+    } else {
+      int master = -1, slave = -1;
+      if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return;
+      door_read = door_write = slave;
+      caller_read = master;
+      fds = {master, slave};
+    }
+  }
+  ~StalledLine() {
+    for (int fd : fds) close(fd);
+  }
+  // The caller takes what has come, once.
+  std::size_t CallerTakes() {
+    pollfd p{caller_read, POLLIN, 0};
+    if (poll(&p, 1, 1000) != 1) return 0;
+    char buf[65536];
+    const ssize_t n = read(caller_read, buf, sizeof buf);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+  }
+};
+
+// Output the caller takes no byte of for as long as a TCP connection allows
+// unacknowledged data (its user time-out) makes any line count as hung up;
+// every byte the caller takes starts that time afresh.
+TEST(FdLink, ACallerWhoTakesNothingForTheStallLimitHasHungUp) {
+  for (const std::string kind : {"socket pair", "pipe", "pseudo-terminal"}) {
+    SCOPED_TRACE(kind);
+    StalledLine line(kind);
+    ASSERT_GE(line.door_write, 0);
+    FdLinkSetup setup;
+    setup.read_fd = line.door_read;
+    setup.write_fd = line.door_write;
+    setup.now_us = &FakeMicros;
+    g_fake_us = 1000000;
+    FdLink link(setup);
+    // More than the kernel takes, less than the link's own buffer holds:
+    // nothing waits here.
+    SendText(link, std::string(40 * 1024, 'x'));
+    link.Pump();
+    ASSERT_TRUE(Carrier(link));
+    ASSERT_FALSE(OutputEmpty(link));
+    EXPECT_LE(link.NextLookInUs(), FdLink::kStallLimitUs);
+
+    g_fake_us += FdLink::kStallLimitUs - 1;
+    link.Pump();
+    EXPECT_TRUE(Carrier(link)) << "not yet";
+    ASSERT_GT(line.CallerTakes(), 0u);
+    // The link writes more as the kernel takes it (a pseudo-terminal passes
+    // bytes on a moment later): until it takes no more.
+    for (int same = 0; same < 3;) {
+      const std::size_t queued = link.queued();
+      pollfd none{-1, 0, 0};
+      poll(&none, 0, 5);
+      link.Pump();
+      link.Status();
+      same = link.queued() == queued ? same + 1 : 0;
+    }
+    g_fake_us += FdLink::kStallLimitUs - 1;
+    link.Pump();
+    EXPECT_TRUE(Carrier(link)) << "the time starts afresh with every byte taken";
+    g_fake_us += 2;
+    link.Pump();
+    EXPECT_FALSE(Carrier(link));
+    EXPECT_EQ(link.queued(), 0u) << "what could not be sent is dropped, as on a hang-up";
+    EXPECT_EQ(link.NextLookInUs(), kNoWake);
+  }
+}
+
+// When the line must be looked at without a descriptor to wake the wait.
+TEST(FdLink, NextLookOnlyWhileOutputIsPending) {
+  SocketPair sp;
+  FdLinkSetup setup;
+  setup.read_fd = setup.write_fd = sp.door;
+  setup.now_us = &FakeMicros;
+  g_fake_us = 5000000;
+  FdLink link(setup);
+  EXPECT_EQ(link.NextLookInUs(), kNoWake) << "an idle line with no modem lines";
+  SendText(link, "hello");
+  link.Pump();  // written: the kernel holds it until the caller reads
+  ASSERT_FALSE(OutputEmpty(link));
+  const std::uint64_t first = link.NextLookInUs();
+  EXPECT_GT(first, 0u);
+  EXPECT_LE(first, 64000u) << "the kernel's queue is looked at again soon";
+  // Nothing moves: the looks come less often, never beyond the limit.
+  std::uint64_t last = first;
+  for (int i = 0; i < 10; ++i) {
+    link.Pump();
+    link.Status();
+    const std::uint64_t next = link.NextLookInUs();
+    EXPECT_GE(next, last);
+    EXPECT_LE(next, 64000u);
+    last = next;
+  }
+  EXPECT_EQ(ReadExactly(sp.caller, 5), "hello");
+  ASSERT_TRUE(WaitFor([&] { return OutputEmpty(link); }));
+  EXPECT_EQ(link.NextLookInUs(), kNoWake);
+}
+
+// A send that waits for room, and a receive that waits for a byte, end when
+// a signal asks the door to end or reports a hang-up; what did not fit is
+// dropped, the line stays up for the call monitor to end the call.
+TEST(FdLink, WaitsForTheCallerEndOnASignalledEnding) {
+  InstallSignalHandlers();
+  for (const int sig : {SIGTERM, SIGHUP}) {
+    ResetSignalFlags();
+    SocketPair sp;
+    sp.Shrink();
+    FdLinkSetup setup;
+    setup.read_fd = setup.write_fd = sp.door;
+    FdLink link(setup);
+    // Returns once the signal came.
+    SendIntoAFullLine(link, FdLink::kTxCapacity, [&] { kill(getpid(), sig); });
+    EXPECT_TRUE(Carrier(link)) << sig;
+    EXPECT_EQ(link.Receive(), 0) << "no byte is waited for after the signal";
+  }
+  ResetSignalFlags();
 }
 
 // --- standard input and output ------------------------------------------------

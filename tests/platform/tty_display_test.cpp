@@ -350,6 +350,26 @@ TEST_F(TtyDisplayTest, FramesAreRateLimited) {
   EXPECT_NE(pty.Drain().find('4'), std::string::npos);
 }
 
+// The idle wait ends when a frame the limit held back may go out.
+TEST_F(TtyDisplayTest, AHeldBackFrameIsDueWhenTheLimitAllowsIt) {
+  TtyDisplay display(pty.Terminal(), FakeNow);
+  pty.Drain();
+  EXPECT_EQ(display.NextFrameInUs(), kNoWake) << "nothing to show";
+  g_now += TtyDisplay::kFrameInterval;
+  Fill("1", 0, 0, 7);
+  display.Refresh(false);
+  EXPECT_EQ(display.NextFrameInUs(), kNoWake) << "shown at once";
+  g_now += 5000;
+  Fill("2", 0, 1, 7);
+  display.Refresh(false);
+  EXPECT_EQ(display.NextFrameInUs(), TtyDisplay::kFrameInterval - 5000);
+  g_now += TtyDisplay::kFrameInterval - 5000;
+  EXPECT_EQ(display.NextFrameInUs(), 0u);
+  display.Refresh(false);
+  EXPECT_NE(pty.Drain().find('2'), std::string::npos);
+  EXPECT_EQ(display.NextFrameInUs(), kNoWake);
+}
+
 TEST_F(TtyDisplayTest, SuspendPutsTheTerminalBack) {
   {
     TtyDisplay display(pty.Terminal(), FakeNow);

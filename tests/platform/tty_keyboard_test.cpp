@@ -119,6 +119,29 @@ TEST_F(TtyKeyboardTest, TheDeviceIsReadAtMostOnceAMillisecond) {
   EXPECT_EQ(kb.ReadKey().ascii, 'k');
 }
 
+// The idle wait ends when a lone ESC's wait is over, and the keyboard reads
+// the device at once after the wait (the key that woke it is there).
+TEST_F(TtyKeyboardTest, TheIdleWaitKnowsWhenTheKeyboardIsDue) {
+  TtyKeyboard kb(term, FakeNow);
+  EXPECT_EQ(kb.NextLookInUs(), kNoWake) << "nothing pending";
+  pty.Type("\x1b");
+  ASSERT_FALSE(WaitingAfter(kb, TtyKeyboard::kRefreshInterval));
+  EXPECT_EQ(kb.NextLookInUs(), TtyKeyboard::kEscWait);
+  g_now += 10000;
+  EXPECT_EQ(kb.NextLookInUs(), TtyKeyboard::kEscWait - 10000);
+  g_now += TtyKeyboard::kEscWait;
+  EXPECT_EQ(kb.NextLookInUs(), 0u);
+  EXPECT_TRUE(kb.KeyWaiting());
+  EXPECT_EQ(kb.ReadKey().ascii, 0x1B);
+  EXPECT_EQ(kb.NextLookInUs(), kNoWake);
+
+  pty.Type("k");
+  EXPECT_FALSE(WaitingAfter(kb, TtyKeyboard::kRefreshInterval / 2)) << "too soon to look again";
+  kb.Pump();
+  EXPECT_TRUE(kb.KeyWaiting()) << "after a wait it looks at once";
+  EXPECT_EQ(kb.ReadKey().ascii, 'k');
+}
+
 TEST_F(TtyKeyboardTest, ShiftFlagsAreThoseOfTheKeyReadLast) {
   TtyKeyboard kb(term, FakeNow);
   EXPECT_EQ(kb.ShiftFlags(), 0);

@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,12 +132,13 @@ void DoorProcess::Send(const std::string& bytes) {
   }
 }
 
-void DoorProcess::Pump(int wait_ms) {
+void DoorProcess::Pump(int wait_ms, bool read_line) {
   // The console is read whenever the line is, so that the program never
   // blocks writing to its terminal.
   pollfd p[2];
   nfds_t n = 0;
-  if (caller_fd_ >= 0) p[n++] = {caller_fd_, POLLIN, 0};
+  const int line = read_line ? caller_fd_ : -1;
+  if (line >= 0) p[n++] = {line, POLLIN, 0};
   if (console_master_ >= 0) p[n++] = {console_master_, POLLIN, 0};
   if (n == 0 || ::poll(p, n, wait_ms) <= 0) return;
   char buf[4096];
@@ -146,7 +147,7 @@ void DoorProcess::Pump(int wait_ms) {
     if (got <= 0) break;
     console_.append(buf, static_cast<std::size_t>(got));
   }
-  while (caller_fd_ >= 0) {
+  while (read_line && caller_fd_ >= 0) {
     const ssize_t got = ::read(caller_fd_, buf, sizeof buf);
     if (got > 0) {
       received_.append(buf, static_cast<std::size_t>(got));
@@ -203,7 +204,13 @@ void DoorProcess::Signal(int sig) {
   if (Running()) ::kill(pid_, sig);
 }
 
-int DoorProcess::Wait(int timeout_ms) {
+std::size_t DoorProcess::Unread() const {
+  int n = 0;
+  if (caller_fd_ < 0 || ::ioctl(caller_fd_, FIONREAD, &n) != 0) return 0;
+  return static_cast<std::size_t>(n);
+}
+
+int DoorProcess::Wait(int timeout_ms, bool read_line) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!Reap()) {
     if (MsLeft(deadline) == 0) {
@@ -212,8 +219,8 @@ int DoorProcess::Wait(int timeout_ms) {
       exited_ = true;
       return -1;
     }
-    if (caller_fd_ >= 0 || console_master_ >= 0) {
-      Pump(std::min(MsLeft(deadline), 20));
+    if ((caller_fd_ >= 0 && read_line) || console_master_ >= 0) {
+      Pump(std::min(MsLeft(deadline), 20), read_line);
     } else {
       // Nothing to read: wait for the child's end in short steps.
       pollfd none{-1, 0, 0};
@@ -223,7 +230,7 @@ int DoorProcess::Wait(int timeout_ms) {
   // What the door sent just before it ended; its end of the line closed
   // with it.
   const auto drain_deadline = Clock::now() + std::chrono::seconds(2);
-  while (caller_fd_ >= 0 && MsLeft(drain_deadline) > 0) Pump(MsLeft(drain_deadline));
+  while (read_line && caller_fd_ >= 0 && MsLeft(drain_deadline) > 0) Pump(MsLeft(drain_deadline));
   // And all it wrote to its terminal (the test holds the terminal open, so
   // an empty read means there is no more).
   char buf[4096];

@@ -47,9 +47,15 @@ class DoorProcess {
   void Signal(int sig);
   // Waits for the program to end, reading what it still sends; answers its
   // exit code, 128 + n for a signal n, or -1 when it did not end in time
-  // (it is then killed).
-  int Wait(int timeout_ms);
+  // (it is then killed). With read_line false the caller takes nothing
+  // meanwhile, as a caller who stopped reading.
+  int Wait(int timeout_ms, bool read_line = true);
+  // What the door has sent that the caller has not read yet.
+  std::size_t Unread() const;
   bool Running() const { return pid_ > 0 && !exited_; }
+  // For benchmarks that read the line themselves and look at the process.
+  pid_t pid() const { return pid_; }
+  int caller_fd() const { return caller_fd_; }
 
   // With a console terminal: what the program wrote to it, and its modes
   // now and before the program started.
@@ -59,7 +65,7 @@ class DoorProcess {
 
  private:
   // Reads what has arrived, waiting at most wait_ms for something.
-  void Pump(int wait_ms);
+  void Pump(int wait_ms, bool read_line = true);
   bool Reap();
 
   pid_t pid_ = -1;

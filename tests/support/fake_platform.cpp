@@ -1,5 +1,6 @@
 #include "support/fake_platform.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vorn::test {
@@ -82,9 +83,52 @@ void FakeClock::SetDate(int y, int m, int d) {
   day = d;
 }
 
-void FakeClock::WaitForInput(unsigned max_ms, const WaitSet&) {
+void FakeClock::Delay(unsigned ms) {
+  Advance(ms);
+  RunDueEvents();
+}
+
+void FakeClock::After(std::uint64_t ms, std::function<void()> event) {
+  events_.push_back({total_waited_ms + ms, std::move(event)});
+}
+
+bool FakeClock::RunDueEvents() {
+  bool ran = false;
+  for (std::size_t i = 0; i < events_.size();) {
+    if (events_[i].at <= total_waited_ms) {
+      const std::function<void()> run = std::move(events_[i].run);
+      events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(i));
+      run();
+      ran = true;
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  return ran;
+}
+
+void FakeClock::WaitForInput(const WaitSet& fds, const WakeTime& until) {
+  ++waits;
+  const std::uint64_t started = total_waited_ms;
   if (on_wait) on_wait();
-  Advance(max_ms);
+  RunDueEvents();
+  for (;;) {
+    if (input_ready && input_ready(fds)) break;
+    const std::uint64_t wait_us = MicrosUntil(until, ms_since_midnight * 1000);
+    // Whole milliseconds: the fake time has no finer steps.
+    const std::uint64_t end = total_waited_ms + (wait_us + 999) / 1000;
+    std::uint64_t next_event = end;
+    for (const Event& e : events_) next_event = std::min(next_event, e.at);
+    if (next_event >= end) {
+      Advance(static_cast<unsigned>(end - total_waited_ms));
+      RunDueEvents();
+      break;
+    }
+    Advance(static_cast<unsigned>(next_event - total_waited_ms));
+    RunDueEvents();
+  }
+  last_wait_ms = total_waited_ms - started;
 }
 
 std::uint16_t FakeLink::Status() {
@@ -126,6 +170,12 @@ static CharsetSetting FakeCharsetSetting(int, std::string& note) {
 
 void FakePlatform::Install() {
   current = this;
+  clock.input_ready = [this](const WaitSet& fds) {
+    if (fds.key_fd == kFakeKeyboardFd && !keyboard.keys.empty()) return true;
+    const bool line_watched = fds.link_fd == kFakeLineFd || fds.link_hangup_fd == kFakeLineFd;
+    if (line_watched && !line.carrier) return true;
+    return fds.link_fd == kFakeLineFd && !line.to_door.empty();
+  };
   Platform& p = Sys();
   p.keyboard = &keyboard;
   p.clock = &clock;

@@ -12,11 +12,18 @@
 
 namespace vorn::test {
 
+// What the fake devices give as their descriptors to wait on: no real
+// descriptor (a real clock leaves them out of its wait), but the fake clock
+// knows them and ends a wait when the device has something.
+inline constexpr int kFakeKeyboardFd = -2;
+inline constexpr int kFakeLineFd = -3;
+
 class FakeKeyboard : public Keyboard {
  public:
   bool KeyWaiting() override { return !keys.empty(); }
   PcKey ReadKey() override;
   std::uint8_t ShiftFlags() override { return shift_flags; }
+  int WaitFd() const override { return kFakeKeyboardFd; }
 
   void Type(const std::string& text);               // ordinary keys
   void TypeExtended(std::uint8_t scan, std::uint8_t shift = 0);  // 00h, scan
@@ -32,8 +39,13 @@ class FakeClock : public Clock {
  public:
   std::uint32_t Ticks() override;
   LocalDateTime Now() override;
-  void Delay(unsigned ms) override { Advance(ms); }
-  void WaitForInput(unsigned max_ms, const WaitSet& fds) override;
+  // Scripted events that fall due meanwhile happen, as the world goes on
+  // during a plain delay.
+  void Delay(unsigned ms) override;
+  // Ends at once when a watched fake device has something (also after
+  // on_wait); otherwise time moves on to the wait's deadline, or to the
+  // first scripted event before it (see After), which may end the wait.
+  void WaitForInput(const WaitSet& fds, const WakeTime& until) override;
 
   void Advance(unsigned ms);
   void AdvanceTicks(unsigned ticks);
@@ -46,6 +58,22 @@ class FakeClock : public Clock {
   std::uint64_t total_waited_ms = 0;
   // Called at every idle wait, before time advances (to script a caller).
   std::function<void()> on_wait;
+  // Runs `event` (to type a key, send a byte, drop the carrier) once the
+  // clock has moved on `ms` from now; a wait that reaches that moment runs
+  // it there.
+  void After(std::uint64_t ms, std::function<void()> event);
+  // Whether a watched fake device has something; set by FakePlatform.
+  std::function<bool(const WaitSet&)> input_ready;
+  int waits = 0;                      // idle waits so far
+  std::uint64_t last_wait_ms = 0;     // how long the last one lasted
+
+ private:
+  struct Event {
+    std::uint64_t at;  // total_waited_ms at which it runs
+    std::function<void()> run;
+  };
+  std::vector<Event> events_;
+  bool RunDueEvents();
 };
 
 // The caller's side of an in-memory line.
@@ -78,7 +106,7 @@ class FakeLink : public Link {
   void SetDtr(bool raise) override;
   void Break(bool on) override { line_.breaks.push_back(on); }
   void Pump() override {}
-  int WaitFd() const override { return -1; }
+  int WaitFd() const override { return kFakeLineFd; }
   std::string ChildSpec() const override { return "fd:99"; }
 
  private:
