@@ -111,7 +111,7 @@ bool EmsiChatRequest(bool start) {
 int EmsiChat() {
   if (!EmsiChatRequest(true)) return 2;
 
-  ConsoleState& con = Console();
+  const ConsoleState& con = Console();
   const int left = con.win_left, top = con.win_top, right = con.win_right, bottom = con.win_bottom;
   ClearScreen();
   ConsoleSetTextAttr(112);

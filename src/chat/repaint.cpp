@@ -43,8 +43,9 @@ void RepaintCallerScreen() {
   const int cursor_x = ConsoleWhereX();
   const int cursor_y = ConsoleWhereY();
   const std::uint8_t caller_attr = CallerAttribute();
-  std::array<std::uint8_t, kCells * 2> cells{};
-  for (int i = 0; i < kCells * 2; ++i) cells[i] = Console().screen.bytes[i];
+  // Rows 1 to 23 are taken; the last cell of row 23 is left out below.
+  std::array<std::uint8_t, 80 * 23 * 2> cells{};
+  ConsoleCopyRect(1, 1, 80, 23, cells.data());
 
   ClearScreen();
   OutWrite("`a7:");

@@ -4,7 +4,6 @@
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "link/fossil.h"
-#include "platform/console.h"
 #include "platform/platform.h"
 
 namespace vorn {
@@ -23,8 +22,6 @@ void DetectVideo() {
   state.video_segment = 0xB800;
   state.multitasker_present = false;
 }
-
-std::uint8_t* VideoMemory() { return Console().screen.bytes.data(); }
 
 void ReleaseTimeSlice(bool wake_for_keys, std::uint32_t from_tick, std::uint32_t ticks) {
   Platform& sys = Sys();

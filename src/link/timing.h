@@ -30,7 +30,4 @@ void ReleaseTimeSlice(bool wake_for_keys = true, std::uint32_t from_tick = 0,
 // Waits about ms milliseconds; after start-up it keeps polling input.
 void DoorDelay(std::uint16_t ms);
 
-// The screen buffer video_segment names.
-std::uint8_t* VideoMemory();
-
 }  // namespace vorn

@@ -602,7 +602,7 @@ TEST_F(SysopKeyTest, FunctionKeyRedrawsItsPageEvenWhenShown) {
   PollInput();
   const std::string row24 = RowText(24);
   ASSERT_NE(row24, std::string(80, ' '));
-  Console().screen.Char(23, 0) = '#';
+  ConsoleForTests().screen.Char(23, 0) = '#';
   fake.keyboard.TypeExtended(0x3D);
   PollInput();
   EXPECT_EQ(RowText(24), row24);
