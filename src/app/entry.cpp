@@ -33,7 +33,6 @@ void CursorLeft() { OutWrite("`x-1:"); }
 }  // namespace
 
 void ProgramBody() {
-  DetectVideo();
   DoorModuleInit();
   ChatModuleInit();
   CustomiserMain();

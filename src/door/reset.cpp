@@ -22,7 +22,6 @@ void ResetFramework() {
   ResetDoorContext();
   ResetConsole();
   ResetFossil();
-  ResetTiming();
   ResetTextDevice();
   ResetCodeInterpreter();
   ResetEncoder();

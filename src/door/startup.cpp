@@ -65,7 +65,7 @@ void DoorModuleInit() {
 
   door.key_hook_table.fill(nullptr);
   door.sysop_keys_enabled = true;
-  Monitor().idle_counting = true;
+  SetIdleCounting(true);
   InstallDefaultSysopKeys();
   door.time_frozen = false;
 
@@ -260,8 +260,6 @@ void DoorStartup() {
   // no check to switch off.
   ClearStartupRecords();
   DetectBbs();
-  Timing().direct_video = door.host_config.direct_video() && !Timing().multitasker_present;
-  Timing().snow_check = door.host_config.snow_check();
 
   if (door.door_started) return;
   door.door_started = true;

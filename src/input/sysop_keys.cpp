@@ -128,9 +128,7 @@ void SysopMoreTime() {
 }
 
 void SysopLessTime() {
-  // The minute step then takes one minute off as if it had passed; ticks
-  // already counted towards the next minute are dropped.
-  Monitor().time_ticks = kTicksPerMinute;
+  EndCurrentMinute();
   ShowStatusPage(1);
   MonitorCall();
 }

@@ -8,21 +8,6 @@
 
 namespace vorn {
 
-namespace {
-TimingState state;
-}  // namespace
-
-TimingState& Timing() { return state; }
-void ResetTiming() { state = TimingState{}; }
-
-void DetectVideo() {
-  // There is no BIOS video mode or multitasker here: the screen is the colour
-  // text buffer, and the idle wait gives the processor back by itself.
-  state.direct_video = false;
-  state.video_segment = 0xB800;
-  state.multitasker_present = false;
-}
-
 void ReleaseTimeSlice(bool wake_for_keys, std::uint32_t from_tick, std::uint32_t ticks) {
   Platform& sys = Sys();
   if (sys.display != nullptr) sys.display->Refresh(false);

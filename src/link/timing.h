@@ -7,16 +7,6 @@
 
 namespace vorn {
 
-struct TimingState {
-  std::uint16_t video_segment = 0xB800;
-  bool multitasker_present = false;
-  bool direct_video = false;
-  bool snow_check = false;
-};
-TimingState& Timing();
-void ResetTiming();
-
-void DetectVideo();
 // Brings the sysop's screen up to date and waits for input on the keyboard
 // and the link until the next moment at which something is due: the call
 // monitor's next action, the caller's own (`ticks` ticks on from

@@ -138,6 +138,7 @@ void Perform() {
 AvatarLayerState& AvatarState() { return state; }
 bool InsertMode() { return state.insert_mode; }
 bool AvatarLayerIdle() { return state.length == 0; }
+void DropAvatarCommand() { state.length = 0; }
 void SetInsertMode(bool on) { state.insert_mode = on; }
 
 void ResetLocalScreen() {

@@ -266,7 +266,7 @@ std::uint8_t ShowDisplayFile(const std::string& name, const std::string& stop_ke
       if (key == prompt.keys[1]) {
         file.Close();
         if (!nested) {
-          StopKeySet().clear();
+          ClearStopKeys();
           state.in_progress = false;
         }
         state.paging = outer_paging;

@@ -24,6 +24,9 @@ void SetInsertMode(bool on);
 // True while no AVATAR command is open: every byte but Ctrl-L, Ctrl-V and
 // Ctrl-Y is passed on as it is.
 bool AvatarLayerIdle();
+// Gives up the AVATAR command being gathered, if any: the next byte is read
+// as if none had been open.
+void DropAvatarCommand();
 // True while the renderer writes characters as they are: no escape sequence
 // open and insert mode off.
 bool RendererWritesPlainText();

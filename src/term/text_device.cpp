@@ -72,7 +72,7 @@ constexpr std::array<bool, 256> kPlainByte = [] {
 void DropOpenCodes() {
   ResetCodeInterpreter();
   ResetInfoCodes();
-  AvatarState().length = 0;
+  DropAvatarCommand();
 }
 
 bool PipelinePassesPlainText() {
@@ -279,6 +279,8 @@ void SetStopKeys(const std::string& keys) {
   // Checking starts after what was already written has gone out.
   if (!door.local_mode) DrainOutput();
 }
+
+void ClearStopKeys() { state.stop_keys.clear(); }
 
 bool StopRequested() {
   if (state.stop_keys.empty()) return PollInput();
