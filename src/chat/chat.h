@@ -24,6 +24,11 @@ bool CallerCanSplitOrEmsi();
 // sequences, clears) dropped.
 std::string LiteralText(const std::string& text);
 
+// A typed key that a chat takes as text: a character the output device
+// shows as it is. The backtick is never taken, so that neither side can
+// write inline codes.
+bool TypedText(std::uint8_t key);
+
 // Colours of the two sides in the line chat.
 inline constexpr const char* kSysopChatColour = "`a12:";
 inline constexpr const char* kCallerChatColour = "`a3:";

@@ -146,7 +146,7 @@ int EmsiChat() {
       ToChannel(sysop, "\r\n");
       side.line.clear();
       side.row = static_cast<std::uint8_t>(ConsoleWhereY() - 1);
-    } else if (key >= 32 && key != 96) {
+    } else if (TypedText(key)) {
       if (side.line.size() >= 79) {
         std::string word;
         if (side.line.find(' ') != std::string::npos) {

@@ -157,8 +157,7 @@ int LineChat() {
       if (sysop && CallerCanSplitOrEmsi()) ending = kCtrlS;
     } else if (key == kEsc) {
       if (sysop) ending = kEsc;
-    } else if ((key >= 32 && key <= 95) || (key >= 97 && key <= 126) || key >= 128) {
-      // The backtick is never taken, so neither side can write inline codes.
+    } else if (TypedText(key) && key != 0x7F) {
       OutWrite(std::string(1, static_cast<char>(key)));
       chat.line.push_back(static_cast<char>(key));
       if (chat.line.size() >= kWrapAt) WrapLine();
@@ -170,25 +169,6 @@ int LineChat() {
   if (ending == kCtrlS) return 1;
   OutWriteLn(door.chat_end_text);
   return 0;
-}
-
-std::string LiteralText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto b = static_cast<std::uint8_t>(c);
-    switch (b) {
-      case 0x01: case 0x06: case 0x07: case 0x08: case 0x0A: case 0x0B: case 0x0C:
-      case 0x0D: case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A: case 0x1B:
-        break;
-      case '`':
-        out += "``";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
 }
 
 }  // namespace vorn

@@ -158,7 +158,7 @@ int SplitScreenChat() {
     } else if (key == 0x0D) {
       w.column = 0;
       ++w.line;
-    } else if (key >= 32 && key != 96) {
+    } else if (TypedText(key)) {
       std::string& text = w.Current();
       const char ch = static_cast<char>(key);
       if (w.insert) {

@@ -17,6 +17,7 @@
 #include "rafiles/online.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
+#include "term/pipeline_bytes.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 
@@ -48,16 +49,21 @@ std::minstd_rand& NoiseSource() {
   return source;
 }
 
-// Bytes the noise never writes: they would make the output pipeline act
-// (pauses, information codes, AVATAR commands, a clear screen, a DOS command,
-// a backtick code) instead of just showing garbage.
+// Bytes the noise never writes: any that would make the output pipeline act
+// (wait, gather an information code, an AVATAR command, a backtick code or a
+// DOS command, clear the screen, drop an end-of-file mark) instead of just
+// showing garbage; and XON and XOFF, which would hold the caller's output.
+// Text, line controls, the bell and ESC are noise as a bad line makes it.
 bool NoiseExcluded(int r) {
-  switch (r) {
-    case 0x01: case 0x06: case 0x0B: case 0x0C: case 0x11: case 0x13:
-    case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A: case 0x60:
-      return true;
-    default:
+  if (r == 0x11 || r == 0x13) return true;
+  switch (PipelineByteKind(static_cast<std::uint8_t>(r))) {
+    case PipelineByte::kText:
+    case PipelineByte::kLineControl:
+    case PipelineByte::kBell:
+    case PipelineByte::kEscape:
       return false;
+    default:
+      return true;
   }
 }
 

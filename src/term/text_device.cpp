@@ -14,6 +14,7 @@
 #include "term/code_interpreter.h"
 #include "term/info_codes.h"
 #include "term/local_screen.h"
+#include "term/pipeline_bytes.h"
 
 namespace vorn {
 
@@ -50,16 +51,10 @@ bool CentreCodeAtStart(const std::uint8_t* chunk, std::size_t n) {
 }
 
 // Bytes that every stage passes on unchanged while no code, command or
-// sequence is open: everything but the AVATAR command bytes (Ctrl-L, Ctrl-V,
-// Ctrl-Y), the backtick, the control characters the interpreter acts on and
-// ESC. Line ends and backspaces are plain: the console acts on them the same
-// whether they come one by one or in a run.
+// sequence is open, as a flat table for the per-byte path.
 constexpr std::array<bool, 256> kPlainByte = [] {
   std::array<bool, 256> plain{};
-  plain.fill(true);
-  for (const int b : {0x01, 0x06, 0x07, 0x0B, 0x0C, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, int{'`'}}) {
-    plain[b] = false;
-  }
+  for (int b = 0; b < 256; ++b) plain[b] = PassesPlain(static_cast<std::uint8_t>(b));
   return plain;
 }();
 
