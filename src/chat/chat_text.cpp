@@ -8,6 +8,16 @@ namespace vorn {
 
 bool TypedText(std::uint8_t key) { return key >= 0x20 && ShowsAsText(key); }
 
+std::optional<std::string> CarryLastWord(std::string& line, std::string_view breaks,
+                                         void (*write)(std::string_view)) {
+  const std::size_t last_break = line.find_last_of(breaks);
+  if (last_break == std::string::npos) return std::nullopt;
+  std::string word = line.substr(last_break + 1);
+  line.resize(last_break + 1);
+  for (std::size_t i = 0; i < word.size(); ++i) write("\b \b");
+  return word;
+}
+
 std::string LiteralText(const std::string& text) {
   std::string out;
   out.reserve(text.size());

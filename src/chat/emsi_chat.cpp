@@ -148,16 +148,9 @@ int EmsiChat() {
       side.row = static_cast<std::uint8_t>(ConsoleWhereY() - 1);
     } else if (TypedText(key)) {
       if (side.line.size() >= 79) {
-        std::string word;
-        if (side.line.find(' ') != std::string::npos) {
-          while (side.line.back() != ' ') {
-            word.insert(word.begin(), side.line.back());
-            side.line.pop_back();
-            LocalWrite("\b \b");
-          }
-        }
         // Without a blank the whole line stays where it is and a new one
         // begins.
+        const std::string word = CarryLastWord(side.line, " ", &LocalWrite).value_or("");
         LocalWriteLn();
         LocalWrite(word);
         side.line = word;

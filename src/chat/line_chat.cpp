@@ -95,23 +95,11 @@ void CloseCapture() {
 
 // The shared line reached its width: the last word moves to a new line.
 void WrapLine() {
-  std::string& line = chat.line;
-  if (line.find_first_of(" -") != std::string::npos) {
-    std::string word;
-    while (!line.empty() && line.back() != ' ' && line.back() != '-') {
-      word.insert(word.begin(), line.back());
-      line.pop_back();
-      OutWrite("\b \b");
-    }
-    OutWriteLn();
-    CaptureLine(line);
-    OutWrite(word);
-    line = word;
-  } else {
-    OutWriteLn();
-    CaptureLine(line);
-    line.clear();
-  }
+  const std::optional<std::string> word = CarryLastWord(chat.line, " -", &OutWrite);
+  OutWriteLn();
+  CaptureLine(chat.line);
+  if (word) OutWrite(*word);
+  chat.line = word.value_or("");
 }
 
 }  // namespace
