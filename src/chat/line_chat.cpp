@@ -33,8 +33,7 @@ void EndLocalLineIfNeeded() {
 
 void CaptureLine(const std::string& text) {
   if (!chat.capture.IsOpen()) return;
-  const int err = chat.capture.WriteLine(text);
-  if (err != 0) RunError(err);
+  CheckIo(chat.capture.WriteLine(text));
 }
 
 // A line typed on the local keyboard, echoed on the local screen only.
@@ -89,8 +88,7 @@ void CloseCapture() {
   EndLocalLineIfNeeded();
   LocalWriteLn("\xFE Logfile closed.");
   CaptureLine(chat.line);
-  const int err = chat.capture.Close();
-  if (err != 0) RunError(err);
+  CheckIo(chat.capture.Close());
 }
 
 // The shared line reached its width: the last word moves to a new line.

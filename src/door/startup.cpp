@@ -24,16 +24,6 @@ extern char** environ;
 
 namespace vorn {
 
-namespace {
-
-// A failed file operation that start-up does not expect ends the program as
-// a run-time error at the place of the failed call.
-[[gnu::always_inline]] inline void Check(int error) {
-  if (error != 0) RunError(error);
-}
-
-}  // namespace
-
 std::string EnvNoCase(const std::string& name) {
   if (const char* exact = std::getenv(name.c_str())) return exact;
   const std::string wanted = UpCase(name);
@@ -111,8 +101,8 @@ void ReadExitInfo() {
   // A short file fills only the start of the record; the rest keeps what it
   // held.
   std::size_t got = 0;
-  Check(file.Read(door.exitinfo.data(), kExitInfoSize, got));
-  Check(file.Close());
+  CheckIo(file.Read(door.exitinfo.data(), kExitInfoSize, got));
+  CheckIo(file.Close());
   ExitInfoRecord& x = door.exitinfo;
   if (x.time_left() == 0) x.set_time_left(1);
   door.ansi_enabled = (x.user_attr1() & 0x08) != 0;
@@ -133,7 +123,7 @@ void ReadDorInfo() {
       for (int i = 0; i < 4; ++i) {
         int error = 0;
         if (!dorinfo.ReadLine(line, &error)) {
-          Check(error);
+          CheckIo(error);
           line.clear();
         }
         line = CutTo(line, 80);
@@ -144,7 +134,7 @@ void ReadDorInfo() {
         door.com_port = static_cast<std::uint8_t>(static_cast<std::uint8_t>(line[3]) - '0');
       }
       door.door_file_read = true;
-      dorinfo.Close();
+      (void)dorinfo.Close();
     }
   }
 }
@@ -165,7 +155,7 @@ void FindUserOnEntry() {
       door.useron_found = true;
     }
   }
-  useron.Close();
+  (void)useron.Close();
 }
 
 namespace {
@@ -211,7 +201,7 @@ void UpdateUserOnEntry() {
   std::int64_t index = door.useron_index;
   for (int look = 0; look < 2; ++look) {
     const std::int64_t offset = index * static_cast<std::int64_t>(kUseronSize);
-    Check(useron.file().LockRange(offset, kUseronSize));
+    CheckIo(useron.file().LockRange(offset, kUseronSize));
     UseronRecord r;
     const bool ours = useron.SeekRecord(index) == 0 && !useron.AtEnd() &&
                       useron.ReadRecord(r.data()) == 0 && IsOurEntry(r);
@@ -219,17 +209,17 @@ void UpdateUserOnEntry() {
       r.set_name(door.exitinfo.user_name());
       r.set_handle(door.exitinfo.user_handle());
       r.set_city(door.exitinfo.user_location());
-      Check(useron.SeekRecord(index));
-      Check(useron.WriteRecord(r.data()));
-      Check(useron.file().UnlockRange(offset, kUseronSize));
+      CheckIo(useron.SeekRecord(index));
+      CheckIo(useron.WriteRecord(r.data()));
+      CheckIo(useron.file().UnlockRange(offset, kUseronSize));
       door.useron_index = static_cast<std::int32_t>(index);
       door.useron_record = r;
       break;
     }
-    Check(useron.file().UnlockRange(offset, kUseronSize));
+    CheckIo(useron.file().UnlockRange(offset, kUseronSize));
     if (look > 0 || !FindOurEntry(useron, index)) break;
   }
-  Check(useron.Close());
+  CheckIo(useron.Close());
 }
 
 void OpenCallerLine() {

@@ -43,7 +43,7 @@ constexpr int kMaxDisplayDepth = 16;
 // display file's name is passed over as if it were not there: a pipe would
 // block the door on opening it or never end, and a directory cannot be read.
 bool OpenCandidate(DosFile& file, const std::string& path) {
-  file.Close();
+  (void)file.Close();
   if (path.empty() || !IsRegularFile(path)) return false;
   return file.Open(path, FileAccess::Read, FileShare::DenyWrite) == 0;
 }
@@ -106,8 +106,7 @@ class BlockReader {
   void Fill() {
     ahead_.resize(kReadAhead);
     std::size_t got = 0;
-    const int err = file_.Read(ahead_.data(), kReadAhead, got);
-    if (err != 0) RunError(err);
+    CheckIo(file_.Read(ahead_.data(), kReadAhead, got));
     ahead_.resize(got);
     pos_ = 0;
     if (got == 0) eof_ = true;
@@ -294,7 +293,7 @@ std::uint8_t ShowDisplayFile(const std::string& name, const std::string& stop_ke
   const bool paging = paging_arg != 0 && door.exitinfo.screen_length() >= 2;
   BlockReader reader(file);
   const TextEnd end = ShowText(reader, stop_keys, prompt, paging);
-  file.Close();
+  (void)file.Close();
   if (end == TextEnd::kStopped) {
     if (!nested) {
       ClearStopKeys();
