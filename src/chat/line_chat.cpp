@@ -19,6 +19,7 @@ constexpr std::uint8_t kCtrlS = 0x13;
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kWrapAt = 79;
 
+// ResetChat puts every field back.
 struct LineChatState {
   bool chat_last_side = true;  // true = sysop
   std::string line;
@@ -101,6 +102,12 @@ void WrapLine() {
 }
 
 }  // namespace
+
+void ResetChat() {
+  if (chat.capture.IsOpen()) (void)chat.capture.Close();
+  chat.line.clear();
+  chat.chat_last_side = true;
+}
 
 int LineChat() {
   chat.line.clear();

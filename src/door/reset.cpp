@@ -1,5 +1,6 @@
 #include "door/reset.h"
 
+#include "chat/chat.h"
 #include "door/door_context.h"
 #include "door/fault_ending.h"
 #include "input/key_input.h"
@@ -31,6 +32,7 @@ void ResetFramework() {
   ResetKeyInput();
   ResetMonitor();
   ResetLanguage();
+  ResetChat();
   ResetSignalFlags();
   DisarmFaultEnding();
 }

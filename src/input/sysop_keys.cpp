@@ -1,7 +1,5 @@
 #include "input/sysop_keys.h"
 
-#include <random>
-
 #include "door/door_context.h"
 #include "door/external.h"
 #include "door/host_config.h"
@@ -40,13 +38,6 @@ void WritePromptRow(int row, const std::string& text) {
 template <int N>
 void ConfiguredCommandKey() {
   SysopConfiguredCommand(N);
-}
-
-// The random source of the line noise: a plain generator seeded once from the
-// system's random device, so that no two presses give the same noise.
-std::minstd_rand& NoiseSource() {
-  static std::minstd_rand source{std::random_device{}()};
-  return source;
 }
 
 // Bytes the noise never writes: any that would make the output pipeline act
@@ -180,15 +171,15 @@ void SysopChangeSecurity() {
 }
 
 void SysopLineNoise() {
-  std::uniform_int_distribution<int> draw(0, 254);
+  RandomSource& random = *Sys().random;
   for (int i = 0; i < 51; ++i) {
     int r;
     do {
-      // Up to three draws: control characters come out far more often than
-      // printable ones.
-      r = draw(NoiseSource());
-      if (r > 32) r = draw(NoiseSource());
-      if (r > 32) r = draw(NoiseSource());
+      // Up to three draws of 0 to 254: control characters come out far more
+      // often than printable ones.
+      r = random.Below(255);
+      if (r > 32) r = random.Below(255);
+      if (r > 32) r = random.Below(255);
     } while (NoiseExcluded(r));
     OutWrite(std::string(1, static_cast<char>(r)));
   }

@@ -435,6 +435,19 @@ TEST_F(TimedLineTest, TimeRunningOutWhileACursorSequenceWaitsEndsTheCall) {
 
 // --- Both sides -------------------------------------------------------------
 
+TEST_F(KeyInputTest, TheLocalByteReadGivesAnExtendedKeyAsTwoBytesUntilTheReset) {
+  fake.keyboard.TypeExtended(0x3B);
+  EXPECT_EQ(ReadLocalKeyByte(), 0x00);
+  EXPECT_TRUE(LocalKeyWaiting());
+  EXPECT_EQ(ReadLocalKeyByte(), 0x3B);
+  EXPECT_FALSE(LocalKeyWaiting());
+
+  fake.keyboard.TypeExtended(0x3C);
+  EXPECT_EQ(ReadLocalKeyByte(), 0x00);
+  ResetKeyInput();
+  EXPECT_FALSE(LocalKeyWaiting()) << "the scan code still to come is put back with the rest";
+}
+
 TEST_F(KeyInputTest, EachPollTakesOneKeyFromEachSide) {
   fake.keyboard.Type("ab");
   fake.line.Send("cd");
