@@ -50,24 +50,44 @@ void BlankRow(ConsoleState& c, int row, int left, int right) {
   }
 }
 
-// Copies the window's part of row `from` onto row `to`.
-void CopyRow(ConsoleState& c, int from, int to) {
-  const int left = c.win_left - 1;
-  const int width = c.win_right - c.win_left + 1;
-  std::memmove(&c.screen.bytes[to * 160 + left * 2], &c.screen.bytes[from * 160 + left * 2],
-               static_cast<std::size_t>(width) * 2);
+// A rectangle of cells, 0-based and inclusive; empty when it holds no cell.
+struct Cells {
+  int left, top, right, bottom;
+  bool Empty() const { return left > right || top > bottom; }
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+};
+
+// Moves the rectangle's rows n rows up (or down), 1 <= n <= its height; the
+// rows that open become blank.
+void ScrollCells(ConsoleState& c, const Cells& r, int n, bool up) {
+  const std::size_t bytes = static_cast<std::size_t>(r.Width()) * 2;
+  auto move_row = [&](int from, int to) {
+    std::memmove(&c.screen.bytes[to * 160 + r.left * 2], &c.screen.bytes[from * 160 + r.left * 2],
+                 bytes);
+  };
+  if (up) {
+    for (int row = r.top; row + n <= r.bottom; ++row) move_row(row + n, row);
+    for (int row = r.bottom - n + 1; row <= r.bottom; ++row) BlankRow(c, row, r.left, r.right);
+  } else {
+    for (int row = r.bottom; row - n >= r.top; --row) move_row(row - n, row);
+    for (int row = r.top; row < r.top + n; ++row) BlankRow(c, row, r.left, r.right);
+  }
+}
+
+// The window's columns of rows [top, bottom] (0-based).
+Cells WindowRows(const ConsoleState& c, int top, int bottom) {
+  return {c.win_left - 1, top, c.win_right - 1, bottom};
 }
 
 // Moves the window's rows [top, bottom] (0-based) up one; `bottom` becomes blank.
 void ScrollRowsUp(ConsoleState& c, int top, int bottom) {
-  for (int row = top; row < bottom; ++row) CopyRow(c, row + 1, row);
-  BlankRow(c, bottom, c.win_left - 1, c.win_right - 1);
+  ScrollCells(c, WindowRows(c, top, bottom), 1, true);
 }
 
 // Moves the window's rows [top, bottom] down one; `top` becomes blank.
 void ScrollRowsDown(ConsoleState& c, int top, int bottom) {
-  for (int row = bottom; row > top; --row) CopyRow(c, row - 1, row);
-  BlankRow(c, top, c.win_left - 1, c.win_right - 1);
+  ScrollCells(c, WindowRows(c, top, bottom), 1, false);
 }
 
 void LineFeed(ConsoleState& c) {
@@ -266,14 +286,7 @@ void ConsoleDeleteChar(std::uint8_t fill_attr) {
 
 namespace {
 
-// A rectangle of cells, 0-based and inclusive, cut to the screen; empty when
-// it holds no cell.
-struct Cells {
-  int left, top, right, bottom;
-  bool Empty() const { return left > right || top > bottom; }
-  int Width() const { return right - left + 1; }
-};
-
+// The rectangle (1-based) as the 0-based cells it holds on the screen.
 Cells CutToScreen(int left, int top, int right, int bottom) {
   return {std::max(left, 1) - 1, std::max(top, 1) - 1, std::min(right, kScreenColumns) - 1,
           std::min(bottom, kScreenRows) - 1};
@@ -300,23 +313,8 @@ void ConsoleScrollRect(int left, int top, int right, int bottom, int lines, bool
   ConsoleState& c = Settle();
   const Cells r = CutToScreen(left, top, right, bottom);
   if (r.Empty() || lines <= 0) return;
-  const int height = r.bottom - r.top + 1;
   // Scrolling by the height or more leaves the rectangle blank.
-  const int n = std::min(lines, height);
-  const std::size_t bytes = static_cast<std::size_t>(r.Width()) * 2;
-  if (up) {
-    for (int row = r.top; row + n <= r.bottom; ++row) {
-      std::memmove(&c.screen.bytes[row * 160 + r.left * 2],
-                   &c.screen.bytes[(row + n) * 160 + r.left * 2], bytes);
-    }
-    for (int row = r.bottom - n + 1; row <= r.bottom; ++row) BlankRow(c, row, r.left, r.right);
-  } else {
-    for (int row = r.bottom; row - n >= r.top; --row) {
-      std::memmove(&c.screen.bytes[row * 160 + r.left * 2],
-                   &c.screen.bytes[(row - n) * 160 + r.left * 2], bytes);
-    }
-    for (int row = r.top; row < r.top + n; ++row) BlankRow(c, row, r.left, r.right);
-  }
+  ScrollCells(c, r, std::min(lines, r.Height()), up);
   c.dirty = true;
   Settle();
 }
