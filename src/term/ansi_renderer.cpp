@@ -115,6 +115,7 @@ std::uint8_t ApplySgr(std::uint8_t a, int p) {
 }
 
 AnsiRendererState& AnsiState() { return state; }
+void ResetAnsiRenderer() { state = AnsiRendererState{}; }
 
 bool RendererWritesPlainText() { return !state.escape && !InsertMode(); }
 

@@ -143,7 +143,7 @@ void SetInsertMode(bool on) { state.insert_mode = on; }
 
 void ResetLocalScreen() {
   state = AvatarLayerState{};
-  AnsiState() = AnsiRendererState{};
+  ResetAnsiRenderer();
 }
 
 void AvatarLayer(std::uint8_t b, std::string& out) {

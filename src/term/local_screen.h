@@ -31,7 +31,9 @@ void DropAvatarCommand();
 // open and insert mode off.
 bool RendererWritesPlainText();
 
+// Both stages back to their state at program load.
 void ResetLocalScreen();
+void ResetAnsiRenderer();
 
 // The longest AVATAR command: a repeat pattern of 255 bytes with its four
 // bytes of frame.
