@@ -1,5 +1,4 @@
 #include "app/customiser.h"
-#include "door/door_context.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "input/key_input.h"
@@ -7,6 +6,7 @@
 #include "link/fossil.h"
 #include "link/timing.h"
 #include "platform/ending.h"
+#include "state/door_context.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
 #include "term/text_device.h"

@@ -26,7 +26,6 @@
 
 #include "app/command_line.h"
 #include "app/customiser.h"
-#include "door/door_context.h"
 #include "door/host_config.h"
 #include "door/startup.h"
 #include "platform/cp437.h"
@@ -35,6 +34,7 @@
 #include "platform/link_open.h"
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "term/display_file.h"
 #include "util/strings.h"
 

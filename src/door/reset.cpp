@@ -1,6 +1,5 @@
 #include "door/reset.h"
 
-#include "door/door_context.h"
 #include "door/fault_ending.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
@@ -9,6 +8,7 @@
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "term/code_interpreter.h"
 #include "term/display_file.h"
 #include "term/encoder.h"

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "door/door_context.h"
 #include "door/fault_ending.h"
 #include "door/host_config.h"
 #include "input/monitor.h"
@@ -16,6 +15,7 @@
 #include "platform/files.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
+#include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
 #include "util/strings.h"

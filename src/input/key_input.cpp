@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "door/door_context.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
 #include "link/timing.h"
 #include "platform/platform.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 
 namespace vorn {

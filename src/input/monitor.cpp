@@ -1,6 +1,5 @@
 #include "input/monitor.h"
 
-#include "door/door_context.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
 #include "platform/console.h"
@@ -9,6 +8,7 @@
 #include "platform/platform.h"
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 

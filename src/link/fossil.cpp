@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "door/door_context.h"
 #include "platform/charset_layer.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
 #include "rafiles/activity_log.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 
 namespace vorn {

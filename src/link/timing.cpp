@@ -1,11 +1,11 @@
 #include "link/timing.h"
 
-#include "door/door_context.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "link/fossil.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "state/door_context.h"
 
 namespace vorn {
 

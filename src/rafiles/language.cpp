@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "door/door_context.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
 #include "rafiles/activity_log.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 

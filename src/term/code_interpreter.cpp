@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "door/door_context.h"
 #include "door/external.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "link/timing.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/info_codes.h"
 #include "term/local_screen.h"

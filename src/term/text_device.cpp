@@ -6,11 +6,11 @@
 #include <array>
 #include <cstring>
 
-#include "door/door_context.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "link/timing.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "term/code_interpreter.h"
 #include "term/info_codes.h"
 #include "term/local_screen.h"

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <optional>
 
-#include "door/door_context.h"
 #include "door/shutdown.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
@@ -13,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/linux_devices.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "term/text_device.h"

@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "door/door_context.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/host_files.h"
 #include "term/text_device.h"

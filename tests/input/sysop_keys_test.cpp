@@ -7,7 +7,6 @@
 #include <set>
 #include <vector>
 
-#include "door/door_context.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "input/status_fixture.h"
@@ -15,6 +14,7 @@
 #include "link/fossil.h"
 #include "platform/console.h"
 #include "rafiles/online.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 
 namespace vorn::test {

@@ -24,12 +24,12 @@
 #include <thread>
 #include <vector>
 
-#include "door/door_context.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "link/timing.h"
 #include "platform/ending.h"
 #include "platform/linux_devices.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 

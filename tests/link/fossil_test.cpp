@@ -10,12 +10,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "door/door_context.h"
 #include "platform/charset_layer.h"
 #include "platform/link_fd.h"
 #include "platform/linux_devices.h"
 #include "platform/signals.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "door/door_context.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 
 namespace vorn::test {

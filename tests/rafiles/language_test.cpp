@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "door/door_context.h"
 #include "platform/console.h"
 #include "rafiles/ral_file.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "door/door_context.h"
 #include "link/fossil.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "term/encoder.h"
 #include "term/text_device.h"

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "door/exitinfo_record.h"
-#include "door/host_records.h"
-#include "door/useron_record.h"
+#include "state/exitinfo_record.h"
+#include "state/host_records.h"
+#include "state/useron_record.h"
 
 namespace vorn {
 
