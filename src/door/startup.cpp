@@ -5,9 +5,9 @@
 
 #include "door/fault_ending.h"
 #include "door/host_config.h"
+#include "door/sysop_keys.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
-#include "input/sysop_keys.h"
 #include "link/fossil.h"
 #include "link/timing.h"
 #include "platform/console.h"

@@ -1,4 +1,4 @@
-#include "input/sysop_keys.h"
+#include "door/sysop_keys.h"
 
 #include <gtest/gtest.h>
 
