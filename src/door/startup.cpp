@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "door/default_hooks.h"
 #include "door/fault_ending.h"
 #include "door/host_config.h"
 #include "door/sysop_keys.h"

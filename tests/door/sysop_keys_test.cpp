@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "door/default_hooks.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "input/status_fixture.h"

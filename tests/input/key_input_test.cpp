@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "door/default_hooks.h"
 #include "input/monitor.h"
 #include "input/status_fixture.h"
 #include "link/fossil.h"

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "door/default_hooks.h"
 #include "input/key_input.h"
 #include "input/status_fixture.h"
 #include "input/status_line.h"
