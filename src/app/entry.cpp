@@ -3,6 +3,7 @@
 #include "app/customiser.h"
 #include "chat/chat.h"
 #include "door/startup.h"
+#include "input/delay.h"
 #include "input/status_line.h"
 #include "link/timing.h"
 #include "platform/ending.h"

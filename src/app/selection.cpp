@@ -1,7 +1,7 @@
 #include "app/customiser.h"
+#include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/ending.h"
 #include "state/door_context.h"
 #include "term/encoder.h"

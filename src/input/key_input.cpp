@@ -2,10 +2,10 @@
 
 #include <array>
 
+#include "input/delay.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/platform.h"
 #include "state/door_context.h"
 #include "term/text_device.h"

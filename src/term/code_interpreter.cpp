@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "door/external.h"
+#include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/console.h"
 #include "state/door_context.h"
 #include "term/encoder.h"

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
+#include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"

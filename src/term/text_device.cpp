@@ -6,9 +6,9 @@
 #include <array>
 #include <cstring>
 
+#include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/console.h"
 #include "state/door_context.h"
 #include "term/code_interpreter.h"

@@ -24,9 +24,9 @@
 #include <thread>
 #include <vector>
 
+#include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/ending.h"
 #include "platform/linux_devices.h"
 #include "state/door_context.h"

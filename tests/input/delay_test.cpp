@@ -1,4 +1,4 @@
-#include "link/timing.h"
+#include "input/delay.h"
 
 #include <gtest/gtest.h>
 
