@@ -1,7 +1,12 @@
 #include "door/default_hooks.h"
 
+#include <utility>
+
+#include "door/external.h"
 #include "link/fossil.h"
+#include "platform/console.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 
@@ -24,6 +29,18 @@ bool DefaultIdleHook(std::uint16_t n) {
     DrainOutput();
   }
   return n == 4;
+}
+
+void RunCommandInText(const std::string& command) {
+  auto saved = SaveScreen(1, 1, 80, 25);
+  ConsoleClrScr();
+  RunExternal(command);
+  RestoreScreen(std::move(saved));
+}
+
+void InstallLayerHooks() {
+  door.sysop_key_runner = &RunWithoutStopKeys;
+  door.text_command_hook = &RunCommandInText;
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 #include "door/reset.h"
 
+#include "door/default_hooks.h"
 #include "door/fault_ending.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
@@ -34,6 +35,8 @@ void ResetFramework() {
   ResetLanguage();
   ResetSignalFlags();
   DisarmFaultEnding();
+  // The layers are joined as the door's module initialisation joins them.
+  InstallLayerHooks();
 }
 
 }  // namespace vorn

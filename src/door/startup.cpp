@@ -68,6 +68,7 @@ void DoorModuleInit() {
   door.sysop_keys_enabled = true;
   Monitor().idle_counting = true;
   InstallDefaultSysopKeys();
+  InstallLayerHooks();
   door.time_frozen = false;
 
   door.com_port = 0;

@@ -6,7 +6,8 @@
 namespace vorn {
 
 // Runs when the program loads, before the program's own code: program and
-// start directories, the key hook table with the default sysop keys.
+// start directories, the key hook table with the default sysop keys, the
+// hooks that join the layers.
 void DoorModuleInit();
 void DoorStartup();
 bool FileInDirOrEnv(const std::string& file_name, const std::string& env_name);

@@ -274,6 +274,13 @@ bool DoorDeviceBound() { return state.bound; }
 
 std::string& StopKeySet() { return state.stop_keys; }
 
+void RunWithoutStopKeys(void (*sysop_function)()) {
+  std::string kept = state.stop_keys;
+  state.stop_keys.clear();
+  sysop_function();
+  state.stop_keys = kept;
+}
+
 void SetStopKeys(const std::string& keys) {
   state.stop_keys = keys.substr(0, kStopKeysMax);
   // Checking starts after what was already written has gone out.
