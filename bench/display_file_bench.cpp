@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "door/reset.h"
+#include "door/startup.h"
 #include "link/fossil.h"
 #include "platform/platform.h"
 #include "state/door_context.h"

@@ -34,6 +34,7 @@
 #include <poll.h>
 
 #include "door/reset.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/linux_devices.h"

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "door/reset.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/caller_charset.h"

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "door/reset.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/ending.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "door/reset.h"
+#include "door/startup.h"
 #include "platform/ending.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"

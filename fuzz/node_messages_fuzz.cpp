@@ -11,6 +11,7 @@
 #include <string>
 
 #include "door/reset.h"
+#include "door/startup.h"
 #include "link/fossil.h"
 #include "platform/ending.h"
 #include "platform/files.h"

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "door/reset.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/console.h"

@@ -14,6 +14,8 @@
 #include "platform/console.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "platform/platform.h"
+#include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
 #include "state/door_context.h"
@@ -32,6 +34,9 @@ namespace {
 [[gnu::always_inline]] inline void Check(int error) {
   if (error != 0) RunError(error);
 }
+
+// How long the sysop has to read a language warning that says to wait.
+constexpr unsigned kLanguageWarningWaitMs = 1000;
 
 }  // namespace
 
@@ -232,6 +237,30 @@ void UpdateUserOnEntry() {
     if (look > 0 || !FindOurEntry(useron, index)) break;
   }
   Check(useron.Close());
+}
+
+void InitFossil() {
+  const LineOpening opening = OpenFossil();
+  if (!opening.charset_note.empty()) WriteLogLine(opening.charset_note);
+  if (opening.opened) return;
+  // The sysop learns from the log why the line did not open (its name in
+  // VORN_COM<n>, the device's or the network's answer).
+  WriteLogLine("Unable to open the caller's line: " + opening.error);
+  OutWriteLn("Unable to initialize fossil driver!!");
+  OutWrite("\a\a\a");
+  Halt(0);
+}
+
+void LoadLanguage() {
+  const LanguageChoice choice = ChooseLanguage();
+  if (kShowLanguageWarnings) {
+    for (const LanguageWarning& warning : choice.warnings) {
+      OutWriteLn(warning.text);
+      if (warning.wait) Sys().clock->Delay(kLanguageWarningWaitMs);
+      if (warning.log) WriteLogLine(warning.text);
+    }
+  }
+  if (choice.usable) OpenLanguageText();
 }
 
 void OpenCallerLine() {

@@ -3,12 +3,9 @@
 #include <memory>
 
 #include "platform/charset_layer.h"
-#include "platform/ending.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
-#include "rafiles/activity_log.h"
 #include "state/door_context.h"
-#include "term/text_device.h"
 
 namespace vorn {
 
@@ -29,16 +26,13 @@ std::unique_ptr<CharsetLayer> layer;
 // The caller's character set is settled once a call, when the line is first
 // opened and before the door sends anything else: an ANSI terminal is asked
 // which set it shows unless the sysop named one. AVATAR and plain-text
-// terminals are CP437 terminals. A line opened again keeps the set.
-void ChooseCallerCharset(Link& opened) {
+// terminals are CP437 terminals. A line opened again keeps the set. What
+// the sysop's setting has to say for the log goes into `note`.
+void ChooseCallerCharset(Link& opened, std::string& note) {
   if (state.charset_chosen) return;
   state.charset_chosen = true;
   CharsetSetting setting = CharsetSetting::kCp437;
-  if (Sys().caller_charset != nullptr) {
-    std::string note;
-    setting = Sys().caller_charset(state.fossil_port, note);
-    if (!note.empty()) WriteLogLine(note);
-  }
+  if (Sys().caller_charset != nullptr) setting = Sys().caller_charset(state.fossil_port, note);
   if (!door.ansi_enabled || door.avatar_enabled) setting = CharsetSetting::kCp437;
   std::string keys;
   state.charset = CallerCharset::kCp437;
@@ -71,26 +65,23 @@ CallerCharset LineCharset() { return line ? state.charset : CallerCharset::kCp43
 
 void SetComPort(std::uint16_t port) { state.fossil_port = port; }
 
-void InitFossil() {
-  if (state.fossil_port == kNoPort) return;
+LineOpening OpenFossil() {
+  LineOpening result;
+  if (state.fossil_port == kNoPort) return result;
   if (!line) {
-    std::string error;
     std::unique_ptr<Link> opened;
-    if (Sys().open_link != nullptr) opened = Sys().open_link(state.fossil_port, error);
+    if (Sys().open_link != nullptr) opened = Sys().open_link(state.fossil_port, result.error);
     if (opened) {
-      ChooseCallerCharset(*opened);
+      ChooseCallerCharset(*opened, result.charset_note);
       line = std::move(opened);
     }
     if (!line) {
-      // The sysop learns from the log why the line did not open (its name
-      // in VORN_COM<n>, the device's or the network's answer).
-      WriteLogLine("Unable to open the caller's line: " + error);
-      OutWriteLn("Unable to initialize fossil driver!!");
-      OutWrite("\a\a\a");
-      Halt(0);
+      result.opened = false;
+      return result;
     }
   }
   initialised = true;
+  return result;
 }
 
 void DeinitFossil() {

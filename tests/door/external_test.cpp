@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "door/shutdown.h"
+#include "door/startup.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/default_hooks.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "input/status_fixture.h"

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "state/door_context.h"

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "door/default_hooks.h"
+#include "door/startup.h"
 #include "input/delay.h"
 #include "input/monitor.h"
 #include "input/status_fixture.h"

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/startup.h"
 #include "input/status_fixture.h"
 #include "link/fossil.h"
 #include "platform/console.h"

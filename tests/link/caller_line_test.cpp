@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "door/startup.h"
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "rafiles/language.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "door/startup.h"
 #include "link/fossil.h"
 #include "rafiles/language.h"
 #include "rafiles/ral_file.h"

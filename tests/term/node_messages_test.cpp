@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "door/startup.h"
 #include "link/fossil.h"
 #include "state/door_context.h"
 #include "support/door_test.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "door/startup.h"
 #include "link/fossil.h"
 #include "platform/console.h"
 #include "state/door_context.h"

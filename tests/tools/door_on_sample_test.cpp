@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/host_config.h"
+#include "door/startup.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
