@@ -13,9 +13,9 @@ namespace {
 
 FossilState state;
 
-// The line stays open from the first InitFossil to the end of the program:
+// The line stays open from the first OpenFossil to the end of the program:
 // releasing the port around a child program only flushes it, so the child
-// inherits the same connection and the next InitFossil finds it again.
+// inherits the same connection and the next OpenFossil finds it again.
 std::unique_ptr<Link> line;
 bool initialised = false;
 
