@@ -1,12 +1,12 @@
 #include <string>
 
 #include "chat/chat.h"
-#include "door/door_context.h"
 #include "input/key_input.h"
 #include "platform/console.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 

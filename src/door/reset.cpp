@@ -1,6 +1,6 @@
 #include "door/reset.h"
 
-#include "door/door_context.h"
+#include "door/default_hooks.h"
 #include "door/fault_ending.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "term/code_interpreter.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
@@ -34,6 +35,8 @@ void ResetFramework() {
   ResetLanguage();
   ResetSignalFlags();
   DisarmFaultEnding();
+  // The layers are joined as the door's module initialisation joins them.
+  InstallLayerHooks();
 }
 
 }  // namespace vorn

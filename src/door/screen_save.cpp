@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "door/door_context.h"
 #include "door/external.h"
 #include "input/status_line.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "term/encoder.h"
 
 namespace vorn {

@@ -1,8 +1,7 @@
-#include "input/sysop_keys.h"
+#include "door/sysop_keys.h"
 
 #include <random>
 
-#include "door/door_context.h"
 #include "door/external.h"
 #include "door/host_config.h"
 #include "input/key_input.h"
@@ -15,6 +14,7 @@
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
+#include "state/door_context.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
