@@ -12,10 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "door/door_context.h"
 #include "door/reset.h"
+#include "door/startup.h"
 #include "link/fossil.h"
 #include "platform/platform.h"
+#include "state/door_context.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 #include "term/display_file.h"

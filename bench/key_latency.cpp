@@ -33,11 +33,12 @@
 
 #include <poll.h>
 
-#include "door/door_context.h"
 #include "door/reset.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/linux_devices.h"
+#include "state/door_context.h"
 #include "support/fake_platform.h"
 #include "door_bench.h"
 

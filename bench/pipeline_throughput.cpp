@@ -23,13 +23,14 @@
 #include <string>
 #include <vector>
 
-#include "door/door_context.h"
 #include "door/reset.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/caller_charset.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "state/door_context.h"
 #include "support/fake_platform.h"
 #include "term/text_device.h"
 #include "mixed_stream.h"

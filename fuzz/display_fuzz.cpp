@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <string>
 
-#include "door/door_context.h"
 #include "door/reset.h"
+#include "door/startup.h"
 #include "link/fossil.h"
 #include "platform/ending.h"
+#include "state/door_context.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 #include "term/display_file.h"

@@ -19,11 +19,12 @@
 #include <exception>
 #include <string>
 
-#include "door/door_context.h"
 #include "door/reset.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/ending.h"
+#include "state/door_context.h"
 #include "support/fake_platform.h"
 
 using namespace vorn;

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/door_context.h"
 #include "door/reset.h"
+#include "door/startup.h"
 #include "platform/ending.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 

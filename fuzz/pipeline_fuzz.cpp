@@ -9,12 +9,13 @@
 #include <memory>
 #include <stdexcept>
 
-#include "door/door_context.h"
 #include "door/reset.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/console.h"
 #include "platform/ending.h"
+#include "state/door_context.h"
 #include "support/fake_platform.h"
 #include "term/code_interpreter.h"
 #include "term/local_screen.h"

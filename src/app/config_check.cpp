@@ -26,7 +26,6 @@
 
 #include "app/command_line.h"
 #include "app/customiser.h"
-#include "door/door_context.h"
 #include "door/host_config.h"
 #include "door/startup.h"
 #include "platform/cp437.h"
@@ -35,6 +34,7 @@
 #include "platform/link_open.h"
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "term/display_file.h"
 #include "util/strings.h"
 
@@ -558,8 +558,6 @@ void CheckDoorFile() {
   }
 }
 
-void CollectLanguageWarning(const std::string& warning) { check.language_warnings.push_back(warning); }
-
 void CheckLanguage() {
   const std::uint8_t wanted = door.exitinfo.language_number() == 0 ? 1 : door.exitinfo.language_number();
   const std::array<std::string, 2> paths = LanguageRaPaths();
@@ -613,9 +611,14 @@ void CheckLanguage() {
     candidates.push_back(e);
   }
 
-  Language().warning_sink = &CollectLanguageWarning;
-  const auto ending = Attempt([] { LoadLanguage(); });
-  Language().warning_sink = nullptr;
+  // The loader's steps without its reports: the warnings are collected
+  // here, neither shown nor waited on nor logged.
+  LanguageChoice choice;
+  const auto ending = Attempt([&] {
+    choice = ChooseLanguage();
+    if (choice.usable) OpenLanguageText();
+  });
+  for (const LanguageWarning& warning : choice.warnings) check.language_warnings.push_back(warning.text);
   LanguageState& lang = Language();
   const Entry e = Inspect(lang.language_record.text_file());
   if (ending) {

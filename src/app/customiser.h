@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "door/exitinfo_record.h"
 #include "platform/files.h"
+#include "state/exitinfo_record.h"
 #include "util/byte_record.h"
 
 namespace vorn {

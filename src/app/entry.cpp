@@ -2,12 +2,12 @@
 
 #include "app/customiser.h"
 #include "chat/chat.h"
-#include "door/door_context.h"
 #include "door/startup.h"
+#include "input/delay.h"
 #include "input/status_line.h"
-#include "link/timing.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 

@@ -1,9 +1,9 @@
 #include "app/customiser.h"
-#include "door/door_context.h"
+#include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/ending.h"
+#include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
 

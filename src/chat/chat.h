@@ -10,9 +10,6 @@
 namespace vorn {
 
 void ChatModuleInit();
-// Puts the chat's state back to its values at program load (a capture log
-// left open is closed).
-void ResetChat();
 void RunChat();
 int LineChat();
 bool EmsiChatRequest(bool start);

@@ -2,10 +2,10 @@
 #include <string>
 
 #include "chat/chat.h"
-#include "door/door_context.h"
 #include "door/external.h"
 #include "input/status_line.h"
 #include "platform/platform.h"
+#include "state/door_context.h"
 #include "util/strings.h"
 
 namespace vorn {

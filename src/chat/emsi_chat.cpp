@@ -1,12 +1,12 @@
 #include <string>
 
 #include "chat/chat.h"
-#include "door/door_context.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
+#include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
 #include "util/strings.h"

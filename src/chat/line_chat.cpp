@@ -1,12 +1,12 @@
 #include <string>
 
 #include "chat/chat.h"
-#include "door/door_context.h"
 #include "input/key_input.h"
 #include "platform/console.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 
@@ -19,20 +19,20 @@ constexpr std::uint8_t kCtrlS = 0x13;
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kWrapAt = 79;
 
-// ResetChat puts every field back.
+// The state of one line chat. It lives as long as the chat: an ending
+// that unwinds the chat closes a capture log left open, with every line it
+// was given.
 struct LineChatState {
   bool chat_last_side = true;  // true = sysop
   std::string line;
   TextFile capture;
 };
 
-LineChatState chat;
-
 void EndLocalLineIfNeeded() {
   if (ConsoleWhereX() != 1) LocalWriteLn();
 }
 
-void CaptureLine(const std::string& text) {
+void CaptureLine(LineChatState& chat, const std::string& text) {
   if (!chat.capture.IsOpen()) return;
   CheckIo(chat.capture.WriteLine(text));
 }
@@ -62,7 +62,7 @@ std::string ReadLocalLine() {
   return line;
 }
 
-void OpenCapture() {
+void OpenCapture(LineChatState& chat) {
   EndLocalLineIfNeeded();
   LocalWrite("\xFE Logfilename: ");
   const std::string name = Trim(ReadLocalLine());
@@ -79,43 +79,37 @@ void OpenCapture() {
     LocalWriteLn("\xFE Error creating file.");
     return;
   }
-  CaptureLine("");
-  CaptureLine("\xFE Logfile opened at " + TimeOfDay(true) + " on " + FormatDate(TodayDate(), 4));
-  CaptureLine("\xFE Chatting with user: " + door.exitinfo.user_name());
-  CaptureLine(std::string(79, '\xC4'));
+  CaptureLine(chat, "");
+  CaptureLine(chat,
+              "\xFE Logfile opened at " + TimeOfDay(true) + " on " + FormatDate(TodayDate(), 4));
+  CaptureLine(chat, "\xFE Chatting with user: " + door.exitinfo.user_name());
+  CaptureLine(chat, std::string(79, '\xC4'));
 }
 
-void CloseCapture() {
+void CloseCapture(LineChatState& chat) {
   EndLocalLineIfNeeded();
   LocalWriteLn("\xFE Logfile closed.");
-  CaptureLine(chat.line);
+  CaptureLine(chat, chat.line);
   CheckIo(chat.capture.Close());
 }
 
 // The shared line reached its width: the last word moves to a new line.
-void WrapLine() {
+void WrapLine(LineChatState& chat) {
   const std::optional<std::string> word = CarryLastWord(chat.line, " -", &OutWrite);
   OutWriteLn();
-  CaptureLine(chat.line);
+  CaptureLine(chat, chat.line);
   if (word) OutWrite(*word);
   chat.line = word.value_or("");
 }
 
 }  // namespace
 
-void ResetChat() {
-  if (chat.capture.IsOpen()) (void)chat.capture.Close();
-  chat.line.clear();
-  chat.chat_last_side = true;
-}
-
 int LineChat() {
-  chat.line.clear();
+  LineChatState chat;
   OutWriteLn();
   OutWriteLn();
   OutWriteLn(door.chat_start_text);
   LocalWriteLn("\xFE Press ^A for capture, or ^S for splitscreen chat.");
-  chat.chat_last_side = true;
   OutWrite(kSysopChatColour);
 
   std::uint8_t ending = 0;
@@ -131,9 +125,9 @@ int LineChat() {
     } else if (key == kCtrlA) {
       if (!sysop) continue;
       if (chat.capture.IsOpen()) {
-        CloseCapture();
+        CloseCapture(chat);
       } else {
-        OpenCapture();
+        OpenCapture(chat);
       }
     } else if (key == 0x07) {
       OutWrite("\a");
@@ -144,7 +138,7 @@ int LineChat() {
       }
     } else if (key == 0x0D) {
       OutWriteLn();
-      CaptureLine(chat.line);
+      CaptureLine(chat, chat.line);
       chat.line.clear();
     } else if (key == kCtrlS) {
       if (sysop && CallerCanSplitOrEmsi()) ending = kCtrlS;
@@ -153,11 +147,11 @@ int LineChat() {
     } else if (TypedText(key) && key != 0x7F) {
       OutWrite(std::string(1, static_cast<char>(key)));
       chat.line.push_back(static_cast<char>(key));
-      if (chat.line.size() >= kWrapAt) WrapLine();
+      if (chat.line.size() >= kWrapAt) WrapLine(chat);
     }
   }
 
-  if (chat.capture.IsOpen()) CloseCapture();
+  if (chat.capture.IsOpen()) CloseCapture(chat);
   OutWriteLn();
   if (ending == kCtrlS) return 1;
   OutWriteLn(door.chat_end_text);

@@ -2,9 +2,9 @@
 #include <string>
 
 #include "chat/chat.h"
-#include "door/door_context.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
+#include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
 #include "util/strings.h"

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "door/door_context.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "input/monitor.h"
@@ -11,6 +10,7 @@
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "state/door_context.h"
 #include "util/strings.h"
 
 namespace vorn {

@@ -23,12 +23,12 @@
 #include <ctime>
 #include <string_view>
 
-#include "door/door_context.h"
 #include "platform/files.h"
 #include "platform/signals.h"
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
+#include "state/door_context.h"
 #include "util/strings.h"
 
 namespace vorn {

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "door/door_context.h"
-#include "door/host_records.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "state/door_context.h"
+#include "state/host_records.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 

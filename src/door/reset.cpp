@@ -1,15 +1,14 @@
 #include "door/reset.h"
 
-#include "chat/chat.h"
-#include "door/door_context.h"
+#include "door/default_hooks.h"
 #include "door/fault_ending.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "term/code_interpreter.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
@@ -32,9 +31,10 @@ void ResetFramework() {
   ResetKeyInput();
   ResetMonitor();
   ResetLanguage();
-  ResetChat();
   ResetSignalFlags();
   DisarmFaultEnding();
+  // The layers are joined as the door's module initialisation joins them.
+  InstallLayerHooks();
 }
 
 }  // namespace vorn

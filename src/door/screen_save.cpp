@@ -3,10 +3,10 @@
 // status page.
 #include <algorithm>
 
-#include "door/door_context.h"
 #include "door/external.h"
 #include "input/status_line.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "term/encoder.h"
 
 namespace vorn {

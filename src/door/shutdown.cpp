@@ -6,7 +6,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "door/door_context.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
 #include "platform/files.h"
@@ -14,6 +13,7 @@
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 

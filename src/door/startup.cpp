@@ -3,19 +3,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "door/door_context.h"
+#include "door/default_hooks.h"
 #include "door/fault_ending.h"
 #include "door/host_config.h"
+#include "door/sysop_keys.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
-#include "input/sysop_keys.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/console.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "platform/platform.h"
+#include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
+#include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
 #include "util/strings.h"
@@ -23,6 +25,13 @@
 extern char** environ;
 
 namespace vorn {
+
+namespace {
+
+// How long the sysop has to read a language warning that says to wait.
+constexpr unsigned kLanguageWarningWaitMs = 1000;
+
+}  // namespace
 
 std::string EnvNoCase(const std::string& name) {
   if (const char* exact = std::getenv(name.c_str())) return exact;
@@ -57,6 +66,7 @@ void DoorModuleInit() {
   door.sysop_keys_enabled = true;
   SetIdleCounting(true);
   InstallDefaultSysopKeys();
+  InstallLayerHooks();
   door.time_frozen = false;
 
   door.com_port = 0;
@@ -220,6 +230,30 @@ void UpdateUserOnEntry() {
     if (look > 0 || !FindOurEntry(useron, index)) break;
   }
   CheckIo(useron.Close());
+}
+
+void InitFossil() {
+  const LineOpening opening = OpenFossil();
+  if (!opening.charset_note.empty()) WriteLogLine(opening.charset_note);
+  if (opening.opened) return;
+  // The sysop learns from the log why the line did not open (its name in
+  // VORN_COM<n>, the device's or the network's answer).
+  WriteLogLine("Unable to open the caller's line: " + opening.error);
+  OutWriteLn("Unable to initialize fossil driver!!");
+  OutWrite("\a\a\a");
+  Halt(0);
+}
+
+void LoadLanguage() {
+  const LanguageChoice choice = ChooseLanguage();
+  if (kShowLanguageWarnings) {
+    for (const LanguageWarning& warning : choice.warnings) {
+      OutWriteLn(warning.text);
+      if (warning.wait) Sys().clock->Delay(kLanguageWarningWaitMs);
+      if (warning.log) WriteLogLine(warning.text);
+    }
+  }
+  if (choice.usable) OpenLanguageText();
 }
 
 void OpenCallerLine() {

@@ -6,7 +6,8 @@
 namespace vorn {
 
 // Runs when the program loads, before the program's own code: program and
-// start directories, the key hook table with the default sysop keys.
+// start directories, the key hook table with the default sysop keys, the
+// hooks that join the layers.
 void DoorModuleInit();
 void DoorStartup();
 bool FileInDirOrEnv(const std::string& file_name, const std::string& env_name);
@@ -17,6 +18,13 @@ void UpdateUserOnEntry();
 // Opens the caller's line unless the call is local or has no caller: at
 // start-up and again after every child program, on the same port both times.
 void OpenCallerLine();
+// Opens the line of the port SetComPort named. When it cannot be opened: the
+// reason in the log, the line "Unable to initialize fossil driver!!", three
+// bells, exit code 0.
+void InitFossil();
+// Loads the caller's language, showing (and where they say so logging) the
+// warnings of each fall-back.
+void LoadLanguage();
 
 // The reading steps of start-up on their own, for a check of a node's
 // configuration that must change nothing: DoorStartup is ClearStartupRecords,

@@ -2,13 +2,12 @@
 
 #include <array>
 
-#include "door/door_context.h"
+#include "input/delay.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/platform.h"
-#include "term/text_device.h"
+#include "state/door_context.h"
 
 namespace vorn {
 
@@ -121,12 +120,14 @@ void TakeLocalKey() {
     HookProc hook = sc < kKeyHookCount ? door.key_hook_table[sc] : nullptr;
     if (hook != nullptr && door.sysop_keys_enabled) {
       // A sysop function runs with the other sysop keys off and without the
-      // stop keys of the output it interrupted.
+      // stop keys of the output it interrupted (the runner the door installs
+      // takes them away).
       door.sysop_keys_enabled = false;
-      std::string kept = StopKeySet();
-      StopKeySet().clear();
-      hook();
-      StopKeySet() = kept;
+      if (door.sysop_key_runner != nullptr) {
+        door.sysop_key_runner(hook);
+      } else {
+        hook();
+      }
       door.sysop_keys_enabled = true;
     } else if (sc != 0x42 && sc != 0x43) {  // F8 and F9 only select pages
       Append(state.local_key_queue, 0x00, sc);

@@ -1,6 +1,5 @@
 #include "input/monitor.h"
 
-#include "door/door_context.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
 #include "platform/console.h"
@@ -8,8 +7,7 @@
 #include "platform/ending.h"
 #include "platform/platform.h"
 #include "rafiles/activity_log.h"
-#include "rafiles/language.h"
-#include "term/text_device.h"
+#include "state/door_context.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -159,25 +157,6 @@ void AdjustTimeLeft(std::int16_t n) {
     }
     MonitorCall();
   }
-}
-
-void DefaultMinuteHook(std::uint16_t m) {
-  if (m >= 1 && m <= 3) {
-    OutWriteLn(GetLanguageText(65) + " " + NumberToText(m) + " " + GetLanguageText(40) + "!\a");
-  } else if (m == 0) {
-    OutWriteLn(GetLanguageText(64));
-    DrainOutput();
-  }
-}
-
-bool DefaultIdleHook(std::uint16_t n) {
-  if (n == 3) {
-    OutWriteLn(GetLanguageText(67) + "\a");
-  } else if (n == 4) {
-    OutWriteLn(GetLanguageText(66) + "\a");
-    DrainOutput();
-  }
-  return n == 4;
 }
 
 }  // namespace vorn

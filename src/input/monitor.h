@@ -42,7 +42,4 @@ void ResumeMonitor();
 // the next inactivity report, the clock of status page 4, midnight.
 void MonitorWakeTime(WakeTime& wake);
 
-void DefaultMinuteHook(std::uint16_t minutes_left);
-bool DefaultIdleHook(std::uint16_t idle_minutes);
-
 }  // namespace vorn

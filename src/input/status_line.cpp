@@ -2,12 +2,12 @@
 
 #include <cstdlib>
 
-#include "door/door_context.h"
 #include "link/fossil.h"
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
+#include "state/door_context.h"
 #include "util/strings.h"
 
 namespace vorn {

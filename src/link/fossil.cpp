@@ -2,13 +2,10 @@
 
 #include <memory>
 
-#include "door/door_context.h"
 #include "platform/charset_layer.h"
-#include "platform/ending.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
-#include "rafiles/activity_log.h"
-#include "term/text_device.h"
+#include "state/door_context.h"
 
 namespace vorn {
 
@@ -16,9 +13,9 @@ namespace {
 
 FossilState state;
 
-// The line stays open from the first InitFossil to the end of the program:
+// The line stays open from the first OpenFossil to the end of the program:
 // releasing the port around a child program only flushes it, so the child
-// inherits the same connection and the next InitFossil finds it again.
+// inherits the same connection and the next OpenFossil finds it again.
 std::unique_ptr<Link> line;
 bool initialised = false;
 
@@ -29,16 +26,13 @@ std::unique_ptr<CharsetLayer> layer;
 // The caller's character set is settled once a call, when the line is first
 // opened and before the door sends anything else: an ANSI terminal is asked
 // which set it shows unless the sysop named one. AVATAR and plain-text
-// terminals are CP437 terminals. A line opened again keeps the set.
-void ChooseCallerCharset(Link& opened) {
+// terminals are CP437 terminals. A line opened again keeps the set. What
+// the sysop's setting has to say for the log goes into `note`.
+void ChooseCallerCharset(Link& opened, std::string& note) {
   if (state.charset_chosen) return;
   state.charset_chosen = true;
   CharsetSetting setting = CharsetSetting::kCp437;
-  if (Sys().caller_charset != nullptr) {
-    std::string note;
-    setting = Sys().caller_charset(state.fossil_port, note);
-    if (!note.empty()) WriteLogLine(note);
-  }
+  if (Sys().caller_charset != nullptr) setting = Sys().caller_charset(state.fossil_port, note);
   if (!door.ansi_enabled || door.avatar_enabled) setting = CharsetSetting::kCp437;
   std::string keys;
   state.charset = CallerCharset::kCp437;
@@ -71,26 +65,23 @@ CallerCharset LineCharset() { return line ? state.charset : CallerCharset::kCp43
 
 void SetComPort(std::uint16_t port) { state.fossil_port = port; }
 
-void InitFossil() {
-  if (state.fossil_port == kNoPort) return;
+LineOpening OpenFossil() {
+  LineOpening result;
+  if (state.fossil_port == kNoPort) return result;
   if (!line) {
-    std::string error;
     std::unique_ptr<Link> opened;
-    if (Sys().open_link != nullptr) opened = Sys().open_link(state.fossil_port, error);
+    if (Sys().open_link != nullptr) opened = Sys().open_link(state.fossil_port, result.error);
     if (opened) {
-      ChooseCallerCharset(*opened);
+      ChooseCallerCharset(*opened, result.charset_note);
       line = std::move(opened);
     }
     if (!line) {
-      // The sysop learns from the log why the line did not open (its name
-      // in VORN_COM<n>, the device's or the network's answer).
-      WriteLogLine("Unable to open the caller's line: " + error);
-      OutWriteLn("Unable to initialize fossil driver!!");
-      OutWrite("\a\a\a");
-      Halt(0);
+      result.opened = false;
+      return result;
     }
   }
   initialised = true;
+  return result;
 }
 
 void DeinitFossil() {

@@ -22,9 +22,18 @@ FossilState& Fossil();
 void ResetFossil();
 
 void SetComPort(std::uint16_t port);
-// Opens the line VORN_COM<port+1> names. When it cannot be opened: the line
-// "Unable to initialize fossil driver!!", three bells, exit code 0.
-void InitFossil();
+
+// What opening the line has for the door to show and log: whether the line
+// is open (or needs none: no port), why it could not be opened, and what the
+// choice of the caller's character set has to note.
+struct LineOpening {
+  bool opened = true;
+  std::string error;
+  std::string charset_note;
+};
+// Opens the line VORN_COM<port+1> names, unless it is open already. The
+// door's InitFossil reports what this answers.
+[[nodiscard]] LineOpening OpenFossil();
 void DeinitFossil();
 std::uint16_t LineStatus();
 void SendChar(std::uint8_t ch);

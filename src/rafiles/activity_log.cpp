@@ -1,8 +1,8 @@
 #include "rafiles/activity_log.h"
 
-#include "door/door_context.h"
 #include "platform/files.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "util/strings.h"
 
 namespace vorn {

@@ -2,18 +2,14 @@
 
 #include <algorithm>
 
-#include "door/door_context.h"
 #include "platform/ending.h"
-#include "platform/platform.h"
-#include "rafiles/activity_log.h"
-#include "term/text_device.h"
+#include "state/door_context.h"
 #include "util/strings.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr unsigned kWarningWaitMs = 1000;
 constexpr std::size_t kMaxText = 255;
 
 // A stored position word is the file position plus its own high byte.
@@ -23,19 +19,6 @@ std::uint16_t FilePosition(std::uint16_t stored) {
 
 std::uint16_t Word(const std::uint8_t* b) {
   return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-}
-
-void Warn(const std::string& text) {
-  if (!kShowLanguageWarnings) return;
-  if (Language().warning_sink != nullptr) return Language().warning_sink(text);
-  OutWriteLn(text);
-}
-
-void WarnAndWait(const std::string& text) {
-  if (!kShowLanguageWarnings) return;
-  if (Language().warning_sink != nullptr) return Language().warning_sink(text);
-  OutWriteLn(text);
-  Sys().clock->Delay(kWarningWaitMs);
 }
 
 bool CanOpenForReading(const std::string& path) {
@@ -117,32 +100,33 @@ bool OpenLanguageRecord(std::uint8_t n) {
   return CanOpenForReading(lang.language_record.text_file());
 }
 
-void LoadLanguage() {
+LanguageChoice ChooseLanguage() {
   LanguageState& lang = Language();
   ExitInfoRecord& info = door.exitinfo;
+  LanguageChoice choice;
   if (info.language_number() == 0) info.set_language_number(1);
 
-  bool usable = OpenLanguageRecord(info.language_number());
-  if (!usable) {
-    WarnAndWait("Unable to use requested .RAL file. Trying language 1.");
-    usable = OpenLanguageRecord(1);
+  choice.usable = OpenLanguageRecord(info.language_number());
+  if (!choice.usable) {
+    choice.warnings.push_back({"Unable to use requested .RAL file. Trying language 1.", true});
+    choice.usable = OpenLanguageRecord(1);
   }
-  if (!usable) {
-    Warn(std::string("Unable to use language 1. Trying ") + kDefaultLanguageFile);
+  if (!choice.usable) {
+    choice.warnings.push_back({std::string("Unable to use language 1. Trying ") + kDefaultLanguageFile});
     info.set_language_number(0);
     lang.language_record.set_name("Default");
     lang.language_record.set_text_file(CutTo(Trim(kDefaultLanguageFile), 60));
-    if (!CanOpenForReading(lang.language_record.text_file())) {
-      const std::string warning =
-          "WARNING: Unable to open any .RAL file. Some text may be suppressed!";
-      if (kShowLanguageWarnings) {
-        WarnAndWait(warning);
-        if (lang.warning_sink == nullptr) WriteLogLine(warning);
-      }
-      return;
+    choice.usable = CanOpenForReading(lang.language_record.text_file());
+    if (!choice.usable) {
+      choice.warnings.push_back(
+          {"WARNING: Unable to open any .RAL file. Some text may be suppressed!", true, true});
     }
   }
+  return choice;
+}
 
+void OpenLanguageText() {
+  LanguageState& lang = Language();
   const std::string path = lang.language_record.text_file();
   if (path.empty()) return;
   CheckIo(lang.language_file.Open(path, FileAccess::Read, FileShare::DenyWrite));

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "util/byte_record.h"
@@ -19,15 +20,10 @@ struct LanguageRecord : ByteRecord<kLanguageRecordSize> {
   VORN_FIELD_STR(text_path, 144, 60)
 };
 
-// Where the loader's warnings go instead of the local screen, its waits and
-// the log: a check of a node's configuration collects them.
-using LanguageWarningSink = void (*)(const std::string& warning);
-
 struct LanguageState {
   LanguageRecord language_record;
   DosFile language_file;
   std::uint16_t language_text_count = 0;
-  LanguageWarningSink warning_sink = nullptr;
 };
 LanguageState& Language();
 void ResetLanguage();
@@ -37,7 +33,27 @@ inline constexpr bool kShowLanguageWarnings = true;
 inline constexpr bool kColourLanguageTexts = true;
 inline constexpr const char* kDefaultLanguageFile = "ENGLISH.RAL";
 
-void LoadLanguage();
+// What choosing the language has to tell the sysop, in order: the door
+// shows each warning, waits a second after one that says so, and logs one
+// that says so.
+struct LanguageWarning {
+  std::string text;
+  bool wait = false;
+  bool log = false;
+};
+struct LanguageChoice {
+  // A text file was found that opens; otherwise the built-in texts serve.
+  bool usable = false;
+  std::vector<LanguageWarning> warnings;
+};
+// Chooses the language text file: the caller's language, else language 1,
+// else the default file in the current directory (the caller's language
+// number becomes 0). The door's LoadLanguage is this, its warnings shown,
+// and then OpenLanguageText when a file is usable.
+LanguageChoice ChooseLanguage();
+// Opens the chosen text file and reads its count of texts; a failure is a
+// run-time error.
+void OpenLanguageText();
 bool OpenLanguageRecord(std::uint8_t n);
 // Reads record n of LANGUAGE.RA; false when there is no such record (or no
 // file). OpenLanguageRecord is this and then the open test of its text file.

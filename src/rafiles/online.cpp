@@ -1,9 +1,9 @@
 #include "rafiles/online.h"
 
-#include "door/door_context.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "state/door_context.h"
 #include "util/strings.h"
 
 namespace vorn {

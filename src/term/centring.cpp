@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <string>
 
-#include "door/door_context.h"
 #include "platform/console.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "term/code_grammar.h"
 #include "term/code_interpreter.h"
 #include "term/encoder.h"

@@ -7,12 +7,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "door/door_context.h"
-#include "door/external.h"
+#include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/info_codes.h"
 #include "term/local_screen.h"
@@ -114,10 +113,7 @@ void RunTextCommand() {
   const std::string command(state.command.data(), state.command_length);
   state.gathering_command = false;
   state.command_length = 0;
-  auto saved = SaveScreen(1, 1, 80, 25);
-  ConsoleClrScr();
-  RunExternal(command);
-  RestoreScreen(std::move(saved));
+  if (door.text_command_hook != nullptr) door.text_command_hook(command);
 }
 
 // A character that is not part of a backtick code.

@@ -4,14 +4,14 @@
 #include <optional>
 #include <string_view>
 
-#include "door/door_context.h"
+#include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
 #include "util/strings.h"

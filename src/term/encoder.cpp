@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "door/door_context.h"
 #include "link/fossil.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "term/display_file.h"
 #include "term/local_screen.h"
 #include "term/text_device.h"

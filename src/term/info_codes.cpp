@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "door/door_context.h"
 #include "link/fossil.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
+#include "state/door_context.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
 #include "term/local_screen.h"

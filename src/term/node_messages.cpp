@@ -12,12 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "door/door_context.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/avatar_commands.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "state/door_context.h"
 #include "term/code_grammar.h"
 #include "term/code_interpreter.h"
 #include "term/display_file.h"

@@ -6,11 +6,11 @@
 #include <array>
 #include <cstring>
 
-#include "door/door_context.h"
+#include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "term/code_interpreter.h"
 #include "term/info_codes.h"
 #include "term/local_screen.h"
@@ -294,6 +294,13 @@ void RestoreStandardStreams() { state.bound = false; }
 bool DoorDeviceBound() { return state.bound; }
 
 std::string& StopKeySet() { return state.stop_keys; }
+
+void RunWithoutStopKeys(void (*sysop_function)()) {
+  std::string kept = state.stop_keys;
+  state.stop_keys.clear();
+  sysop_function();
+  state.stop_keys = kept;
+}
 
 void SetStopKeys(const std::string& keys) {
   state.stop_keys = keys.substr(0, kStopKeysMax);

@@ -57,6 +57,9 @@ bool OutputStopped();
 std::uint8_t WaitForStopKey();
 void FlushKeys();
 std::string& StopKeySet();
+// Runs a sysop function with the stop-key set emptied, and puts the set back
+// afterwards.
+void RunWithoutStopKeys(void (*sysop_function)());
 
 void ResetTextDevice();
 

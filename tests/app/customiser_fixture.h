@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/customiser.h"
-#include "door/door_context.h"
 #include "door/startup.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/host_files.h"
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "chat/chat.h"
-#include "door/reset.h"
 #include "chat_test_support.h"
 #include "support/temp_dir.h"
 
@@ -125,13 +124,12 @@ TEST_F(LineChatTest, CaptureLogGetsHeaderAndFinishedLines) {
   EXPECT_EQ(Sent().find("Logfile"), std::string::npos);
 }
 
-TEST_F(LineChatTest, TheResetClosesACaptureThatAnEndingLeftOpen) {
+TEST_F(LineChatTest, AnEndingInTheChatClosesTheCaptureWithEveryLineItWasGiven) {
   TempDir dir;
   CaptureScript(fake, dir.File("chat.log"), "hello\r");
   // The call ends in the middle of the chat: the caller hangs up.
   fake.clock.After(60000, [this] { fake.line.carrier = false; });
   EXPECT_TRUE(EndingOf([] { LineChat(); }).has_value());
-  ResetFramework();
   EXPECT_NE(Captured(dir).find("hello\r\n"), std::string::npos) << Captured(dir);
 }
 

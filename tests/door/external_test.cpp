@@ -5,14 +5,15 @@
 #include <cstdlib>
 #include <optional>
 
-#include "door/door_context.h"
 #include "door/shutdown.h"
+#include "door/startup.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/linux_devices.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "term/text_device.h"

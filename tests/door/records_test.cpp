@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "app/customiser.h"
-#include "door/exitinfo_record.h"
-#include "door/host_records.h"
-#include "door/useron_record.h"
 #include "rafiles/language.h"
 #include "door/record_fields.h"
+#include "state/exitinfo_record.h"
+#include "state/host_records.h"
+#include "state/useron_record.h"
 
 namespace vorn {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "door/door_context.h"
 #include "door/external.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "term/encoder.h"
 

@@ -10,11 +10,11 @@
 #include <new>
 #include <regex>
 
-#include "door/door_context.h"
 #include "door/startup.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/linux_devices.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/host_files.h"
 #include "term/text_device.h"

@@ -2,10 +2,11 @@
 
 #include <filesystem>
 
-#include "door/door_context.h"
+#include "door/default_hooks.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/host_files.h"
 #include "term/text_device.h"
@@ -55,6 +56,15 @@ TEST_F(StartupTest, ModuleInitTakesTheProgramAndStartDirectories) {
   EXPECT_TRUE(door.sysop_keys_enabled);
   EXPECT_NE(door.key_hook_table[0x10], nullptr) << "Alt-Q, a default sysop key";
   EXPECT_EQ(door.key_hook_table[0x2E], nullptr) << "Alt-C is the chat module's";
+}
+
+TEST_F(StartupTest, ModuleInitJoinsTheLayersBelowTheDoor) {
+  // As the program has them when it loads: nothing installed yet.
+  ResetDoorContext();
+  ASSERT_EQ(door.sysop_key_runner, nullptr);
+  DoorModuleInit();
+  EXPECT_EQ(door.sysop_key_runner, &RunWithoutStopKeys) << "sysop keys without the stop keys";
+  EXPECT_EQ(door.text_command_hook, &RunCommandInText) << "Ctrl-X in text runs a program";
 }
 
 TEST_F(StartupTest, FileInDirOrEnvLooksInTheCurrentDirectoryThenTheNamedOne) {

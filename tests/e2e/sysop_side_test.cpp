@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <string>
 
-#include "door/exitinfo_record.h"
-#include "door/host_records.h"
+#include "state/exitinfo_record.h"
+#include "state/host_records.h"
 #include "support/door_process.h"
 #include "support/sysop_terminal.h"
 #include "support/temp_dir.h"

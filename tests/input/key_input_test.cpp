@@ -18,12 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "door/door_context.h"
+#include "door/default_hooks.h"
+#include "door/startup.h"
+#include "input/delay.h"
 #include "input/monitor.h"
 #include "input/status_fixture.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/linux_devices.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 
 namespace vorn::test {

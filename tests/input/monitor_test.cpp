@@ -4,12 +4,14 @@
 
 #include <vector>
 
-#include "door/door_context.h"
+#include "door/default_hooks.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "input/status_fixture.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 
 namespace vorn::test {

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "door/door_context.h"
+#include "door/startup.h"
 #include "input/status_fixture.h"
 #include "link/fossil.h"
 #include "platform/console.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 
 namespace vorn::test {

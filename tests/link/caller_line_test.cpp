@@ -24,12 +24,13 @@
 #include <thread>
 #include <vector>
 
-#include "door/door_context.h"
+#include "door/startup.h"
+#include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/ending.h"
 #include "platform/linux_devices.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 

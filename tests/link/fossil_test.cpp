@@ -4,18 +4,20 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <memory>
 
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "door/door_context.h"
+#include "door/startup.h"
 #include "platform/charset_layer.h"
 #include "platform/link_fd.h"
 #include "platform/linux_devices.h"
 #include "platform/signals.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 
@@ -104,6 +106,25 @@ TEST_F(FossilTest, TheReasonALineCannotBeOpenedGoesToTheLog) {
   ASSERT_TRUE(EndingOf([] { InitFossil(); }).has_value());
   const std::string log = dir.Read("DOOR.LOG");
   EXPECT_NE(log.find("Unable to open the caller's line: refused\r\n"), std::string::npos) << log;
+}
+
+TEST_F(FossilTest, TheLineReportsAFailedOpenAndLeavesTheEndingToTheDoor) {
+  TempDir dir;
+  SetLogFileName(dir.File("door.log"));
+  fake.line.refuse_open = true;
+  SetComPort(0);
+  const auto screen_before = Console().screen.bytes;
+  LineOpening opening;
+  EXPECT_FALSE(EndingOf([&] { opening = OpenFossil(); }).has_value());
+  EXPECT_FALSE(opening.opened);
+  EXPECT_EQ(opening.error, "refused");
+  EXPECT_EQ(Console().screen.bytes, screen_before) << "nothing shown";
+  EXPECT_EQ(Console().pending_bells, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("door.log"))) << "nothing logged";
+
+  fake.line.refuse_open = false;
+  EXPECT_TRUE(OpenFossil().opened);
+  EXPECT_EQ(fake.line.opens, 1);
 }
 
 TEST_F(FossilTest, ReinitialisingReusesTheOpenLine) {

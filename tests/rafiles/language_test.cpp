@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "door/door_context.h"
+#include "door/startup.h"
 #include "platform/console.h"
 #include "rafiles/ral_file.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
+#include "support/host_files.h"
 #include "support/temp_dir.h"
 
 namespace vorn::test {
@@ -262,6 +264,47 @@ TEST_F(LanguageTest, NoLanguageAnywhereRunsOnDefaultsWithThreeWarnings) {
   EXPECT_NE(log.find("WARNING: Unable to open any .RAL file. Some text may be suppressed!\r\n"),
             std::string::npos)
       << log;
+}
+
+TEST_F(LanguageTest, ChoosingTheLanguageReportsItsWarningsAndShowsNothing) {
+  tmp.Write("lang/ONE.RAL", BuildRal({{0, "Ja"}}));
+  struct Case {
+    const char* what;
+    std::uint8_t language;
+    bool language_ra;       // LANGUAGE.RA names ONE.RAL as language 1
+    bool usable;
+    std::vector<std::string> warnings;  // "text|wait|log"
+  };
+  const Case cases[] = {
+      {"the caller's language", 1, true, true, {}},
+      {"language 1 instead", 4, true, true,
+       {"Unable to use requested .RAL file. Trying language 1.|1|0"}},
+      {"none at all", 2, false, false,
+       {"Unable to use requested .RAL file. Trying language 1.|1|0",
+        "Unable to use language 1. Trying ENGLISH.RAL|0|0",
+        "WARNING: Unable to open any .RAL file. Some text may be suppressed!|1|1"}},
+  };
+  std::filesystem::create_directories(tmp.File("cwd"));
+  CurrentDirScope cwd{tmp.File("cwd")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetLanguage();
+    std::filesystem::remove(tmp.File("start/LANGUAGE.RA"));
+    if (c.language_ra) WriteLanguageRa("start", {LanguageRecordBytes("One", tmp.File("lang/ONE.RAL"))});
+    door.exitinfo.set_language_number(c.language);
+    const LanguageChoice choice = ChooseLanguage();
+    EXPECT_EQ(choice.usable, c.usable);
+    std::vector<std::string> warnings;
+    for (const LanguageWarning& w : choice.warnings) {
+      warnings.push_back(w.text + "|" + (w.wait ? "1" : "0") + "|" + (w.log ? "1" : "0"));
+    }
+    EXPECT_EQ(warnings, c.warnings);
+    // The choice alone shows, waits and logs nothing, and opens no file.
+    EXPECT_EQ(ScreenText(), "");
+    EXPECT_EQ(fake.clock.total_waited_ms, 0u);
+    EXPECT_FALSE(std::filesystem::exists(tmp.File("door.log")));
+    EXPECT_FALSE(Language().language_file.IsOpen());
+  }
 }
 
 TEST_F(LanguageTest, DefaultFileInTheCurrentDirectoryIsTheLastFallback) {

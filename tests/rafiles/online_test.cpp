@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "door/door_context.h"
 #include "rafiles/activity_log.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 

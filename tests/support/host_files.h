@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "door/exitinfo_record.h"
-#include "door/host_records.h"
-#include "door/useron_record.h"
+#include "state/exitinfo_record.h"
+#include "state/host_records.h"
+#include "state/useron_record.h"
 #include "support/temp_dir.h"
 
 namespace vorn::test {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "door/exitinfo_record.h"
 #include "input/key_input.h"
 #include "platform/files.h"
+#include "state/exitinfo_record.h"
 #include "support/temp_dir.h"
 #include "term/code_interpreter.h"
 #include "term/pipeline_fixture.h"

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "door/door_context.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "rafiles/language.h"
 #include "rafiles/ral_file.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "term/text_device.h"

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "door/door_context.h"
+#include "door/startup.h"
 #include "link/fossil.h"
 #include "rafiles/language.h"
 #include "rafiles/ral_file.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "term/encoder.h"

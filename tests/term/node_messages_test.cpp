@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <string>
 
-#include "door/door_context.h"
+#include "door/startup.h"
 #include "link/fossil.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "platform/console.h"

@@ -5,11 +5,13 @@
 
 #include <string>
 
-#include "door/door_context.h"
+#include "door/startup.h"
 #include "link/fossil.h"
 #include "platform/console.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "term/encoder.h"
+#include "term/screen_row.h"
 #include "term/text_device.h"
 
 namespace vorn::test {
@@ -42,15 +44,7 @@ class PipelineTest : public DoorTest {
   }
 
   // The characters of screen row r (from 1), trailing blanks and NULs cut.
-  static std::string Row(int r) {
-    std::string s;
-    for (int c = 0; c < 80; ++c) {
-      const char ch = static_cast<char>(Console().screen.Char(r - 1, c));
-      s.push_back(ch == '\0' ? ' ' : ch);
-    }
-    s.erase(s.find_last_not_of(' ') + 1);
-    return s;
-  }
+  static std::string Row(int r) { return ScreenRow(r); }
   static std::uint8_t CharAt(int col, int row) { return Console().screen.Char(row - 1, col - 1); }
   static std::uint8_t AttrAt(int col, int row) { return Console().screen.Attr(row - 1, col - 1); }
   static int X() { return ConsoleWhereX(); }

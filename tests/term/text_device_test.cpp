@@ -3,6 +3,7 @@
 #include <random>
 
 #include "door/reset.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "term/code_interpreter.h"
 #include "term/pipeline_fixture.h"

@@ -40,6 +40,7 @@
 #include <sstream>
 
 #include "door/reset.h"
+#include "door/startup.h"
 #include "platform/cp437.h"
 #include "term/pipeline_fixture.h"
 

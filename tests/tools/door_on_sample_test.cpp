@@ -3,9 +3,10 @@
 
 #include <string>
 
-#include "door/door_context.h"
 #include "door/host_config.h"
+#include "door/startup.h"
 #include "rafiles/language.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "tool_run.h"

@@ -1,13 +1,14 @@
-#include "link/timing.h"
+#include "input/delay.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
 
-#include "door/door_context.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
+#include "state/door_context.h"
 #include "support/door_test.h"
 
 namespace vorn::test {

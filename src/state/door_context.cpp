@@ -1,4 +1,4 @@
-#include "door/door_context.h"
+#include "state/door_context.h"
 
 namespace vorn {
 

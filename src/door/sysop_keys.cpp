@@ -1,6 +1,5 @@
-#include "input/sysop_keys.h"
+#include "door/sysop_keys.h"
 
-#include "door/door_context.h"
 #include "door/external.h"
 #include "door/host_config.h"
 #include "input/key_input.h"
@@ -13,6 +12,7 @@
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
+#include "state/door_context.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
 #include "term/pipeline_bytes.h"

@@ -1,4 +1,4 @@
-#include "door/host_records.h"
+#include "state/host_records.h"
 
 namespace vorn {
 

@@ -5,15 +5,17 @@
 #include <cstdint>
 #include <string>
 
-#include "door/exitinfo_record.h"
-#include "door/host_records.h"
-#include "door/useron_record.h"
+#include "state/exitinfo_record.h"
+#include "state/host_records.h"
+#include "state/useron_record.h"
 
 namespace vorn {
 
 using HookProc = void (*)();
 using MinuteHookProc = void (*)(std::uint16_t minutes_left);
 using IdleHookProc = bool (*)(std::uint16_t idle_minutes);
+using SysopKeyRunnerProc = void (*)(HookProc hook);
+using TextCommandHookProc = void (*)(const std::string& command);
 
 inline constexpr int kKeyHookCount = 151;
 
@@ -55,6 +57,12 @@ struct DoorContext {
   bool sysop_keys_enabled = true;
   MinuteHookProc minute_hook = nullptr;
   IdleHookProc idle_hook = nullptr;
+  // How key input runs a sysop key's hook: the door has the output device
+  // run it without the stop keys of the output it interrupts. Empty: the
+  // hook is called as it is.
+  SysopKeyRunnerProc sysop_key_runner = nullptr;
+  // Runs the DOS command of a Ctrl-X in text. Empty: the command is dropped.
+  TextCommandHookProc text_command_hook = nullptr;
   bool time_frozen = false;
   // The chat module's flag: a chat is running.
   bool chat_active = false;

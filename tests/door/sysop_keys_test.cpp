@@ -1,4 +1,4 @@
-#include "input/sysop_keys.h"
+#include "door/sysop_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "door/door_context.h"
+#include "door/default_hooks.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "input/status_fixture.h"
@@ -15,6 +16,7 @@
 #include "link/fossil.h"
 #include "platform/console.h"
 #include "rafiles/online.h"
+#include "state/door_context.h"
 #include "term/text_device.h"
 
 namespace vorn::test {

@@ -1,4 +1,6 @@
-// Delays, the idle wait and the local screen's location.
+// The door's waits: the idle wait, which gives the processor back until
+// something is due, and the delay, which keeps polling key input and the
+// call monitor while it waits.
 #pragma once
 
 #include <cstdint>

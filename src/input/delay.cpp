@@ -1,10 +1,10 @@
-#include "link/timing.h"
+#include "input/delay.h"
 
-#include "door/door_context.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "link/fossil.h"
 #include "platform/platform.h"
+#include "state/door_context.h"
 
 namespace vorn {
 
