@@ -116,8 +116,10 @@ struct Chunk {
 // The end of the run of plain bytes that starts at `from`, at most `limit`
 // bytes long.
 std::size_t PlainRunEnd(const Chunk& c, std::size_t from, std::size_t limit) {
+  // One bound for the scan: this loop runs for every plain byte of output.
+  const std::size_t last = std::min(c.n, from + limit);
   std::size_t end = from + 1;
-  while (end < c.n && end - from < limit && kPlainByte[c.bytes[end]]) ++end;
+  while (end < last && kPlainByte[c.bytes[end]]) ++end;
   return end;
 }
 
