@@ -90,8 +90,8 @@ void BM_FrameFullRepaint(benchmark::State& state) {
   ResetConsole();
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
-      Console().screen.Char(r, c) = static_cast<std::uint8_t>(r * 80 + c);
-      Console().screen.Attr(r, c) = static_cast<std::uint8_t>((r * 80 + c) * 7);
+      ConsoleForTests().screen.Char(r, c) = static_cast<std::uint8_t>(r * 80 + c);
+      ConsoleForTests().screen.Attr(r, c) = static_cast<std::uint8_t>((r * 80 + c) * 7);
     }
   }
   TtyDisplay display(pty.Terminal());

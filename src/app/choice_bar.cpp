@@ -15,10 +15,6 @@ namespace vorn {
 
 namespace {
 
-[[gnu::always_inline]] inline void Check(int error) {
-  if (error != 0) RunError(error);
-}
-
 constexpr std::uint8_t kHotKeyAuto = 0x01;   // the host runs the item by itself
 constexpr std::uint8_t kHotKeyLeave = 0x20;  // the host leaves the item alone
 constexpr std::uint8_t kEnter = 13;
@@ -111,7 +107,7 @@ void RunChoiceBar() {
       // entry, while the framework's copy holds what the call has changed
       // since (minutes used, time left, the sysop's changes), which a whole
       // re-read would throw away.
-      Check(c.exitinfo_file.Close());
+      CheckIo(c.exitinfo_file.Close());
       const ExitInfoRecord during_call = door.exitinfo;
       ReadExitInfo();
       const std::int32_t selection = door.exitinfo.netmail_credit();
@@ -122,7 +118,7 @@ void RunChoiceBar() {
       continue;
     }
     PatchMenu(c.choice);
-    if (c.menu_file.IsOpen()) c.menu_file.Close();
+    if (c.menu_file.IsOpen()) (void)c.menu_file.Close();
     ShowStatusPage(1);
     Halt(0);
   }
@@ -130,19 +126,19 @@ void RunChoiceBar() {
 
 void PatchMenu(int choice) {
   LoginCustomiserState& c = Customiser();
-  Check(c.menu_file.SeekRecord(1));
+  CheckIo(c.menu_file.SeekRecord(1));
   if (choice == kChoiceCustom) {
-    if (c.exitinfo_file.IsOpen()) c.exitinfo_file.Close();
-    Check(c.exitinfo_file.Open(c.exitinfo_file_name, FileAccess::ReadWrite, FileShare::Compat));
-    Check(c.exitinfo_file.SeekRecord(0));
-    Check(c.exitinfo_file.ReadRecord(c.exitinfo_copy.data()));
+    if (c.exitinfo_file.IsOpen()) (void)c.exitinfo_file.Close();
+    CheckIo(c.exitinfo_file.Open(c.exitinfo_file_name, FileAccess::ReadWrite, FileShare::Compat));
+    CheckIo(c.exitinfo_file.SeekRecord(0));
+    CheckIo(c.exitinfo_file.ReadRecord(c.exitinfo_copy.data()));
     LoadSelection();
     c.item_count = 0;
   }
   // Whole records only: a partial record at the end of the file is left as
   // it is.
   while (!c.menu_file.AtEnd()) {
-    Check(c.menu_file.ReadRecord(c.menu_record.data()));
+    CheckIo(c.menu_file.ReadRecord(c.menu_record.data()));
     if (!c.menu_record.is_action_item()) continue;
     bool marked = false;
     if (choice == kChoiceCustom) {
@@ -154,10 +150,10 @@ void PatchMenu(int choice) {
       marked = c.item_count > 16 || c.item_toggles[c.item_count];
     }
     c.menu_record.set_hot_key(std::string(1, static_cast<char>(HotKeyFor(choice, marked))));
-    Check(c.menu_file.SeekRecord(c.menu_file.RecordPosition() - 1));
-    Check(c.menu_file.WriteRecord(c.menu_record.data()));
+    CheckIo(c.menu_file.SeekRecord(c.menu_file.RecordPosition() - 1));
+    CheckIo(c.menu_file.WriteRecord(c.menu_record.data()));
   }
-  Check(c.menu_file.Close());
+  CheckIo(c.menu_file.Close());
 }
 
 }  // namespace vorn

@@ -517,7 +517,7 @@ void CheckDoorFile() {
           ++lines;
           if (lines == 4) port_line = line;
         }
-        text.Close();
+        (void)text.Close();
       }
       if (lines < 4 || port_line.size() < 4) {
         Say(Verdict::kWarn, "DORINFO1.DEF",
@@ -634,7 +634,7 @@ void CheckLanguage() {
   }
   const std::uint16_t count = lang.language_text_count;
   std::int64_t size = 0;
-  lang.language_file.Size(size);
+  (void)lang.language_file.Size(size);
   // The index of positions follows the count; a file cut short ends inside
   // it, or before a text the index points at.
   std::string fault;
@@ -822,13 +822,13 @@ void CheckMenu() {
   std::int64_t records = 0, actions = 0;
   MenuRecord record;
   if (file.Open(c.menu_file_name, FileAccess::Read, FileShare::Compat) == 0) {
-    file.RecordCount(records);
+    (void)file.RecordCount(records);
     // Record 0 is the menu's own; items start at record 1.
-    file.SeekRecord(1);
+    (void)file.SeekRecord(1);
     while (!file.AtEnd() && file.ReadRecord(record.data()) == 0) {
       if (record.is_action_item()) ++actions;
     }
-    file.Close();
+    (void)file.Close();
   }
   const std::int64_t size = menu.found.size;
   const std::string counted = Plural(records, "record", "records") + ", " +

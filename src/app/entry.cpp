@@ -5,7 +5,6 @@
 #include "door/startup.h"
 #include "input/delay.h"
 #include "input/status_line.h"
-#include "link/timing.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "state/door_context.h"
@@ -15,10 +14,6 @@
 namespace vorn {
 
 namespace {
-
-[[gnu::always_inline]] inline void Check(int error) {
-  if (error != 0) RunError(error);
-}
 
 void ErrorLines(std::initializer_list<std::string> lines) {
   for (const std::string& line : lines) OutWriteLn(line);
@@ -34,7 +29,6 @@ void CursorLeft() { OutWrite("`x-1:"); }
 }  // namespace
 
 void ProgramBody() {
-  DetectVideo();
   DoorModuleInit();
   ChatModuleInit();
   CustomiserMain();
@@ -74,7 +68,7 @@ std::string CustomiserScreenFile() { return Customiser().home_dir + "valdorin.an
 
 void OpenCustomiserExitInfo() {
   LoginCustomiserState& c = Customiser();
-  if (c.exitinfo_file.IsOpen()) c.exitinfo_file.Close();
+  if (c.exitinfo_file.IsOpen()) (void)c.exitinfo_file.Close();
   const std::array<std::string, 2> paths = CustomiserExitInfoPaths();
   c.exitinfo_file_name = paths[0];
   if (c.exitinfo_file.Open(c.exitinfo_file_name, FileAccess::ReadWrite, FileShare::Compat) != 0) {
@@ -86,8 +80,8 @@ void OpenCustomiserExitInfo() {
                   "Please startup RA from the node<x> path in a multinode system"});
     }
   }
-  Check(c.exitinfo_file.SeekRecord(0));
-  Check(c.exitinfo_file.ReadRecord(c.exitinfo_copy.data()));
+  CheckIo(c.exitinfo_file.SeekRecord(0));
+  CheckIo(c.exitinfo_file.ReadRecord(c.exitinfo_copy.data()));
 }
 
 std::int16_t ConfigNumber(const std::string& line) {
@@ -144,13 +138,13 @@ void ReadCustomiserConfig() {
   for (std::string& line : lines) {
     int error = 0;
     if (!cfg.ReadLine(line, &error)) {
-      Check(error);
+      CheckIo(error);
       line.clear();  // a file with fewer lines: empty text, number 0
     } else {
       ++c.config_line_count;
     }
   }
-  cfg.Close();
+  (void)cfg.Close();
   c.menu_file_name = CutTo(lines[0], 255);
   c.bar_column = ConfigNumber(lines[1]);
   c.bar_row = ConfigNumber(lines[2]);

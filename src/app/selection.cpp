@@ -11,10 +11,6 @@ namespace vorn {
 
 namespace {
 
-[[gnu::always_inline]] inline void Check(int error) {
-  if (error != 0) RunError(error);
-}
-
 constexpr std::uint8_t kSpace = 32;
 constexpr std::uint8_t kEscape = 27;
 constexpr char kMark = '\xAF';
@@ -26,8 +22,8 @@ std::string MarkOf(int k) { return Customiser().item_toggles[k] ? std::string(1,
 
 void ReadItemRecord(int k) {
   LoginCustomiserState& c = Customiser();
-  Check(c.menu_file.SeekRecord(c.item_records[k]));
-  Check(c.menu_file.ReadRecord(c.menu_record.data()));
+  CheckIo(c.menu_file.SeekRecord(c.item_records[k]));
+  CheckIo(c.menu_file.ReadRecord(c.menu_record.data()));
 }
 
 void DrawItemUnselected(int k) {
@@ -92,9 +88,9 @@ void StoreSelection() {
   // The record is written over the old one and the file then cut to its
   // size, so that EXITINFO.BBS never holds less than a whole record, even
   // when the write fails half-way.
-  Check(c.exitinfo_file.SeekRecord(0));
-  Check(c.exitinfo_file.WriteRecord(c.exitinfo_copy.data()));
-  Check(c.exitinfo_file.file().Truncate(static_cast<std::int64_t>(kExitInfoSize)));
+  CheckIo(c.exitinfo_file.SeekRecord(0));
+  CheckIo(c.exitinfo_file.WriteRecord(c.exitinfo_copy.data()));
+  CheckIo(c.exitinfo_file.file().Truncate(static_cast<std::int64_t>(kExitInfoSize)));
 }
 
 void RunSelectionSetup() {
@@ -111,12 +107,12 @@ void RunSelectionSetup() {
   OutWriteLn(" `f8:[`f" + h + ":SPACE`f8:] `f" + t + ":Toggle");
   OutWriteLn("  `f8:[`f" + h + ":ESC`f8:]  `f" + t + ":Exit");
 
-  Check(c.menu_file.SeekRecord(1));
+  CheckIo(c.menu_file.SeekRecord(1));
   c.item_count = 0;
   LoadSelection();
   while (!c.menu_file.AtEnd() && c.item_count < kListedItems) {
     const std::int64_t record = c.menu_file.RecordPosition();
-    Check(c.menu_file.ReadRecord(c.menu_record.data()));
+    CheckIo(c.menu_file.ReadRecord(c.menu_record.data()));
     if (!c.menu_record.is_action_item()) continue;
     ++c.item_count;
     c.item_records[c.item_count] = static_cast<std::int32_t>(record);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vorn {
 
@@ -23,6 +25,19 @@ bool CallerCanSplitOrEmsi();
 // device would act on (pauses, information codes, commands, AVATAR and ANSI
 // sequences, clears) dropped.
 std::string LiteralText(const std::string& text);
+
+// A typed key that a chat takes as text: a character the output device
+// shows as it is. The backtick is never taken, so that neither side can
+// write inline codes.
+bool TypedText(std::uint8_t key);
+
+// A line reached its width: the word being typed (what follows the line's
+// last break character) is taken off the line and rubbed out on the screen,
+// "\b \b" through `write` for each of its characters, and answered, to go on
+// at the start of the next line. A line that holds no break character stays
+// as it is and answers nothing.
+std::optional<std::string> CarryLastWord(std::string& line, std::string_view breaks,
+                                         void (*write)(std::string_view));
 
 // Colours of the two sides in the line chat.
 inline constexpr const char* kSysopChatColour = "`a12:";

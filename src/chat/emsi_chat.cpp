@@ -111,7 +111,7 @@ bool EmsiChatRequest(bool start) {
 int EmsiChat() {
   if (!EmsiChatRequest(true)) return 2;
 
-  ConsoleState& con = Console();
+  const ConsoleState& con = Console();
   const int left = con.win_left, top = con.win_top, right = con.win_right, bottom = con.win_bottom;
   ClearScreen();
   ConsoleSetTextAttr(112);
@@ -146,18 +146,11 @@ int EmsiChat() {
       ToChannel(sysop, "\r\n");
       side.line.clear();
       side.row = static_cast<std::uint8_t>(ConsoleWhereY() - 1);
-    } else if (key >= 32 && key != 96) {
+    } else if (TypedText(key)) {
       if (side.line.size() >= 79) {
-        std::string word;
-        if (side.line.find(' ') != std::string::npos) {
-          while (side.line.back() != ' ') {
-            word.insert(word.begin(), side.line.back());
-            side.line.pop_back();
-            LocalWrite("\b \b");
-          }
-        }
         // Without a blank the whole line stays where it is and a new one
         // begins.
+        const std::string word = CarryLastWord(side.line, " ", &LocalWrite).value_or("");
         LocalWriteLn();
         LocalWrite(word);
         side.line = word;

@@ -19,22 +19,22 @@ constexpr std::uint8_t kCtrlS = 0x13;
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kWrapAt = 79;
 
+// The state of one line chat. It lives as long as the chat: an ending
+// that unwinds the chat closes a capture log left open, with every line it
+// was given.
 struct LineChatState {
   bool chat_last_side = true;  // true = sysop
   std::string line;
   TextFile capture;
 };
 
-LineChatState chat;
-
 void EndLocalLineIfNeeded() {
   if (ConsoleWhereX() != 1) LocalWriteLn();
 }
 
-void CaptureLine(const std::string& text) {
+void CaptureLine(LineChatState& chat, const std::string& text) {
   if (!chat.capture.IsOpen()) return;
-  const int err = chat.capture.WriteLine(text);
-  if (err != 0) RunError(err);
+  CheckIo(chat.capture.WriteLine(text));
 }
 
 // A line typed on the local keyboard, echoed on the local screen only.
@@ -62,7 +62,7 @@ std::string ReadLocalLine() {
   return line;
 }
 
-void OpenCapture() {
+void OpenCapture(LineChatState& chat) {
   EndLocalLineIfNeeded();
   LocalWrite("\xFE Logfilename: ");
   const std::string name = Trim(ReadLocalLine());
@@ -79,50 +79,37 @@ void OpenCapture() {
     LocalWriteLn("\xFE Error creating file.");
     return;
   }
-  CaptureLine("");
-  CaptureLine("\xFE Logfile opened at " + TimeOfDay(true) + " on " + FormatDate(TodayDate(), 4));
-  CaptureLine("\xFE Chatting with user: " + door.exitinfo.user_name());
-  CaptureLine(std::string(79, '\xC4'));
+  CaptureLine(chat, "");
+  CaptureLine(chat,
+              "\xFE Logfile opened at " + TimeOfDay(true) + " on " + FormatDate(TodayDate(), 4));
+  CaptureLine(chat, "\xFE Chatting with user: " + door.exitinfo.user_name());
+  CaptureLine(chat, std::string(79, '\xC4'));
 }
 
-void CloseCapture() {
+void CloseCapture(LineChatState& chat) {
   EndLocalLineIfNeeded();
   LocalWriteLn("\xFE Logfile closed.");
-  CaptureLine(chat.line);
-  const int err = chat.capture.Close();
-  if (err != 0) RunError(err);
+  CaptureLine(chat, chat.line);
+  CheckIo(chat.capture.Close());
 }
 
 // The shared line reached its width: the last word moves to a new line.
-void WrapLine() {
-  std::string& line = chat.line;
-  if (line.find_first_of(" -") != std::string::npos) {
-    std::string word;
-    while (!line.empty() && line.back() != ' ' && line.back() != '-') {
-      word.insert(word.begin(), line.back());
-      line.pop_back();
-      OutWrite("\b \b");
-    }
-    OutWriteLn();
-    CaptureLine(line);
-    OutWrite(word);
-    line = word;
-  } else {
-    OutWriteLn();
-    CaptureLine(line);
-    line.clear();
-  }
+void WrapLine(LineChatState& chat) {
+  const std::optional<std::string> word = CarryLastWord(chat.line, " -", &OutWrite);
+  OutWriteLn();
+  CaptureLine(chat, chat.line);
+  if (word) OutWrite(*word);
+  chat.line = word.value_or("");
 }
 
 }  // namespace
 
 int LineChat() {
-  chat.line.clear();
+  LineChatState chat;
   OutWriteLn();
   OutWriteLn();
   OutWriteLn(door.chat_start_text);
   LocalWriteLn("\xFE Press ^A for capture, or ^S for splitscreen chat.");
-  chat.chat_last_side = true;
   OutWrite(kSysopChatColour);
 
   std::uint8_t ending = 0;
@@ -138,9 +125,9 @@ int LineChat() {
     } else if (key == kCtrlA) {
       if (!sysop) continue;
       if (chat.capture.IsOpen()) {
-        CloseCapture();
+        CloseCapture(chat);
       } else {
-        OpenCapture();
+        OpenCapture(chat);
       }
     } else if (key == 0x07) {
       OutWrite("\a");
@@ -151,44 +138,24 @@ int LineChat() {
       }
     } else if (key == 0x0D) {
       OutWriteLn();
-      CaptureLine(chat.line);
+      CaptureLine(chat, chat.line);
       chat.line.clear();
     } else if (key == kCtrlS) {
       if (sysop && CallerCanSplitOrEmsi()) ending = kCtrlS;
     } else if (key == kEsc) {
       if (sysop) ending = kEsc;
-    } else if ((key >= 32 && key <= 95) || (key >= 97 && key <= 126) || key >= 128) {
-      // The backtick is never taken, so neither side can write inline codes.
+    } else if (TypedText(key) && key != 0x7F) {
       OutWrite(std::string(1, static_cast<char>(key)));
       chat.line.push_back(static_cast<char>(key));
-      if (chat.line.size() >= kWrapAt) WrapLine();
+      if (chat.line.size() >= kWrapAt) WrapLine(chat);
     }
   }
 
-  if (chat.capture.IsOpen()) CloseCapture();
+  if (chat.capture.IsOpen()) CloseCapture(chat);
   OutWriteLn();
   if (ending == kCtrlS) return 1;
   OutWriteLn(door.chat_end_text);
   return 0;
-}
-
-std::string LiteralText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const auto b = static_cast<std::uint8_t>(c);
-    switch (b) {
-      case 0x01: case 0x06: case 0x07: case 0x08: case 0x0A: case 0x0B: case 0x0C:
-      case 0x0D: case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A: case 0x1B:
-        break;
-      case '`':
-        out += "``";
-        break;
-      default:
-        out.push_back(c);
-    }
-  }
-  return out;
 }
 
 }  // namespace vorn

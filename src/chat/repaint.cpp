@@ -4,6 +4,7 @@
 #include "chat/chat.h"
 #include "platform/console.h"
 #include "term/encoder.h"
+#include "term/pipeline_bytes.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 
@@ -15,17 +16,9 @@ constexpr int kCells = 1839;  // rows 1 to 23 but the last cell of row 23
 constexpr int kLongestRun = 253;
 
 // A character as the output device must be given it to show that
-// character: a backtick doubled, and control characters that the device
-// would act on shown as a blank.
-std::uint8_t Shown(std::uint8_t ch) {
-  switch (ch) {
-    case 0x01: case 0x06: case 0x07: case 0x08: case 0x0A: case 0x0B: case 0x0C:
-    case 0x0D: case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A: case 0x1B:
-      return ' ';
-    default:
-      return ch;
-  }
-}
+// character: a backtick doubled (by CellText), and every other byte that
+// the device would act on shown as a blank.
+std::uint8_t Shown(std::uint8_t ch) { return ShowsAsText(ch) || ch == '`' ? ch : ' '; }
 
 std::string CellText(std::uint8_t ch, int count) {
   const std::uint8_t shown = Shown(ch);
@@ -43,8 +36,9 @@ void RepaintCallerScreen() {
   const int cursor_x = ConsoleWhereX();
   const int cursor_y = ConsoleWhereY();
   const std::uint8_t caller_attr = CallerAttribute();
-  std::array<std::uint8_t, kCells * 2> cells{};
-  for (int i = 0; i < kCells * 2; ++i) cells[i] = Console().screen.bytes[i];
+  // Rows 1 to 23 are taken; the last cell of row 23 is left out below.
+  std::array<std::uint8_t, 80 * 23 * 2> cells{};
+  ConsoleCopyRect(1, 1, 80, 23, cells.data());
 
   ClearScreen();
   OutWrite("`a7:");

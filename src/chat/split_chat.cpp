@@ -71,6 +71,105 @@ void Scroll(ChatWindow& w) {
   }
 }
 
+// The chat's frame: the sysop's title on the first row, the caller's name on
+// the row between the two windows. `r` is the last row the caller can see.
+void DrawFrame(int r) {
+  ClearScreen();
+  OutWrite("`a112:" + LiteralText(door.host_config.sysop_title()));
+  ClearToEndOfLine();
+  OutWrite("`g1," + Num(r / 2 + 1) + ":" + LiteralText(door.exitinfo.user_name()));
+  ClearToEndOfLine();
+  OutWrite("`a3:`g1,2:");
+}
+
+// An extended key: cursor moves inside the window, insert mode, delete.
+void ExtendedKey(ChatWindow& w, std::uint8_t scan) {
+  std::string& text = w.Current();
+  switch (scan) {
+    case 0x47: w.column = 0; break;                                  // Home
+    case 0x48: if (w.line > 0) --w.line; break;                      // Up
+    case 0x4B: if (w.column > 0) --w.column; break;                  // Left
+    case 0x4D: if (w.column < 78) ++w.column; break;                 // Right
+    case 0x4F: {                                                     // End
+      // After the line's last character, but on a full line on that
+      // character: the cursor never leaves columns 0 to 78.
+      const std::size_t end = Trimmed(text).size();
+      w.column = static_cast<std::uint8_t>(end < kLineWidth ? end : kLineWidth - 1);
+      break;
+    }
+    case 0x50: ++w.line; break;                                      // Down
+    case 0x52:                                                       // Ins
+      w.insert = !w.insert;
+      OutWrite("`g75," + Num(w.top + 1) + ":`a112:" + (w.insert ? "I" : " ") + "`a3:");
+      break;
+    case 0x53:                                                       // Del
+      text.erase(w.column, 1);
+      text.push_back(' ');
+      if (door.avatar_enabled) {
+        OutWrite("\x16\x0E");
+      } else {
+        OutWrite(Literal(Trimmed(text.substr(w.column))) + " ");
+      }
+      break;
+    default: break;
+  }
+}
+
+// Backspace: the character left of the cursor goes, the rest of the line
+// moves left.
+void Backspace(ChatWindow& w) {
+  if (w.column == 0) return;
+  std::string& text = w.Current();
+  text.erase(w.column - 1, 1);
+  text.push_back(' ');
+  --w.column;
+  if (door.avatar_enabled) {
+    OutWrite("`x-1:\x16\x0E");
+  } else {
+    OutWrite("`x-1:" + Literal(Trimmed(text.substr(w.column))) + " ");
+  }
+}
+
+// A typed character, inserted or written over the one at the cursor. At the
+// line's end the cursor goes to the next line, and the word being typed goes
+// with it when the line holds a blank: answered, to be written there.
+std::optional<std::string> TypeChar(ChatWindow& w, char ch) {
+  std::string& text = w.Current();
+  if (w.insert) {
+    text.insert(text.begin() + w.column, ch);
+    text.resize(kLineWidth);
+    if (door.avatar_enabled) {
+      OutWrite(std::string("\x16\x09") + Literal(std::string(1, ch)));
+    } else {
+      OutWrite(Literal(Trimmed(text.substr(w.column))));
+    }
+  } else {
+    text[w.column] = ch;
+    PlaceCursor(w);
+    OutWrite(Literal(std::string(1, ch)));
+  }
+  ++w.column;
+  if (w.column < kLineWidth) return std::nullopt;
+  if (door.avatar_enabled && text.find(' ') != std::string::npos) OutWrite("\x16\x0E");
+  std::optional<std::string> carried = CarryLastWord(text, " ", &OutWrite);
+  if (carried) text.resize(kLineWidth, ' ');
+  ++w.line;
+  w.column = 0;
+  return carried;
+}
+
+// After every key: the window scrolls when the cursor left its last line,
+// and a carried word starts the new line.
+void SettleWindow(ChatWindow& w, const std::optional<std::string>& carried) {
+  if (w.top + w.line > w.bottom) Scroll(w);
+  PlaceCursor(w);
+  if (!carried) return;
+  w.Current() = *carried;
+  w.Current().resize(kLineWidth, ' ');
+  w.column = static_cast<std::uint8_t>(carried->size());
+  OutWrite(Literal(*carried));
+}
+
 }  // namespace
 
 int SplitScreenChat() {
@@ -83,12 +182,7 @@ int SplitScreenChat() {
   // Without a usable screen length the caller is taken to have the usual
   // 24 rows; the layout needs at least four.
   if (r < 4) r = 23;
-  ClearScreen();
-  OutWrite("`a112:" + LiteralText(door.host_config.sysop_title()));
-  ClearToEndOfLine();
-  OutWrite("`g1," + Num(r / 2 + 1) + ":" + LiteralText(door.exitinfo.user_name()));
-  ClearToEndOfLine();
-  OutWrite("`a3:`g1,2:");
+  DrawFrame(r);
 
   ChatWindow windows[2];  // 0 the caller, 1 the sysop
   windows[0].top = static_cast<std::uint8_t>(r / 2);
@@ -103,102 +197,24 @@ int SplitScreenChat() {
     const bool sysop = KeyInput().last_key_local;
     ChatWindow& w = windows[sysop ? 1 : 0];
     PlaceCursor(w);
-    std::string carried;
-    bool has_carried = false;
-
     if (sysop && (key == kCtrlS || key == kEsc)) {
       ending = key;
       break;
     }
+    std::optional<std::string> carried;
     if (key == 0x00) {
-      const std::uint8_t scan = GetKey();
-      std::string& text = w.Current();
-      switch (scan) {
-        case 0x47: w.column = 0; break;                                  // Home
-        case 0x48: if (w.line > 0) --w.line; break;                      // Up
-        case 0x4B: if (w.column > 0) --w.column; break;                  // Left
-        case 0x4D: if (w.column < 78) ++w.column; break;                 // Right
-        case 0x4F: {                                                     // End
-          // After the line's last character, but on a full line on that
-          // character: the cursor never leaves columns 0 to 78.
-          const std::size_t end = Trimmed(text).size();
-          w.column = static_cast<std::uint8_t>(end < kLineWidth ? end : kLineWidth - 1);
-          break;
-        }
-        case 0x50: ++w.line; break;                                      // Down
-        case 0x52:                                                       // Ins
-          w.insert = !w.insert;
-          OutWrite("`g75," + Num(w.top + 1) + ":`a112:" + (w.insert ? "I" : " ") + "`a3:");
-          break;
-        case 0x53:                                                       // Del
-          text.erase(w.column, 1);
-          text.push_back(' ');
-          if (door.avatar_enabled) {
-            OutWrite("\x16\x0E");
-          } else {
-            OutWrite(Literal(Trimmed(text.substr(w.column))) + " ");
-          }
-          break;
-        default: break;
-      }
+      ExtendedKey(w, GetKey());
     } else if (key == 0x07) {
       SendChar(0x07);
     } else if (key == 0x08) {
-      if (w.column > 0) {
-        std::string& text = w.Current();
-        text.erase(w.column - 1, 1);
-        text.push_back(' ');
-        --w.column;
-        if (door.avatar_enabled) {
-          OutWrite("`x-1:\x16\x0E");
-        } else {
-          OutWrite("`x-1:" + Literal(Trimmed(text.substr(w.column))) + " ");
-        }
-      }
+      Backspace(w);
     } else if (key == 0x0D) {
       w.column = 0;
       ++w.line;
-    } else if (key >= 32 && key != 96) {
-      std::string& text = w.Current();
-      const char ch = static_cast<char>(key);
-      if (w.insert) {
-        text.insert(text.begin() + w.column, ch);
-        text.resize(kLineWidth);
-        if (door.avatar_enabled) {
-          OutWrite(std::string("\x16\x09") + Literal(std::string(1, ch)));
-        } else {
-          OutWrite(Literal(Trimmed(text.substr(w.column))));
-        }
-      } else {
-        text[w.column] = ch;
-        PlaceCursor(w);
-        OutWrite(Literal(std::string(1, ch)));
-      }
-      ++w.column;
-      if (w.column >= kLineWidth) {
-        if (text.find(' ') != std::string::npos) {
-          if (door.avatar_enabled) OutWrite("\x16\x0E");
-          while (!text.empty() && text.back() != ' ') {
-            carried.insert(carried.begin(), text.back());
-            text.pop_back();
-            OutWrite("\b \b");
-          }
-          has_carried = true;
-          text.resize(kLineWidth, ' ');
-        }
-        ++w.line;
-        w.column = 0;
-      }
+    } else if (TypedText(key)) {
+      carried = TypeChar(w, static_cast<char>(key));
     }
-
-    if (w.top + w.line > w.bottom) Scroll(w);
-    PlaceCursor(w);
-    if (has_carried) {
-      w.Current() = carried;
-      w.Current().resize(kLineWidth, ' ');
-      w.column = static_cast<std::uint8_t>(carried.size());
-      OutWrite(Literal(carried));
-    }
+    SettleWindow(w, carried);
   }
 
   ClearScreen();

@@ -74,8 +74,7 @@ bool Expansion(char letter, std::string& text, bool& keep_fossil, bool& clear_ch
 // directory was noted (the module initialisation has not run): stay put.
 void ChangeDirectoryOrFail(const std::string& dir) {
   if (dir.empty()) return;
-  const int error = ChangeDirectory(dir);
-  if (error != 0) RunError(error);
+  CheckIo(ChangeDirectory(dir));
 }
 
 }  // namespace

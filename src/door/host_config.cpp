@@ -29,8 +29,8 @@ bool OpenFromStartOrHost(DosFile& file, const StartOrHostPaths& paths) {
 void ReadImage(DosFile& file, std::uint8_t* image, std::size_t size) {
   std::size_t got = 0;
   const int error = file.Read(image, size, got);
-  file.Close();
-  if (error != 0) RunError(error);
+  (void)file.Close();
+  CheckIo(error);
 }
 
 }  // namespace
@@ -92,16 +92,14 @@ void ApplySecurityLimits(std::uint16_t new_level) {
     for (;;) {
       std::size_t got = 0;
       const int error = limits.Read(record.data(), kLimitsRecordSize, got);
-      if (error != 0) {
-        limits.Close();
-        RunError(error);
-      }
+      if (error != 0) (void)limits.Close();
+      CheckIo(error);
       // A trailing piece shorter than a record is no record: it is ignored,
       // as a host that cut the file short would not mean a level by it.
       if (got < kLimitsRecordSize) break;
       if (record.security() > best.security() && record.security() <= new_level) best = record;
     }
-    limits.Close();
+    (void)limits.Close();
 
     const std::int32_t limit = best.daily_time();
     const std::int32_t used = e.minutes_used_today();

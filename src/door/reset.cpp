@@ -5,7 +5,6 @@
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/console.h"
 #include "platform/signals.h"
 #include "rafiles/language.h"
@@ -23,7 +22,6 @@ void ResetFramework() {
   ResetDoorContext();
   ResetConsole();
   ResetFossil();
-  ResetTiming();
   ResetTextDevice();
   ResetCodeInterpreter();
   ResetEncoder();

@@ -2,7 +2,6 @@
 // rectangle of the local screen with the cursor, the caller's colour and the
 // status page.
 #include <algorithm>
-#include <cstring>
 
 #include "door/external.h"
 #include "input/status_line.h"
@@ -15,10 +14,6 @@ namespace vorn {
 namespace {
 
 constexpr std::size_t kHeaderSize = 8;
-
-std::uint8_t* CellAt(int column, int row) {
-  return Console().screen.bytes.data() + (row - 1) * 160 + (column - 1) * 2;
-}
 
 }  // namespace
 
@@ -42,9 +37,7 @@ std::unique_ptr<SavedScreen> SaveScreen(std::uint8_t left, std::uint8_t top, std
   b[5] = static_cast<std::uint8_t>(h);
   b[6] = CallerAttribute();
   b[7] = door.exitinfo.status_line_page();
-  for (int i = 0; i < h; ++i) {
-    std::memcpy(b.data() + kHeaderSize + i * w * 2, CellAt(l, t + i), w * 2);
-  }
+  ConsoleCopyRect(l, t, l + w - 1, t + h - 1, b.data() + kHeaderSize);
   return saved;
 }
 
@@ -61,10 +54,7 @@ void RestoreScreen(std::unique_ptr<SavedScreen> saved) {
   // Both sides take the saved colour; the caller is sent nothing.
   SetCurrentAttribute(b[6]);
   SetCallerAttribute(b[6]);
-  for (int i = 0; i < h; ++i) {
-    std::memcpy(CellAt(l, t + i), b.data() + kHeaderSize + i * w * 2, w * 2);
-  }
-  Console().dirty = true;
+  ConsoleRestoreRect(l, t, l + w - 1, t + h - 1, b.data() + kHeaderSize);
   // The whole screen: the status bar shown at save time comes back.
   if (w + h == 105) ShowStatusPage(b[7] + 10);
 }

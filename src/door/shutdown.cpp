@@ -21,10 +21,6 @@ namespace vorn {
 
 namespace {
 
-[[gnu::always_inline]] inline void Check(int error) {
-  if (error != 0) RunError(error);
-}
-
 std::string Hex16(std::uint16_t value) {
   return ByteToHex(static_cast<std::uint8_t>(value >> 8)) +
          ByteToHex(static_cast<std::uint8_t>(value & 0xFF));
@@ -54,7 +50,7 @@ void RunExitSteps(const DoorEnding& ending) {
     ClearActivity();
   }
   // There is no PC speaker to silence.
-  if (!door.initial_dir.empty()) ChangeDirectory(door.initial_dir);
+  if (!door.initial_dir.empty()) (void)ChangeDirectory(door.initial_dir);
 }
 
 }  // namespace
@@ -80,9 +76,9 @@ void WriteExitInfo() {
     Halt(0);
   }
   door.exitinfo.set_time_of_creation(TimeOfDay());
-  Check(file.Seek(0));
-  Check(file.Write(door.exitinfo.data(), kExitInfoSize));
-  Check(file.Close());
+  CheckIo(file.Seek(0));
+  CheckIo(file.Write(door.exitinfo.data(), kExitInfoSize));
+  CheckIo(file.Close());
   door.exitinfo_written = true;
 }
 

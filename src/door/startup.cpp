@@ -10,7 +10,6 @@
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "link/timing.h"
 #include "platform/console.h"
 #include "platform/ending.h"
 #include "platform/files.h"
@@ -28,12 +27,6 @@ extern char** environ;
 namespace vorn {
 
 namespace {
-
-// A failed file operation that start-up does not expect ends the program as
-// a run-time error at the place of the failed call.
-[[gnu::always_inline]] inline void Check(int error) {
-  if (error != 0) RunError(error);
-}
 
 // How long the sysop has to read a language warning that says to wait.
 constexpr unsigned kLanguageWarningWaitMs = 1000;
@@ -71,7 +64,7 @@ void DoorModuleInit() {
 
   door.key_hook_table.fill(nullptr);
   door.sysop_keys_enabled = true;
-  Monitor().idle_counting = true;
+  SetIdleCounting(true);
   InstallDefaultSysopKeys();
   InstallLayerHooks();
   door.time_frozen = false;
@@ -118,8 +111,8 @@ void ReadExitInfo() {
   // A short file fills only the start of the record; the rest keeps what it
   // held.
   std::size_t got = 0;
-  Check(file.Read(door.exitinfo.data(), kExitInfoSize, got));
-  Check(file.Close());
+  CheckIo(file.Read(door.exitinfo.data(), kExitInfoSize, got));
+  CheckIo(file.Close());
   ExitInfoRecord& x = door.exitinfo;
   if (x.time_left() == 0) x.set_time_left(1);
   door.ansi_enabled = (x.user_attr1() & 0x08) != 0;
@@ -140,7 +133,7 @@ void ReadDorInfo() {
       for (int i = 0; i < 4; ++i) {
         int error = 0;
         if (!dorinfo.ReadLine(line, &error)) {
-          Check(error);
+          CheckIo(error);
           line.clear();
         }
         line = CutTo(line, 80);
@@ -151,7 +144,7 @@ void ReadDorInfo() {
         door.com_port = static_cast<std::uint8_t>(static_cast<std::uint8_t>(line[3]) - '0');
       }
       door.door_file_read = true;
-      dorinfo.Close();
+      (void)dorinfo.Close();
     }
   }
 }
@@ -172,7 +165,7 @@ void FindUserOnEntry() {
       door.useron_found = true;
     }
   }
-  useron.Close();
+  (void)useron.Close();
 }
 
 namespace {
@@ -218,7 +211,7 @@ void UpdateUserOnEntry() {
   std::int64_t index = door.useron_index;
   for (int look = 0; look < 2; ++look) {
     const std::int64_t offset = index * static_cast<std::int64_t>(kUseronSize);
-    Check(useron.file().LockRange(offset, kUseronSize));
+    CheckIo(useron.file().LockRange(offset, kUseronSize));
     UseronRecord r;
     const bool ours = useron.SeekRecord(index) == 0 && !useron.AtEnd() &&
                       useron.ReadRecord(r.data()) == 0 && IsOurEntry(r);
@@ -226,17 +219,17 @@ void UpdateUserOnEntry() {
       r.set_name(door.exitinfo.user_name());
       r.set_handle(door.exitinfo.user_handle());
       r.set_city(door.exitinfo.user_location());
-      Check(useron.SeekRecord(index));
-      Check(useron.WriteRecord(r.data()));
-      Check(useron.file().UnlockRange(offset, kUseronSize));
+      CheckIo(useron.SeekRecord(index));
+      CheckIo(useron.WriteRecord(r.data()));
+      CheckIo(useron.file().UnlockRange(offset, kUseronSize));
       door.useron_index = static_cast<std::int32_t>(index);
       door.useron_record = r;
       break;
     }
-    Check(useron.file().UnlockRange(offset, kUseronSize));
+    CheckIo(useron.file().UnlockRange(offset, kUseronSize));
     if (look > 0 || !FindOurEntry(useron, index)) break;
   }
-  Check(useron.Close());
+  CheckIo(useron.Close());
 }
 
 void InitFossil() {
@@ -291,8 +284,6 @@ void DoorStartup() {
   // no check to switch off.
   ClearStartupRecords();
   DetectBbs();
-  Timing().direct_video = door.host_config.direct_video() && !Timing().multitasker_present;
-  Timing().snow_check = door.host_config.snow_check();
 
   if (door.door_started) return;
   door.door_started = true;

@@ -1,7 +1,5 @@
 #include "door/sysop_keys.h"
 
-#include <random>
-
 #include "door/external.h"
 #include "door/host_config.h"
 #include "input/key_input.h"
@@ -17,6 +15,7 @@
 #include "state/door_context.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
+#include "term/pipeline_bytes.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 
@@ -41,23 +40,21 @@ void ConfiguredCommandKey() {
   SysopConfiguredCommand(N);
 }
 
-// The random source of the line noise: a plain generator seeded once from the
-// system's random device, so that no two presses give the same noise.
-std::minstd_rand& NoiseSource() {
-  static std::minstd_rand source{std::random_device{}()};
-  return source;
-}
-
-// Bytes the noise never writes: they would make the output pipeline act
-// (pauses, information codes, AVATAR commands, a clear screen, a DOS command,
-// a backtick code) instead of just showing garbage.
+// Bytes the noise never writes: any that would make the output pipeline act
+// (wait, gather an information code, an AVATAR command, a backtick code or a
+// DOS command, clear the screen, drop an end-of-file mark) instead of just
+// showing garbage; and XON and XOFF, which would hold the caller's output.
+// Text, line controls, the bell and ESC are noise as a bad line makes it.
 bool NoiseExcluded(int r) {
-  switch (r) {
-    case 0x01: case 0x06: case 0x0B: case 0x0C: case 0x11: case 0x13:
-    case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A: case 0x60:
-      return true;
-    default:
+  if (r == 0x11 || r == 0x13) return true;
+  switch (PipelineByteKind(static_cast<std::uint8_t>(r))) {
+    case PipelineByte::kText:
+    case PipelineByte::kLineControl:
+    case PipelineByte::kBell:
+    case PipelineByte::kEscape:
       return false;
+    default:
+      return true;
   }
 }
 
@@ -128,9 +125,7 @@ void SysopMoreTime() {
 }
 
 void SysopLessTime() {
-  // The minute step then takes one minute off as if it had passed; ticks
-  // already counted towards the next minute are dropped.
-  Monitor().time_ticks = kTicksPerMinute;
+  EndCurrentMinute();
   ShowStatusPage(1);
   MonitorCall();
 }
@@ -176,15 +171,15 @@ void SysopChangeSecurity() {
 }
 
 void SysopLineNoise() {
-  std::uniform_int_distribution<int> draw(0, 254);
+  RandomSource& random = *Sys().random;
   for (int i = 0; i < 51; ++i) {
     int r;
     do {
-      // Up to three draws: control characters come out far more often than
-      // printable ones.
-      r = draw(NoiseSource());
-      if (r > 32) r = draw(NoiseSource());
-      if (r > 32) r = draw(NoiseSource());
+      // Up to three draws of 0 to 254: control characters come out far more
+      // often than printable ones.
+      r = random.Below(255);
+      if (r > 32) r = random.Below(255);
+      if (r > 32) r = random.Below(255);
     } while (NoiseExcluded(r));
     OutWrite(std::string(1, static_cast<char>(r)));
   }

@@ -15,9 +15,6 @@ namespace {
 
 KeyInputState state;
 
-// The scan code of an extended key whose 00h byte the BIOS read returned.
-int bios_pending_scan = -1;
-
 constexpr std::uint8_t kEsc = 0x1B;
 
 void Append(std::string& queue, std::uint8_t a) { queue.push_back(static_cast<char>(a)); }
@@ -143,17 +140,14 @@ void TakeLocalKey() {
 
 KeyInputState& KeyInput() { return state; }
 
-void ResetKeyInput() {
-  state = KeyInputState{};
-  bios_pending_scan = -1;
-}
+void ResetKeyInput() { state = KeyInputState{}; }
 
-bool LocalKeyWaiting() { return bios_pending_scan >= 0 || Sys().keyboard->KeyWaiting(); }
+bool LocalKeyWaiting() { return state.local_pending_scan >= 0 || Sys().keyboard->KeyWaiting(); }
 
 std::uint8_t ReadLocalKeyByte() {
-  if (bios_pending_scan >= 0) {
-    const std::uint8_t scan = static_cast<std::uint8_t>(bios_pending_scan);
-    bios_pending_scan = -1;
+  if (state.local_pending_scan >= 0) {
+    const std::uint8_t scan = static_cast<std::uint8_t>(state.local_pending_scan);
+    state.local_pending_scan = -1;
     return scan;
   }
   // The prompts that read here wait past the idle wait, which is where the
@@ -161,7 +155,7 @@ std::uint8_t ReadLocalKeyByte() {
   // and the echo of each key typed so far, is put on it before the wait.
   if (Sys().display != nullptr) Sys().display->DrawNow();
   const PcKey key = Sys().keyboard->ReadKey();
-  if (key.ascii == 0) bios_pending_scan = key.scan;
+  if (key.ascii == 0) state.local_pending_scan = key.scan;
   // The monitor did not run while the prompt waited: the time until now is
   // counted, and the key the sysop typed starts the idle count afresh, as any
   // key from either side does.

@@ -13,6 +13,9 @@ struct KeyInputState {
   std::string caller_key_queue;
   bool caller_pair_pending = false;
   bool last_key_local = false;
+  // The scan code of an extended key whose 00h byte ReadLocalKeyByte has
+  // returned, as the BIOS read hands it out next; -1 for none.
+  int local_pending_scan = -1;
 };
 KeyInputState& KeyInput();
 void ResetKeyInput();

@@ -70,6 +70,10 @@ void RestartIdleCount() {
   state.idle_mark = 0;
 }
 
+void SetIdleCounting(bool on) { state.idle_counting = on; }
+
+void EndCurrentMinute() { state.time_ticks = kTicksPerMinute; }
+
 void ResumeMonitor() {
   // Accounted here rather than at the next poll, where the whole wait would
   // count as idle time and, once the time is no longer frozen, as minutes

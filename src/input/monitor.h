@@ -27,6 +27,12 @@ void CheckInactivity();
 void AdjustTimeLeft(std::int16_t n);
 // Both idle counters to 0.
 void RestartIdleCount();
+// Whether the ticks between keys count as idle time (on at program load).
+void SetIdleCounting(bool on);
+// The minute being counted ends now: the next monitoring step takes it off
+// the caller's time as if it had passed, and the ticks already counted
+// towards it are dropped.
+void EndCurrentMinute();
 // After a wait the monitor did not see (a child program, a prompt that reads
 // the keyboard directly): the ticks until now are accounted at once, to the
 // caller's time unless it is frozen, and the idle count starts afresh.

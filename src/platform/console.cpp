@@ -8,6 +8,11 @@ namespace vorn {
 
 namespace {
 
+ConsoleState& State() {
+  static ConsoleState s;
+  return s;
+}
+
 bool WindowValid(const ConsoleState& c) {
   return c.win_left >= 1 && c.win_left <= c.win_right && c.win_right <= kScreenColumns &&
          c.win_top >= 1 && c.win_top <= c.win_bottom && c.win_bottom <= kScreenRows;
@@ -23,7 +28,7 @@ bool WindowValid(const ConsoleState& c) {
 // broken invariant is a fault (caught in debug builds); a release build puts
 // the state right rather than write outside the screen.
 ConsoleState& Settle() {
-  ConsoleState& c = Console();
+  ConsoleState& c = State();
   assert(WindowValid(c) && "console window outside the screen");
   assert(CursorInWindow(c) && "console cursor outside the window");
   if (!WindowValid(c)) {
@@ -45,24 +50,44 @@ void BlankRow(ConsoleState& c, int row, int left, int right) {
   }
 }
 
-// Copies the window's part of row `from` onto row `to`.
-void CopyRow(ConsoleState& c, int from, int to) {
-  const int left = c.win_left - 1;
-  const int width = c.win_right - c.win_left + 1;
-  std::memmove(&c.screen.bytes[to * 160 + left * 2], &c.screen.bytes[from * 160 + left * 2],
-               static_cast<std::size_t>(width) * 2);
+// A rectangle of cells, 0-based and inclusive; empty when it holds no cell.
+struct Cells {
+  int left, top, right, bottom;
+  bool Empty() const { return left > right || top > bottom; }
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
+};
+
+// Moves the rectangle's rows n rows up (or down), 1 <= n <= its height; the
+// rows that open become blank.
+void ScrollCells(ConsoleState& c, const Cells& r, int n, bool up) {
+  const std::size_t bytes = static_cast<std::size_t>(r.Width()) * 2;
+  auto move_row = [&](int from, int to) {
+    std::memmove(&c.screen.bytes[to * 160 + r.left * 2], &c.screen.bytes[from * 160 + r.left * 2],
+                 bytes);
+  };
+  if (up) {
+    for (int row = r.top; row + n <= r.bottom; ++row) move_row(row + n, row);
+    for (int row = r.bottom - n + 1; row <= r.bottom; ++row) BlankRow(c, row, r.left, r.right);
+  } else {
+    for (int row = r.bottom; row - n >= r.top; --row) move_row(row - n, row);
+    for (int row = r.top; row < r.top + n; ++row) BlankRow(c, row, r.left, r.right);
+  }
+}
+
+// The window's columns of rows [top, bottom] (0-based).
+Cells WindowRows(const ConsoleState& c, int top, int bottom) {
+  return {c.win_left - 1, top, c.win_right - 1, bottom};
 }
 
 // Moves the window's rows [top, bottom] (0-based) up one; `bottom` becomes blank.
 void ScrollRowsUp(ConsoleState& c, int top, int bottom) {
-  for (int row = top; row < bottom; ++row) CopyRow(c, row + 1, row);
-  BlankRow(c, bottom, c.win_left - 1, c.win_right - 1);
+  ScrollCells(c, WindowRows(c, top, bottom), 1, true);
 }
 
 // Moves the window's rows [top, bottom] down one; `top` becomes blank.
 void ScrollRowsDown(ConsoleState& c, int top, int bottom) {
-  for (int row = bottom; row > top; --row) CopyRow(c, row - 1, row);
-  BlankRow(c, top, c.win_left - 1, c.win_right - 1);
+  ScrollCells(c, WindowRows(c, top, bottom), 1, false);
 }
 
 void LineFeed(ConsoleState& c) {
@@ -105,12 +130,10 @@ void Put(ConsoleState& c, std::uint8_t ch) {
 
 }  // namespace
 
-ConsoleState& Console() {
-  static ConsoleState s;
-  return s;
-}
+const ConsoleState& Console() { return State(); }
+ConsoleState& ConsoleForTests() { return State(); }
 
-void ResetConsole() { Console() = ConsoleState{}; }
+void ResetConsole() { State() = ConsoleState{}; }
 
 void ConsoleGotoXY(int x, int y) {
   ConsoleState& c = Settle();
@@ -155,7 +178,7 @@ void ConsoleWindow(int left, int top, int right, int bottom) {
 }
 
 std::uint8_t ConsoleTextAttr() { return Console().text_attr; }
-void ConsoleSetTextAttr(std::uint8_t attr) { Console().text_attr = attr; }
+void ConsoleSetTextAttr(std::uint8_t attr) { State().text_attr = attr; }
 
 void ConsoleClrScr() {
   ConsoleState& c = Settle();
@@ -235,6 +258,111 @@ void ConsoleScrollUp() {
   ScrollRowsUp(c, c.win_top - 1, c.win_bottom - 1);
   c.dirty = true;
   Settle();
+}
+
+void ConsoleInsertChar() {
+  ConsoleState& c = Settle();
+  std::uint8_t* row = &c.screen.bytes[c.cur_row * 160];
+  const int from = c.cur_col;
+  std::memmove(row + (from + 1) * 2, row + from * 2,
+               static_cast<std::size_t>(kScreenColumns - 1 - from) * 2);
+  row[from * 2] = ' ';
+  row[from * 2 + 1] = c.text_attr;
+  c.dirty = true;
+  Settle();
+}
+
+void ConsoleDeleteChar(std::uint8_t fill_attr) {
+  ConsoleState& c = Settle();
+  std::uint8_t* row = &c.screen.bytes[c.cur_row * 160];
+  const int from = c.cur_col;
+  std::memmove(row + from * 2, row + (from + 1) * 2,
+               static_cast<std::size_t>(kScreenColumns - 1 - from) * 2);
+  row[(kScreenColumns - 1) * 2] = ' ';
+  row[(kScreenColumns - 1) * 2 + 1] = fill_attr;
+  c.dirty = true;
+  Settle();
+}
+
+namespace {
+
+// The rectangle (1-based) as the 0-based cells it holds on the screen.
+Cells CutToScreen(int left, int top, int right, int bottom) {
+  return {std::max(left, 1) - 1, std::max(top, 1) - 1, std::min(right, kScreenColumns) - 1,
+          std::min(bottom, kScreenRows) - 1};
+}
+
+}  // namespace
+
+void ConsoleFillRect(int left, int top, int right, int bottom, std::uint8_t ch,
+                     std::uint8_t attr) {
+  ConsoleState& c = Settle();
+  const Cells r = CutToScreen(left, top, right, bottom);
+  if (r.Empty()) return;
+  for (int row = r.top; row <= r.bottom; ++row) {
+    for (int col = r.left; col <= r.right; ++col) {
+      c.screen.Char(row, col) = ch;
+      c.screen.Attr(row, col) = attr;
+    }
+  }
+  c.dirty = true;
+  Settle();
+}
+
+void ConsoleScrollRect(int left, int top, int right, int bottom, int lines, bool up) {
+  ConsoleState& c = Settle();
+  const Cells r = CutToScreen(left, top, right, bottom);
+  if (r.Empty() || lines <= 0) return;
+  // Scrolling by the height or more leaves the rectangle blank.
+  ScrollCells(c, r, std::min(lines, r.Height()), up);
+  c.dirty = true;
+  Settle();
+}
+
+void ConsolePutText(int x, int y, const char* text, std::size_t n) {
+  ConsoleState& c = Settle();
+  if (x < 1 || x > kScreenColumns || y < 1 || y > kScreenRows) return;
+  const std::size_t room = static_cast<std::size_t>(kScreenColumns - x + 1);
+  n = std::min(n, room);
+  if (n == 0) return;
+  std::uint8_t* cell = &c.screen.bytes[(y - 1) * 160 + (x - 1) * 2];
+  for (std::size_t i = 0; i < n; ++i) {
+    cell[2 * i] = static_cast<std::uint8_t>(text[i]);
+    cell[2 * i + 1] = c.text_attr;
+  }
+  c.dirty = true;
+  Settle();
+}
+
+void ConsoleCopyRect(int left, int top, int right, int bottom, std::uint8_t* cells) {
+  const ConsoleState& c = Console();
+  const Cells r = CutToScreen(left, top, right, bottom);
+  if (r.Empty()) return;
+  const std::size_t bytes = static_cast<std::size_t>(r.Width()) * 2;
+  for (int row = r.top; row <= r.bottom; ++row) {
+    std::memcpy(cells + (row - r.top) * bytes, &c.screen.bytes[row * 160 + r.left * 2], bytes);
+  }
+}
+
+void ConsoleRestoreRect(int left, int top, int right, int bottom, const std::uint8_t* cells) {
+  ConsoleState& c = Settle();
+  const Cells r = CutToScreen(left, top, right, bottom);
+  if (r.Empty()) return;
+  const std::size_t bytes = static_cast<std::size_t>(r.Width()) * 2;
+  for (int row = r.top; row <= r.bottom; ++row) {
+    std::memcpy(&c.screen.bytes[row * 160 + r.left * 2], cells + (row - r.top) * bytes, bytes);
+  }
+  c.dirty = true;
+  Settle();
+}
+
+bool ConsoleChanged() { return Console().dirty; }
+void ConsoleChangesShown() { State().dirty = false; }
+
+int ConsoleTakeBells() {
+  const int bells = State().pending_bells;
+  State().pending_bells = 0;
+  return bells;
 }
 
 }  // namespace vorn

@@ -7,6 +7,9 @@
 // the window, like the PC console's; window bounds are absolute screen
 // coordinates. The console clamps in one place: after every operation the
 // cursor is inside the window (checked in debug builds).
+//
+// The console owns the cells: everything above it changes the screen only
+// through these operations, and only they mark it changed for the renderer.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +31,13 @@ struct ConsoleState {
   int pending_bells = 0;
 };
 
-ConsoleState& Console();
+// The console's state, to read. Code above the console changes it only
+// through the operations below.
+const ConsoleState& Console();
 void ResetConsole();
+// The same state to change directly: for tests that set up a screen, and
+// benchmarks; the door itself never uses it.
+ConsoleState& ConsoleForTests();
 
 // Cursor, window-relative, 1-based. A position outside the window is ignored.
 void ConsoleGotoXY(int x, int y);
@@ -57,5 +65,42 @@ void ConsoleWrite(const char* text, std::size_t n);
 
 // Scrolls the window's lines up by one (the last becomes blank).
 void ConsoleScrollUp();
+
+// Character insert and delete at the cursor, on the cursor's screen row. Insert
+// moves the cells from the cursor to column 80 one to the right (column 80's
+// content is lost) and blanks the cursor's cell in the text attribute; delete
+// moves the cells after the cursor one to the left and blanks column 80 in
+// `fill_attr`. The cursor stays.
+void ConsoleInsertChar();
+void ConsoleDeleteChar(std::uint8_t fill_attr);
+
+// Rectangles are absolute screen coordinates, 1-based and inclusive, like the
+// window's bounds. A rectangle is cut to the screen; one whose corners are the
+// wrong way round holds no cell. The window and the cursor stay.
+
+// Every cell of the rectangle becomes `ch` in `attr`.
+void ConsoleFillRect(int left, int top, int right, int bottom, std::uint8_t ch,
+                     std::uint8_t attr);
+// Moves the rectangle's rows `lines` rows up (or down); the rows that open
+// become blank in the text attribute. `lines` at or above the rectangle's
+// height blanks it all.
+void ConsoleScrollRect(int left, int top, int right, int bottom, int lines, bool up);
+// Puts n characters at column x, row y in the text attribute, cut at the
+// screen's right edge (a position outside the screen puts nothing).
+void ConsolePutText(int x, int y, const char* text, std::size_t n);
+// Copies the rectangle's cells, row by row, two bytes each (character,
+// attribute), into `cells`; and puts such a copy back. `cells` holds
+// (right - left + 1) * (bottom - top + 1) * 2 bytes of the rectangle as cut
+// to the screen.
+void ConsoleCopyRect(int left, int top, int right, int bottom, std::uint8_t* cells);
+void ConsoleRestoreRect(int left, int top, int right, int bottom, const std::uint8_t* cells);
+
+// The renderer's side of the change mark: whether a cell, the cursor or a
+// bell changed since the renderer last showed the screen, and that it has
+// shown it now.
+bool ConsoleChanged();
+void ConsoleChangesShown();
+// The bells rung since the renderer last took them.
+int ConsoleTakeBells();
 
 }  // namespace vorn

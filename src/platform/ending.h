@@ -33,6 +33,12 @@ struct DoorEnding {
 // The same, with a location already known.
 [[noreturn]] void RunErrorAt(int number, std::uintptr_t address);
 
+// The result of an input/output operation: anything but 0 is run-time error
+// that number, located at the failed call (inlined there for the location).
+[[gnu::always_inline]] inline void CheckIo(int error) {
+  if (error != 0) RunError(error);
+}
+
 // Turns a code address into the segment:offset pair of the log line: the
 // address relative to the program's load base, high word then low word.
 void CodeLocation(std::uintptr_t address, std::uint16_t& segment, std::uint16_t& offset);

@@ -376,17 +376,17 @@ int DosFile::OpenForAppend(const std::string& path, bool create_missing) {
   // lines that other nodes add meanwhile are never overwritten.
   const int fl = fcntl(fd_, F_GETFL);
   if (fl < 0 || fcntl(fd_, F_SETFL, fl | O_APPEND) != 0) {
-    Close();
+    (void)Close();
     return kErrDiskWrite;
   }
   err = Size(position_);
-  if (err) Close();
+  if (err) (void)Close();
   return err;
 }
 
 int DosFile::OpenAs(const std::string& path, FileAccess access, FileShare share,
                     FileCreation creation) {
-  if (fd_ >= 0) Close();
+  if (fd_ >= 0) (void)Close();
   int err = 0;
   std::string native = ResolvePath(path, &err);
   if (err) return err;
@@ -594,11 +594,11 @@ int RecordFile::WriteRecord(const void* buffer) { return file_.Write(buffer, rec
 // ---------------------------------------------------------------- TextFile
 
 TextFile::~TextFile() {
-  if (IsOpen()) Close();
+  if (IsOpen()) (void)Close();
 }
 
 int TextFile::OpenRead(const std::string& path) {
-  if (IsOpen()) Close();
+  if (IsOpen()) (void)Close();
   writing_ = false;
   in_.clear();
   in_pos_ = 0;
@@ -608,7 +608,7 @@ int TextFile::OpenRead(const std::string& path) {
 }
 
 int TextFile::OpenAppend(const std::string& path) {
-  if (IsOpen()) Close();
+  if (IsOpen()) (void)Close();
   in_.clear();
   in_pos_ = 0;
   eof_ = true;
@@ -621,7 +621,7 @@ int TextFile::OpenAppend(const std::string& path) {
 }
 
 int TextFile::Create(const std::string& path) {
-  if (IsOpen()) Close();
+  if (IsOpen()) (void)Close();
   in_.clear();
   in_pos_ = 0;
   eof_ = true;

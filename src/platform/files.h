@@ -62,41 +62,42 @@ class DosFile {
   ~DosFile();
 
   // Opens an existing file.
-  int Open(const std::string& path, FileAccess access, FileShare share);
+  [[nodiscard]] int Open(const std::string& path, FileAccess access, FileShare share);
   // Creates the file, or truncates an existing one, for reading and writing.
-  int Create(const std::string& path, FileShare share = FileShare::Compat);
+  [[nodiscard]] int Create(const std::string& path, FileShare share = FileShare::Compat);
   // Opens for writing at the file's end, as it is at each write (no sharing
   // mode); a missing file is created when `create_missing`, an existing one
   // is never cut.
-  int OpenForAppend(const std::string& path, bool create_missing);
+  [[nodiscard]] int OpenForAppend(const std::string& path, bool create_missing);
   bool IsOpen() const { return fd_ >= 0; }
-  int Close();
+  [[nodiscard]] int Close();
 
   // Reads up to n bytes; `got` receives the count (short at the end of file).
-  int Read(void* buffer, std::size_t n, std::size_t& got);
+  [[nodiscard]] int Read(void* buffer, std::size_t n, std::size_t& got);
   // Reads exactly n bytes; a short read is error 100.
-  int ReadExact(void* buffer, std::size_t n);
-  int Write(const void* buffer, std::size_t n);
-  int Seek(std::int64_t position);
-  int Size(std::int64_t& size) const;
+  [[nodiscard]] int ReadExact(void* buffer, std::size_t n);
+  [[nodiscard]] int Write(const void* buffer, std::size_t n);
+  [[nodiscard]] int Seek(std::int64_t position);
+  [[nodiscard]] int Size(std::int64_t& size) const;
   std::int64_t Position() const { return position_; }
   // Cuts the file at `size` bytes.
-  int Truncate(std::int64_t size);
+  [[nodiscard]] int Truncate(std::int64_t size);
 
   // Locks [offset, offset + length) for writing (a shared-table record) and
   // releases it again. A refused lock is error 5.
-  int LockRange(std::int64_t offset, std::int64_t length);
-  int UnlockRange(std::int64_t offset, std::int64_t length);
+  [[nodiscard]] int LockRange(std::int64_t offset, std::int64_t length);
+  [[nodiscard]] int UnlockRange(std::int64_t offset, std::int64_t length);
 
   // On a file opened for appending: writes the n bytes at the end in one
   // piece, or nothing (a short write, on a full disk, is taken back).
-  int AppendWhole(const void* buffer, std::size_t n);
+  [[nodiscard]] int AppendWhole(const void* buffer, std::size_t n);
 
   int fd() const { return fd_; }
   const std::string& native_path() const { return native_path_; }
 
  private:
-  int OpenAs(const std::string& path, FileAccess access, FileShare share, FileCreation creation);
+  [[nodiscard]] int OpenAs(const std::string& path, FileAccess access, FileShare share,
+                           FileCreation creation);
 
   int fd_ = -1;
   std::int64_t position_ = 0;
@@ -109,25 +110,25 @@ class DosFile {
 class RecordFile {
  public:
   explicit RecordFile(std::size_t record_size) : record_size_(record_size) {}
-  int Open(const std::string& path, FileAccess access, FileShare share) {
+  [[nodiscard]] int Open(const std::string& path, FileAccess access, FileShare share) {
     return file_.Open(path, access, share);
   }
-  int Create(const std::string& path, FileShare share = FileShare::Compat) {
+  [[nodiscard]] int Create(const std::string& path, FileShare share = FileShare::Compat) {
     return file_.Create(path, share);
   }
   bool IsOpen() const { return file_.IsOpen(); }
-  int Close() { return file_.Close(); }
+  [[nodiscard]] int Close() { return file_.Close(); }
   // Positions at record n (from 0).
-  int SeekRecord(std::int64_t n);
+  [[nodiscard]] int SeekRecord(std::int64_t n);
   // The record number at the current position.
   std::int64_t RecordPosition() const;
   // Whole records in the file (a trailing partial record is not counted).
-  int RecordCount(std::int64_t& count) const;
+  [[nodiscard]] int RecordCount(std::int64_t& count) const;
   // True when no whole record is left after the current position.
   bool AtEnd() const;
   // Reads one whole record; a partial record is error 100.
-  int ReadRecord(void* buffer);
-  int WriteRecord(const void* buffer);
+  [[nodiscard]] int ReadRecord(void* buffer);
+  [[nodiscard]] int WriteRecord(const void* buffer);
   DosFile& file() { return file_; }
   std::size_t record_size() const { return record_size_; }
 
@@ -144,19 +145,19 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();
-  int OpenRead(const std::string& path);
-  int OpenAppend(const std::string& path);  // existing file only
-  int Create(const std::string& path);      // create or truncate
+  [[nodiscard]] int OpenRead(const std::string& path);
+  [[nodiscard]] int OpenAppend(const std::string& path);  // existing file only
+  [[nodiscard]] int Create(const std::string& path);      // create or truncate
   bool IsOpen() const { return file_.IsOpen(); }
   // False at the end of the text; `line` receives the line without its end.
   bool ReadLine(std::string& line, int* error = nullptr);
   bool AtEnd();
-  int Write(const std::string& text);
-  int WriteLine(const std::string& text);
-  int Close();
+  [[nodiscard]] int Write(const std::string& text);
+  [[nodiscard]] int WriteLine(const std::string& text);
+  [[nodiscard]] int Close();
 
  private:
-  int Fill();
+  [[nodiscard]] int Fill();
   DosFile file_;
   bool writing_ = false;
   std::string in_;
@@ -168,7 +169,7 @@ class TextFile {
 // Appends `text` and CR LF to a text file that other programs append to at
 // the same time, creating the file when it is missing: the line goes in
 // whole or not at all, and no byte already in the file is changed.
-int AppendLine(const std::string& path, const std::string& text);
+[[nodiscard]] int AppendLine(const std::string& path, const std::string& text);
 
 // True when an entry of any kind named `name` (matched without regard to
 // case) exists in `dir` (DOS or native; empty = the current directory).
@@ -177,12 +178,12 @@ bool DirectoryHasEntry(const std::string& dir, const std::string& name);
 bool FileExists(const std::string& path);
 // True when the path names a regular file (not a directory, pipe or device).
 bool IsRegularFile(const std::string& path);
-int DeleteFile(const std::string& path);
+[[nodiscard]] int DeleteFile(const std::string& path);
 
 // The current directory as a native path, without a trailing "/" (except
 // the root).
 std::string CurrentDirectory();
-int ChangeDirectory(const std::string& path);
+[[nodiscard]] int ChangeDirectory(const std::string& path);
 
 // The program's own full path (/proc/self/exe).
 std::string ProgramPath();

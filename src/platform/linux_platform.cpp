@@ -7,6 +7,7 @@
 
 #include "platform/linux_devices.h"
 #include "platform/platform.h"
+#include "platform/seeded_random.h"
 
 namespace vorn {
 
@@ -19,6 +20,7 @@ struct LinuxDevices {
   std::unique_ptr<Keyboard> keyboard;
   std::unique_ptr<Clock> clock;
   std::unique_ptr<ProgramRunner> runner;
+  std::unique_ptr<RandomSource> random;
 };
 
 LinuxDevices& Devices() {
@@ -51,12 +53,16 @@ void Install(bool want_tty, bool open_lines) {
   }
   d.clock = MakeLinuxClock();
   d.runner = MakeLinuxRunner(d.display.get());
+  // Seeded once from the system's random device, so that no two calls give
+  // the same noise.
+  d.random = std::make_unique<SeededRandom>(std::random_device{}());
 
   Platform& p = Sys();
   p.display = d.display.get();
   p.keyboard = d.keyboard.get();
   p.clock = d.clock.get();
   p.runner = d.runner.get();
+  p.random = d.random.get();
   p.open_link = open_lines ? &OpenLinuxLink : &NoLink;
   p.caller_charset = &LinuxCallerCharset;
   if (open_lines) InstallSignalHandlers();

@@ -210,11 +210,20 @@ class ProgramRunner {
                   const std::vector<std::string>& env) = 0;
 };
 
+// Random numbers (the sysop's line noise).
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  // A number from 0 to n - 1 (n above 0), each as likely.
+  virtual int Below(int n) = 0;
+};
+
 struct Platform {
   Keyboard* keyboard = nullptr;
   Clock* clock = nullptr;
   Display* display = nullptr;
   ProgramRunner* runner = nullptr;
+  RandomSource* random = nullptr;
   LinkOpener open_link = nullptr;
   // Null: every caller is CP437 (as the fakes of the tests have it).
   CharsetReader caller_charset = nullptr;

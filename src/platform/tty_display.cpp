@@ -47,7 +47,7 @@ void TtyDisplay::Resume() {
   QuerySize();
   shown_valid_ = false;
   cursor_on_ = false;  // taking the terminal hid it
-  Console().dirty = true;
+  // The whole screen is drawn anew: nothing is taken as shown.
   Refresh(true);
 }
 
@@ -64,8 +64,7 @@ void TtyDisplay::QuerySize() {
 
 void TtyDisplay::Refresh(bool force) {
   // On the per-byte key poll path: a flag test when nothing changed.
-  ConsoleState& c = Console();
-  if (!c.dirty && !force && shown_valid_) {
+  if (!ConsoleChanged() && !force && shown_valid_) {
     if (!TakeWindowResized()) return;
     shown_valid_ = false;
   }
@@ -78,13 +77,13 @@ void TtyDisplay::Refresh(bool force) {
   if (!shown_valid_) QuerySize();
   last_frame_ = now;
   framed_ = true;
-  c.dirty = false;
+  ConsoleChangesShown();
   Frame();
 }
 
 std::uint64_t TtyDisplay::NextFrameInUs() {
   // Changes the frame limit held back go out when it allows the next frame.
-  if (!Console().dirty || !term_->taken || term_->gone) return kNoWake;
+  if (!ConsoleChanged() || !term_->taken || term_->gone) return kNoWake;
   if (!framed_) return 0;
   const std::uint64_t since = now_() - last_frame_;
   return since >= kFrameInterval ? 0 : kFrameInterval - since;
@@ -124,7 +123,7 @@ void TtyDisplay::ShowCursor(bool on) {
 }
 
 void TtyDisplay::Frame() {
-  ConsoleState& c = Console();
+  const ConsoleState& c = Console();
   const ScreenBuffer& now = c.screen;
   out_.clear();
   if (!shown_valid_) {
@@ -155,7 +154,7 @@ void TtyDisplay::Frame() {
   shown_ = now;
   shown_valid_ = true;
 
-  for (; c.pending_bells > 0; --c.pending_bells) out_ += '\a';
+  for (int bells = ConsoleTakeBells(); bells > 0; --bells) out_ += '\a';
 
   if (c.cur_row < rows && c.cur_col < cols) {
     MoveTo(c.cur_row, c.cur_col);

@@ -30,7 +30,7 @@ void WriteLogLine(const std::string& text) {
   // not hold it. A missing log is created, but never cut: another node may
   // have created it a moment before. The line goes in whole or not at all,
   // and a log that cannot be written is left alone without a word.
-  AppendLine(LogFilePath(), line);
+  (void)AppendLine(LogFilePath(), line);
 }
 
 }  // namespace vorn

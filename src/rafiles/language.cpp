@@ -25,7 +25,7 @@ bool CanOpenForReading(const std::string& path) {
   if (path.empty()) return false;
   DosFile probe;
   if (probe.Open(path, FileAccess::Read, FileShare::Compat) != 0) return false;
-  probe.Close();
+  (void)probe.Close();
   return true;
 }
 
@@ -64,7 +64,7 @@ LanguageState& Language() {
 }
 
 void ResetLanguage() {
-  Language().language_file.Close();
+  (void)Language().language_file.Close();
   Language() = LanguageState{};
 }
 
@@ -84,11 +84,11 @@ bool ReadLanguageRecord(std::uint8_t n, LanguageRecord& record) {
   std::int64_t count = 0;
   // Record 0 does not exist: languages are counted from 1.
   if (n == 0 || f.RecordCount(count) != 0 || n > count) {
-    f.Close();
+    (void)f.Close();
     return false;
   }
   const bool read = f.SeekRecord(n - 1) == 0 && f.ReadRecord(record.data()) == 0;
-  f.Close();
+  (void)f.Close();
   return read;
 }
 
@@ -129,11 +129,9 @@ void OpenLanguageText() {
   LanguageState& lang = Language();
   const std::string path = lang.language_record.text_file();
   if (path.empty()) return;
-  int err = lang.language_file.Open(path, FileAccess::Read, FileShare::DenyWrite);
-  if (err != 0) RunError(err);
+  CheckIo(lang.language_file.Open(path, FileAccess::Read, FileShare::DenyWrite));
   std::uint8_t count[2];
-  err = lang.language_file.ReadExact(count, 2);
-  if (err != 0) RunError(err);
+  CheckIo(lang.language_file.ReadExact(count, 2));
   lang.language_text_count = Word(count);
 }
 
@@ -170,7 +168,7 @@ std::string GetLanguageText(std::uint16_t n) {
 void CloseLanguage() {
   LanguageState& lang = Language();
   // Closed whenever it is open, also when its count was 0.
-  if (lang.language_file.IsOpen()) lang.language_file.Close();
+  if (lang.language_file.IsOpen()) (void)lang.language_file.Close();
   lang.language_text_count = 0;
 }
 

@@ -26,11 +26,11 @@ void WriteActivity(const std::string& text) {
   if (!door.host_config.multi_line()) return;
   TextFile f;
   if (f.Create(ActivityFileName()) != 0) return;
-  f.WriteLine(CutTo(text, kActivityTextMax));
-  f.Close();
+  (void)f.WriteLine(CutTo(text, kActivityTextMax));
+  (void)f.Close();
 }
 
-void ClearActivity() { DeleteFile(ActivityFileName()); }
+void ClearActivity() { (void)DeleteFile(ActivityFileName()); }
 
 std::uint8_t GetPageStatus() {
   TextFile f;
@@ -38,9 +38,8 @@ std::uint8_t GetPageStatus() {
   std::string line;
   int err = 0;
   f.ReadLine(line, &err);
-  if (err != 0) RunError(err);
-  err = f.Close();
-  if (err != 0) RunError(err);
+  CheckIo(err);
+  CheckIo(f.Close());
   std::int32_t value = 0;
   if (!ParseNumber(line, value)) return 1;
   return static_cast<std::uint8_t>(value);
@@ -48,10 +47,9 @@ std::uint8_t GetPageStatus() {
 
 void SetPageStatus(std::uint8_t n) {
   TextFile f;
-  int err = f.Create(PageStatusPath());
-  if (err == 0) err = f.WriteLine(NumberToText(n));
-  if (err == 0) err = f.Close();
-  if (err != 0) RunError(err);
+  CheckIo(f.Create(PageStatusPath()));
+  CheckIo(f.WriteLine(NumberToText(n)));
+  CheckIo(f.Close());
 }
 
 bool SysopAvailable() {

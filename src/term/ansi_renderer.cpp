@@ -35,19 +35,6 @@ void MoveTo(int x, int y) {
   ConsoleGotoXY(std::clamp(x, 1, WindowWidth()), std::clamp(y, 1, WindowHeight()));
 }
 
-// Cells from the cursor to column 79 move one to the right; column 80's
-// content is lost.
-void OpenCell() {
-  const int row = CursorScreenRow() - 1;
-  const int from = CursorScreenColumn() - 1;
-  ScreenBuffer& screen = Console().screen;
-  for (int c = 79; c > from; --c) {
-    screen.Char(row, c) = screen.Char(row, c - 1);
-    screen.Attr(row, c) = screen.Attr(row, c - 1);
-  }
-  Console().dirty = true;
-}
-
 void SelectGraphicRendition() {
   if (state.index == 0) state.index = 1;
   std::uint8_t a = CurrentAttribute();
@@ -128,6 +115,7 @@ std::uint8_t ApplySgr(std::uint8_t a, int p) {
 }
 
 AnsiRendererState& AnsiState() { return state; }
+void ResetAnsiRenderer() { state = AnsiRendererState{}; }
 
 bool RendererWritesPlainText() { return !state.escape && !InsertMode(); }
 
@@ -142,7 +130,9 @@ void RenderChar(std::uint8_t ch) {
     state.escape = SequenceByte(ch);
     return;
   }
-  if (InsertMode() && !(ch >= 0x07 && ch <= 0x0A) && ch != 0x0D) OpenCell();
+  // In insert mode a character opens its cell first: the cells from the
+  // cursor on move one to the right, column 80's content is lost.
+  if (InsertMode() && !(ch >= 0x07 && ch <= 0x0A) && ch != 0x0D) ConsoleInsertChar();
   ConsoleWriteChar(ch);
 }
 

@@ -48,29 +48,13 @@ void ScrollArea(bool up, int n, int top, int left, int bottom, int right) {
   left = fix(left, 80);
   right = fix(right, 80);
   // An area whose corners are the wrong way round holds no cell: nothing
-  // scrolls (the console would keep the old window and scroll that).
+  // scrolls. A count of 0 clears the area.
   if (left > right || top > bottom) return;
-
-  ConsoleState& con = Console();
-  const int kept_left = con.win_left, kept_top = con.win_top;
-  const int kept_right = con.win_right, kept_bottom = con.win_bottom;
-  const int kept_x = ConsoleWhereX(), kept_y = ConsoleWhereY();
-
-  ConsoleWindow(left, top, right, bottom);
-  if (n == 0) ConsoleClrScr();
-  const int height = bottom - top + 1;
-  // Scrolling a window by its height or more leaves it blank; more steps
-  // change nothing.
-  const int steps = std::min(n, height);
-  if (up) {
-    ConsoleGotoXY(1, height);
-    for (int i = 0; i < steps; ++i) ConsoleWriteChar('\n');
-  } else {
-    ConsoleGotoXY(1, 1);
-    for (int i = 0; i < steps; ++i) ConsoleInsLine();
+  if (n == 0) {
+    ConsoleFillRect(left, top, right, bottom, ' ', ConsoleTextAttr());
+    return;
   }
-  ConsoleWindow(kept_left, kept_top, kept_right, kept_bottom);
-  ConsoleGotoXY(kept_x, kept_y);
+  ConsoleScrollRect(left, top, right, bottom, n, up);
 }
 
 void FillArea(std::uint8_t attr, std::uint8_t ch, int rows, int cols) {
@@ -80,27 +64,12 @@ void FillArea(std::uint8_t attr, std::uint8_t ch, int rows, int cols) {
   const int row0 = CursorScreenRow();
   const int last_col = std::min(80, col0 + cols - 1);
   const int last_row = std::min(LastUsableRow(), row0 + rows - 1);
-  ScreenBuffer& screen = Console().screen;
-  for (int r = row0; r <= last_row; ++r) {
-    for (int c = col0; c <= last_col; ++c) {
-      screen.Char(r - 1, c - 1) = ch;
-      screen.Attr(r - 1, c - 1) = attr;
-    }
-  }
-  Console().dirty = true;
+  ConsoleFillRect(col0, row0, last_col, last_row, ch, attr);
 }
 
-void DeleteCharacter() {
-  const int row = CursorScreenRow() - 1;
-  ScreenBuffer& screen = Console().screen;
-  for (int c = CursorScreenColumn() - 1; c < 79; ++c) {
-    screen.Char(row, c) = screen.Char(row, c + 1);
-    screen.Attr(row, c) = screen.Attr(row, c + 1);
-  }
-  screen.Char(row, 79) = ' ';
-  screen.Attr(row, 79) = CallerAttribute();
-  Console().dirty = true;
-}
+// The cells after the cursor move one left; the last column becomes a blank
+// in the caller's colour.
+void DeleteCharacter() { ConsoleDeleteChar(CallerAttribute()); }
 
 void RepeatPattern() {
   // The command is not forwarded: its expansion runs through the whole
@@ -169,11 +138,12 @@ void Perform() {
 AvatarLayerState& AvatarState() { return state; }
 bool InsertMode() { return state.insert_mode; }
 bool AvatarLayerIdle() { return state.length == 0; }
+void DropAvatarCommand() { state.length = 0; }
 void SetInsertMode(bool on) { state.insert_mode = on; }
 
 void ResetLocalScreen() {
   state = AvatarLayerState{};
-  AnsiState() = AnsiRendererState{};
+  ResetAnsiRenderer();
 }
 
 void AvatarLayer(std::uint8_t b, std::string& out) {

@@ -12,6 +12,7 @@
 #include "term/code_interpreter.h"
 #include "term/encoder.h"
 #include "term/info_codes.h"
+#include "term/pipeline_bytes.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -73,7 +74,8 @@ std::size_t VisibleLength(const std::uint8_t* chunk, std::size_t n) {
       code.length = 0;
     }
     if (b == '\r' || b == '\n') break;
-    if (b == 0x06 || b == 0x0B) {
+    const PipelineByte kind = PipelineByteKind(b);
+    if (kind == PipelineByte::kInfoCode) {
       // The three codes that gather an argument are measured here without
       // gathering: a colour (two characters) and a display file (up to
       // "|") show no text in the line, a language text number (three
@@ -95,13 +97,12 @@ std::size_t VisibleLength(const std::uint8_t* chunk, std::size_t n) {
       }
       continue;
     }
-    if (b == 0x18 && door.host_config.text_dos_commands()) {
+    if (kind == PipelineByte::kDosCommand && door.host_config.text_dos_commands()) {
       // A DOS command up to "|" is run, not shown.
       i = SkipPast(chunk, n, i + 1, '|');
       continue;
     }
-    const bool silent = b == 0x01 || b == 0x07 || b == 0x17 || b == 0x18 || b == 0x1A;
-    if (!silent) ++length;
+    if (!ActsUnseen(b)) ++length;
     ++i;
   }
   return length;

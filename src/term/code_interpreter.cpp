@@ -15,6 +15,7 @@
 #include "term/encoder.h"
 #include "term/info_codes.h"
 #include "term/local_screen.h"
+#include "term/pipeline_bytes.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -131,27 +132,33 @@ void OtherChar(std::uint8_t ch, std::string& out) {
     // nothing can be.
     state.info_code_open = false;
   }
-  switch (ch) {
-    case 0x01: {  // Ctrl-A: wait for Enter
+  switch (PipelineByteKind(ch)) {
+    case PipelineByte::kWaitForEnter: {
       static const std::string kEnter = "\r";
       WaitKeyIn(kEnter);
       break;
     }
-    case 0x06:  // Ctrl-F: a caller information code follows
-    case 0x0B:  // Ctrl-K: a system information code follows
+    case PipelineByte::kInfoCode:  // Ctrl-F a caller's, Ctrl-K a system information code
       StartInfoCode(ch);
       state.info_code_open = true;
       break;
-    case 0x07: SendChar(0x07); break;  // Ctrl-G rings the caller's terminal only
-    case 0x17: DoorDelay(1000); break;  // Ctrl-W
-    case 0x18:  // Ctrl-X: a DOS command up to "|", when the host allows them
+    case PipelineByte::kBell: SendChar(0x07); break;
+    case PipelineByte::kWaitASecond: DoorDelay(1000); break;
+    case PipelineByte::kDosCommand:
       if (door.host_config.text_dos_commands()) {
         state.gathering_command = true;
         state.command_length = 0;
       }
       break;
-    case 0x1A: break;  // Ctrl-Z: end-of-file mark
-    default: out.push_back(static_cast<char>(ch)); break;
+    case PipelineByte::kEndOfFile: break;
+    // Text, and what the caller's line and the local renderer act on.
+    case PipelineByte::kText:
+    case PipelineByte::kLineControl:
+    case PipelineByte::kAvatarCommand:
+    case PipelineByte::kEscape:
+    case PipelineByte::kCodeStart:
+      out.push_back(static_cast<char>(ch));
+      break;
   }
 }
 

@@ -43,7 +43,7 @@ constexpr int kMaxDisplayDepth = 16;
 // display file's name is passed over as if it were not there: a pipe would
 // block the door on opening it or never end, and a directory cannot be read.
 bool OpenCandidate(DosFile& file, const std::string& path) {
-  file.Close();
+  (void)file.Close();
   if (path.empty() || !IsRegularFile(path)) return false;
   return file.Open(path, FileAccess::Read, FileShare::DenyWrite) == 0;
 }
@@ -106,8 +106,7 @@ class BlockReader {
   void Fill() {
     ahead_.resize(kReadAhead);
     std::size_t got = 0;
-    const int err = file_.Read(ahead_.data(), kReadAhead, got);
-    if (err != 0) RunError(err);
+    CheckIo(file_.Read(ahead_.data(), kReadAhead, got));
     ahead_.resize(got);
     pos_ = 0;
     if (got == 0) eof_ = true;
@@ -199,6 +198,67 @@ std::size_t WalkPage(std::string_view text, std::size_t pos, int& row, std::uint
   return pos;
 }
 
+// How the showing of a file's text ended.
+enum class TextEnd {
+  kDone,     // the whole text went out, or a stop key ended it
+  kStopped,  // the caller answered a page prompt with its stop key
+};
+
+// Shows the file's text block by block; while paging, each full page ends
+// with the prompt. A stop key in `stop_keys` ends the text at the next block.
+TextEnd ShowText(BlockReader& reader, const std::string& stop_keys, const PagePrompt& prompt,
+                 bool paging) {
+  const int screen_length = door.exitinfo.screen_length();
+  int row = 1;
+  std::uint8_t column = 1;
+  std::string_view text;
+  std::size_t pos = 0;
+  for (;;) {
+    if (pos == text.size() && reader.AtEnd()) return TextEnd::kDone;
+    if (!stop_keys.empty() && StopRequested()) return TextEnd::kDone;
+    if (pos == text.size()) {
+      text = reader.NextBlock();
+      pos = 0;
+    }
+    if (!paging) {
+      OutWrite(text.substr(pos));
+      pos = text.size();
+      continue;
+    }
+    const std::size_t start = pos;
+    pos = WalkPage(text, pos, row, column, screen_length);
+    OutWrite(text.substr(start, pos - start));
+    if (row != screen_length) continue;
+    // A stop key the caller has pressed ends the display here, as at the
+    // loop's top: once it stops the output, a pause would hold the door for
+    // an answer to a prompt nobody sees and take the stop key as that
+    // answer. (The set is the outer display's for a nested one.)
+    if (!StopKeySet().empty() && StopRequested()) return TextEnd::kDone;
+    const std::optional<char> answer = PagePause(prompt, row, paging);
+    if (!answer) return TextEnd::kDone;
+    // A display shown from inside this one pages as this one now does.
+    if (!paging) state.paging = 0;
+    if (*answer == prompt.keys[1]) return TextEnd::kStopped;
+  }
+}
+
+// The end of an outermost display: a stop key waiting is answered, and what
+// was sent goes out before the display counts as done, unless the caller
+// stops it. Answers the display's result.
+std::uint8_t FinishOutermost(const std::string& stop_keys) {
+  std::uint8_t result = kDisplayDone;
+  if (!stop_keys.empty() && StopRequested()) result = WaitForStopKey();
+  while ((LineStatus() & (kStatusCarrier | kStatusOutputEmpty)) == kStatusCarrier) {
+    if (!stop_keys.empty()) {
+      if (StopRequested()) break;
+    } else {
+      PollInput();
+    }
+    ReleaseTimeSlice();
+  }
+  return result;
+}
+
 }  // namespace
 
 bool DisplayInProgress() { return state.in_progress; }
@@ -228,68 +288,22 @@ std::uint8_t ShowDisplayFile(const std::string& name, const std::string& stop_ke
   const PagePrompt prompt = FetchPagePrompt();
   if (!nested) SetStopKeys(stop_keys);
 
-  const int screen_length = door.exitinfo.screen_length();
   // With a page of fewer than two rows no text would ever fit before the
   // pause: such a caller gets the file without pauses.
-  bool paging = paging_arg != 0 && screen_length >= 2;
-  int row = 1;
-  std::uint8_t column = 1;
+  const bool paging = paging_arg != 0 && door.exitinfo.screen_length() >= 2;
   BlockReader reader(file);
-  std::string_view text;
-  std::size_t pos = 0;
-  for (;;) {
-    if (pos == text.size() && reader.AtEnd()) break;
-    if (!stop_keys.empty() && StopRequested()) break;
-    if (pos == text.size()) {
-      text = reader.NextBlock();
-      pos = 0;
+  const TextEnd end = ShowText(reader, stop_keys, prompt, paging);
+  (void)file.Close();
+  if (end == TextEnd::kStopped) {
+    if (!nested) {
+      ClearStopKeys();
+      state.in_progress = false;
     }
-    if (!paging) {
-      OutWrite(text.substr(pos));
-      pos = text.size();
-      continue;
-    }
-    const std::size_t start = pos;
-    pos = WalkPage(text, pos, row, column, screen_length);
-    OutWrite(text.substr(start, pos - start));
-    if (row == screen_length) {
-      // A stop key the caller has pressed ends the display here, as at the
-      // loop's top: once it stops the output, a pause would hold the door for
-      // an answer to a prompt nobody sees and take the stop key as that
-      // answer. (The set is the outer display's for a nested one.)
-      if (!StopKeySet().empty() && StopRequested()) break;
-      const std::optional<char> answer = PagePause(prompt, row, paging);
-      if (!answer) break;
-      const char key = *answer;
-      // A display shown from inside this one pages as this one now does.
-      if (!paging) state.paging = 0;
-      if (key == prompt.keys[1]) {
-        file.Close();
-        if (!nested) {
-          StopKeySet().clear();
-          state.in_progress = false;
-        }
-        state.paging = outer_paging;
-        return kDisplayStopped;
-      }
-    }
+    state.paging = outer_paging;
+    return kDisplayStopped;
   }
-  file.Close();
 
-  std::uint8_t result = kDisplayDone;
-  if (!nested) {
-    if (!stop_keys.empty() && StopRequested()) result = WaitForStopKey();
-    // What was sent goes out before the display counts as done, unless the
-    // caller stops it.
-    while ((LineStatus() & (kStatusCarrier | kStatusOutputEmpty)) == kStatusCarrier) {
-      if (!stop_keys.empty()) {
-        if (StopRequested()) break;
-      } else {
-        PollInput();
-      }
-      ReleaseTimeSlice();
-    }
-  }
+  std::uint8_t result = nested ? kDisplayDone : FinishOutermost(stop_keys);
   const bool stop = StopRequested();
   if (stop && !nested) result = WaitForStopKey();
   if (!nested) {

@@ -79,7 +79,7 @@ Insert MsgInfoValue(int n) {
   }
   std::uint8_t b[6];
   const int err = f.ReadExact(b, sizeof b);
-  f.Close();
+  (void)f.Close();
   if (err != 0) return Plain("0");
   return Number(b[2 * n] | (b[2 * n + 1] << 8));
 }
@@ -91,7 +91,7 @@ Insert UserCount() {
   }
   std::int64_t count = 0;
   const int err = f.RecordCount(count);
-  f.Close();
+  (void)f.Close();
   return Plain(err != 0 ? "0" : NumberToText(static_cast<std::int32_t>(count)));
 }
 
@@ -105,7 +105,7 @@ Insert GroupName(char kind, std::uint16_t group) {
   }
   std::uint8_t record[kGroupRecordSize];
   const bool read = group != 0 && f.SeekRecord(group - 1) == 0 && f.ReadRecord(record) == 0;
-  f.Close();
+  (void)f.Close();
   if (!read) return {};
   const std::size_t len = std::min<std::size_t>(record[2], kGroupRecordSize - 3);
   return Plain(std::string(reinterpret_cast<const char*>(record + 3), len));

@@ -24,11 +24,16 @@ void SetInsertMode(bool on);
 // True while no AVATAR command is open: every byte but Ctrl-L, Ctrl-V and
 // Ctrl-Y is passed on as it is.
 bool AvatarLayerIdle();
+// Gives up the AVATAR command being gathered, if any: the next byte is read
+// as if none had been open.
+void DropAvatarCommand();
 // True while the renderer writes characters as they are: no escape sequence
 // open and insert mode off.
 bool RendererWritesPlainText();
 
+// Both stages back to their state at program load.
 void ResetLocalScreen();
+void ResetAnsiRenderer();
 
 // The longest AVATAR command: a repeat pattern of 255 bytes with its four
 // bytes of frame.

@@ -230,11 +230,9 @@ void ShowNodeMessages() {
   std::string line;
   int err = 0;
   while (file.ReadLine(line, &err)) ShowMessageLine(CutTo(line, kLineMax));
-  if (err != 0) RunError(err);
-  err = file.Close();
-  if (err != 0) RunError(err);
-  err = DeleteFile(path);
-  if (err != 0) RunError(err);
+  CheckIo(err);
+  CheckIo(file.Close());
+  CheckIo(DeleteFile(path));
   // The messages are gone. The new clear shows none: not these, nor any
   // that another node left meanwhile (they wait for the next clear).
   ClearScreen();

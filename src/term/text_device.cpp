@@ -14,6 +14,7 @@
 #include "term/code_interpreter.h"
 #include "term/info_codes.h"
 #include "term/local_screen.h"
+#include "term/pipeline_bytes.h"
 
 namespace vorn {
 
@@ -50,16 +51,10 @@ bool CentreCodeAtStart(const std::uint8_t* chunk, std::size_t n) {
 }
 
 // Bytes that every stage passes on unchanged while no code, command or
-// sequence is open: everything but the AVATAR command bytes (Ctrl-L, Ctrl-V,
-// Ctrl-Y), the backtick, the control characters the interpreter acts on and
-// ESC. Line ends and backspaces are plain: the console acts on them the same
-// whether they come one by one or in a run.
+// sequence is open, as a flat table for the per-byte path.
 constexpr std::array<bool, 256> kPlainByte = [] {
   std::array<bool, 256> plain{};
-  plain.fill(true);
-  for (const int b : {0x01, 0x06, 0x07, 0x0B, 0x0C, 0x16, 0x17, 0x18, 0x19, 0x1A, 0x1B, int{'`'}}) {
-    plain[b] = false;
-  }
+  for (int b = 0; b < 256; ++b) plain[b] = PassesPlain(static_cast<std::uint8_t>(b));
   return plain;
 }();
 
@@ -72,7 +67,7 @@ constexpr std::array<bool, 256> kPlainByte = [] {
 void DropOpenCodes() {
   ResetCodeInterpreter();
   ResetInfoCodes();
-  AvatarState().length = 0;
+  DropAvatarCommand();
 }
 
 bool PipelinePassesPlainText() {
@@ -98,80 +93,108 @@ void PassOnPlain(const std::uint8_t* bytes, std::size_t n) {
   ConsoleWrite(reinterpret_cast<const char*>(bytes), n);
 }
 
+// While stop keys are set, every byte looks for a stop key first. A full
+// look (a poll of both devices and the call monitor) is made before the
+// first byte of every transfer and then before every 32nd byte; in between,
+// only keys already queued are looked at. The devices' own view of waiting
+// input changes at most about once a millisecond, so a stop key is still
+// seen within a few bytes of arriving, and the bytes between two full looks
+// can go out together.
+//
+// The bytes of one transfer, where it has got to, and the scratch strings
+// its stages write into. Both strings stay within their short-string
+// capacity for ordinary text, so the per-byte path does not allocate.
+struct Chunk {
+  std::array<std::uint8_t, kDeviceBufferSize> bytes;
+  std::size_t n = 0;
+  std::size_t i = 0;  // the next byte to pass on
+  std::size_t since_full_look = kBytesPerFullLook;
+  std::string passed;
+  std::string text;
+};
+
+// The end of the run of plain bytes that starts at `from`, at most `limit`
+// bytes long.
+std::size_t PlainRunEnd(const Chunk& c, std::size_t from, std::size_t limit) {
+  // One bound for the scan: this loop runs for every plain byte of output.
+  const std::size_t last = std::min(c.n, from + limit);
+  std::size_t end = from + 1;
+  while (end < last && kPlainByte[c.bytes[end]]) ++end;
+  return end;
+}
+
+// The next step while no stop keys are set: a run of plain bytes goes out
+// whole (nothing polls between its bytes, and plain bytes change no stage's
+// state), anything else one byte through the stages.
+void PassOnUnwatched(Chunk& c) {
+  const std::uint8_t b = c.bytes[c.i];
+  if (kPlainByte[b] && PipelinePassesPlainText()) {
+    const std::size_t end = PlainRunEnd(c, c.i, c.n);
+    PassOnPlain(c.bytes.data() + c.i, end - c.i);
+    c.i = end;
+    return;
+  }
+  ProcessByte(b, c.passed, c.text);
+  ++c.i;
+}
+
+// The next step while stop keys are set: looks for a stop key, then passes
+// on a run of plain bytes up to the next full look, or one byte. Answers
+// false, passing nothing on, once output is stopped: the byte that was being
+// processed when the key came still went out, nothing after it.
+bool PassOnWatched(Chunk& c) {
+  if (StopMarked()) {
+    DropOpenCodes();
+    return false;
+  }
+  if (c.since_full_look >= kBytesPerFullLook || !KeyQueuesEmpty()) {
+    c.since_full_look = 0;
+    if (TakeStopKey()) {
+      // Marked stopped; the set stays a short string (a full set loses its
+      // last key to the mark).
+      state.stop_keys.insert(state.stop_keys.begin(), '\0');
+      if (state.stop_keys.size() > kStopKeysMax) state.stop_keys.resize(kStopKeysMax);
+    }
+  }
+  const std::uint8_t b = c.bytes[c.i];
+  if (kPlainByte[b] && PipelinePassesPlainText()) {
+    // Nothing polls until the next full look: the bytes up to it go out
+    // whole. A sysop function that wrote output during the look has written
+    // it already.
+    std::size_t end = c.i + 1;
+    if (!StopMarked() && KeyQueuesEmpty()) {
+      end = PlainRunEnd(c, c.i, kBytesPerFullLook - c.since_full_look);
+    }
+    PassOnPlain(c.bytes.data() + c.i, end - c.i);
+    c.since_full_look += end - c.i;
+    c.i = end;
+  } else {
+    ProcessByte(b, c.passed, c.text);
+    ++c.since_full_look;
+    ++c.i;
+  }
+  return true;
+}
+
 // Runs the pending bytes through the output pipeline.
 void Transfer() {
-  const std::size_t n = state.position;
-  std::array<std::uint8_t, kDeviceBufferSize> chunk;
-  std::copy_n(state.buffer.begin(), n, chunk.begin());
+  Chunk c;
+  c.n = state.position;
+  std::copy_n(state.buffer.begin(), c.n, c.bytes.begin());
   // Emptied before processing: what the pipeline itself writes (the draw
   // code, pattern repeats, clear-screen messages, plain-text cursor moves) is
   // handled by a nested transfer that completes before this one goes on.
   state.position = 0;
-  if (CentreCodeAtStart(chunk.data(), n)) CentreChunk(chunk.data(), n);
+  if (CentreCodeAtStart(c.bytes.data(), c.n)) CentreChunk(c.bytes.data(), c.n);
 
-  // Both stay within their short-string capacity for ordinary text, so the
-  // per-byte path does not allocate.
-  std::string passed;
-  std::string text;
-  std::size_t i = 0;
-  // While stop keys are set, every byte looks for a stop key first. A full
-  // look (a poll of both devices and the call monitor) is made before the
-  // first byte of every transfer and then before every 32nd byte; in
-  // between, only keys already queued are looked at. The devices' own view
-  // of waiting input changes at most about once a millisecond, so a stop key
-  // is still seen within a few bytes of arriving, and the bytes between two
-  // full looks can go out together.
-  std::size_t since_full_look = kBytesPerFullLook;
-  while (i < n) {
-    const std::uint8_t b = chunk[i];
-    if (!state.stop_keys.empty()) {
-      // The byte that was being processed when the key came still goes out,
-      // nothing after it.
-      if (StopMarked()) {
-        DropOpenCodes();
-        break;
-      }
-      if (since_full_look >= kBytesPerFullLook || !KeyQueuesEmpty()) {
-        since_full_look = 0;
-        if (TakeStopKey()) {
-          // Marked stopped; the set stays a short string (a full set loses
-          // its last key to the mark).
-          state.stop_keys.insert(state.stop_keys.begin(), '\0');
-          if (state.stop_keys.size() > kStopKeysMax) state.stop_keys.resize(kStopKeysMax);
-        }
-      }
-      if (kPlainByte[b] && PipelinePassesPlainText()) {
-        // Nothing polls until the next full look, and plain bytes change no
-        // stage's state: the bytes up to it go out whole. A sysop function
-        // that wrote output during the look has written it already.
-        std::size_t end = i + 1;
-        if (!StopMarked() && KeyQueuesEmpty()) {
-          while (end < n && kPlainByte[chunk[end]] &&
-                 since_full_look + (end - i) < kBytesPerFullLook) {
-            ++end;
-          }
-        }
-        PassOnPlain(chunk.data() + i, end - i);
-        since_full_look += end - i;
-        i = end;
-      } else {
-        ProcessByte(b, passed, text);
-        ++since_full_look;
-        ++i;
-      }
-      continue;
+  // The set may be emptied or put back while the transfer runs (a sysop
+  // function, a display shown from a code): each step looks at it anew.
+  while (c.i < c.n) {
+    if (state.stop_keys.empty()) {
+      PassOnUnwatched(c);
+    } else if (!PassOnWatched(c)) {
+      break;
     }
-    if (kPlainByte[b] && PipelinePassesPlainText()) {
-      // Nothing polls between the bytes of a run, and plain bytes change no
-      // stage's state: the run goes out whole.
-      std::size_t end = i + 1;
-      while (end < n && kPlainByte[chunk[end]]) ++end;
-      PassOnPlain(chunk.data() + i, end - i);
-      i = end;
-      continue;
-    }
-    ProcessByte(b, passed, text);
-    ++i;
   }
   // Keeps the call monitor running during long output.
   PollInput();
@@ -286,6 +309,8 @@ void SetStopKeys(const std::string& keys) {
   // Checking starts after what was already written has gone out.
   if (!door.local_mode) DrainOutput();
 }
+
+void ClearStopKeys() { state.stop_keys.clear(); }
 
 bool StopRequested() {
   if (state.stop_keys.empty()) return PollInput();

@@ -47,6 +47,9 @@ void LocalWriteLn(std::string_view text = {});
 
 // The stop-key set.
 void SetStopKeys(const std::string& keys);
+// Empties the set at once: output runs on unchecked, and nothing waits for
+// what was written to go out.
+void ClearStopKeys();
 bool StopRequested();
 // True while running output is stopped: a stop key was seen and the set has
 // not been replaced or emptied since.

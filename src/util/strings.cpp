@@ -53,15 +53,7 @@ void WriteToScreen(int column, int row, const std::string& text) {
   // one far above 24, a negative column as one past the right edge.
   if (row < 0 || row > 24) RunError(255);
   if (column < 0 || column >= kScreenColumns) return;
-  ConsoleState& con = Console();
-  const std::size_t room = static_cast<std::size_t>(kScreenColumns - column);
-  const std::size_t n = std::min(text.size(), room);
-  for (std::size_t i = 0; i < n; ++i) {
-    const int col = column + static_cast<int>(i);
-    con.screen.Char(row, col) = static_cast<std::uint8_t>(text[i]);
-    con.screen.Attr(row, col) = con.text_attr;
-  }
-  if (n > 0) con.dirty = true;
+  ConsolePutText(column + 1, row + 1, text.data(), text.size());
 }
 
 // The local date and time of the machine, as the platform's clock reports it.

@@ -124,6 +124,15 @@ TEST_F(LineChatTest, CaptureLogGetsHeaderAndFinishedLines) {
   EXPECT_EQ(Sent().find("Logfile"), std::string::npos);
 }
 
+TEST_F(LineChatTest, AnEndingInTheChatClosesTheCaptureWithEveryLineItWasGiven) {
+  TempDir dir;
+  CaptureScript(fake, dir.File("chat.log"), "hello\r");
+  // The call ends in the middle of the chat: the caller hangs up.
+  fake.clock.After(60000, [this] { fake.line.carrier = false; });
+  EXPECT_TRUE(EndingOf([] { LineChat(); }).has_value());
+  EXPECT_NE(Captured(dir).find("hello\r\n"), std::string::npos) << Captured(dir);
+}
+
 TEST_F(LineChatTest, TheFileNamePromptIsOnTheTerminalBeforeEachKey) {
   TempDir dir;
   std::vector<std::string> shown;  // the cursor's row at each wait for a key

@@ -49,9 +49,9 @@ TEST_F(RepaintTest, TheCallerSeesTheLocalScreenAgain) {
 
 TEST_F(RepaintTest, ControlGlyphsOnTheScreenDoNotActWhenRepainted) {
   ClearScreen();
-  Console().screen.Char(0, 0) = 0x0C;  // would clear the screen
-  Console().screen.Char(0, 1) = 0x01;  // would wait for Enter
-  Console().screen.Char(0, 2) = 'k';
+  ConsoleForTests().screen.Char(0, 0) = 0x0C;  // would clear the screen
+  ConsoleForTests().screen.Char(0, 1) = 0x01;  // would wait for Enter
+  ConsoleForTests().screen.Char(0, 2) = 'k';
   RepaintCallerScreen();
   EXPECT_EQ(Console().screen.Char(0, 2), 'k');
   EXPECT_EQ(Console().screen.Char(0, 0), ' ');

@@ -63,7 +63,7 @@ class ExternalTest : public DoorTest {
     door.initial_dir = dir.path();
     start_cwd = CurrentDirectory();
   }
-  void TearDown() override { ChangeDirectory(start_cwd); }
+  void TearDown() override { (void)ChangeDirectory(start_cwd); }
 
   void Remote() {
     door.local_mode = false;

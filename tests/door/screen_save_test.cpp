@@ -14,7 +14,7 @@ class ScreenSaveTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     // Every cell different: character from the position, attribute from the row.
-    ScreenBuffer& s = Console().screen;
+    ScreenBuffer& s = ConsoleForTests().screen;
     for (int r = 0; r < 25; ++r) {
       for (int c = 0; c < 80; ++c) {
         s.Char(r, c) = static_cast<std::uint8_t>('!' + (r * 80 + c) % 90);

@@ -433,6 +433,19 @@ TEST_F(SysopKeysTest, AltGSendsFiftyOneBytesOfNoise) {
   }
 }
 
+TEST_F(SysopKeysTest, AltGNoiseComesFromThePlatformsRandomSource) {
+  Remote();
+  auto noise_with_seed = [this](std::uint32_t seed) {
+    fake.random.Seed(seed);
+    fake.line.from_door.clear();
+    EXPECT_FALSE(Press(kAltG).has_value());
+    return fake.line.from_door;
+  };
+  const std::string first = noise_with_seed(7);
+  EXPECT_EQ(noise_with_seed(7), first) << "the same seed gives the same noise";
+  EXPECT_NE(noise_with_seed(8), first);
+}
+
 TEST_F(SysopKeysTest, CallerKeysNeverRunHooks) {
   Remote();
   fake.line.Send(std::string("\0\x10", 2));  // a PC-style Alt-Q from the caller

@@ -437,6 +437,19 @@ TEST_F(TimedLineTest, TimeRunningOutWhileACursorSequenceWaitsEndsTheCall) {
 
 // --- Both sides -------------------------------------------------------------
 
+TEST_F(KeyInputTest, TheLocalByteReadGivesAnExtendedKeyAsTwoBytesUntilTheReset) {
+  fake.keyboard.TypeExtended(0x3B);
+  EXPECT_EQ(ReadLocalKeyByte(), 0x00);
+  EXPECT_TRUE(LocalKeyWaiting());
+  EXPECT_EQ(ReadLocalKeyByte(), 0x3B);
+  EXPECT_FALSE(LocalKeyWaiting());
+
+  fake.keyboard.TypeExtended(0x3C);
+  EXPECT_EQ(ReadLocalKeyByte(), 0x00);
+  ResetKeyInput();
+  EXPECT_FALSE(LocalKeyWaiting()) << "the scan code still to come is put back with the rest";
+}
+
 TEST_F(KeyInputTest, EachPollTakesOneKeyFromEachSide) {
   fake.keyboard.Type("ab");
   fake.line.Send("cd");
@@ -604,7 +617,7 @@ TEST_F(SysopKeyTest, FunctionKeyRedrawsItsPageEvenWhenShown) {
   PollInput();
   const std::string row24 = RowText(24);
   ASSERT_NE(row24, std::string(80, ' '));
-  Console().screen.Char(23, 0) = '#';
+  ConsoleForTests().screen.Char(23, 0) = '#';
   fake.keyboard.TypeExtended(0x3D);
   PollInput();
   EXPECT_EQ(RowText(24), row24);

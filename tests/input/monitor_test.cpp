@@ -26,7 +26,7 @@ bool bar_redrawn_between_calls = true;
 void RecordingMinuteHook(std::uint16_t m) {
   if (!minute_calls.empty() && Console().screen.Char(23, 79) == '#') bar_redrawn_between_calls = false;
   minute_calls.push_back(m);
-  Console().screen.Char(23, 79) = '#';
+  ConsoleForTests().screen.Char(23, 79) = '#';
 }
 
 bool RecordingIdleHook(std::uint16_t n) {
@@ -256,7 +256,7 @@ TEST_F(MonitorTest, PageOneTimeFieldFollowsTheTimeLeft) {
   EXPECT_EQ(RowText(25).substr(56, 12), std::string(12, ' '));  // no chat request, no label
 
   // Unchanged: nothing is written.
-  Console().screen.Char(24, 22) = '*';
+  ConsoleForTests().screen.Char(24, 22) = '*';
   MonitorCall();
   EXPECT_EQ(Console().screen.Char(24, 22), '*');
 }
@@ -291,7 +291,7 @@ TEST_F(MonitorTest, PageFourClockRefreshesAfterAMinute) {
   door.time_frozen = true;  // no minute step redraws the page meanwhile
   ShowStatusPage(4);
   MonitorCall();
-  Console().screen.Char(23, 67) = '*';
+  ConsoleForTests().screen.Char(23, 67) = '*';
   Ticks(1092);  // 12:01, but not yet past the mark + 1092
   MonitorCall();
   EXPECT_EQ(Console().screen.Char(23, 67), '*');

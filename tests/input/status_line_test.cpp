@@ -275,7 +275,7 @@ TEST_F(StatusLineTest, PagesEightAndNine) {
 
 TEST_F(StatusLineTest, ShownPageIsNotRedrawnButAForcedRedrawIs) {
   ShowStatusPage(1);
-  Console().screen.Char(23, 0) = 'X';
+  ConsoleForTests().screen.Char(23, 0) = 'X';
   ShowStatusPage(1);
   EXPECT_EQ(Console().screen.Char(23, 0), 'X');
   ShowStatusPage(11);
@@ -317,8 +317,8 @@ TEST_F(StatusLineTest, PageTenBlanksTheBarAndFreesTheWindow) {
 
 TEST_F(StatusLineTest, ForcedPageTenWhileHiddenKeepsRowsButSetsWholeWindow) {
   ShowStatusPage(10);
-  Console().screen.Char(23, 5) = 'Q';
-  Console().screen.Attr(24, 5) = 0x4F;
+  ConsoleForTests().screen.Char(23, 5) = 'Q';
+  ConsoleForTests().screen.Attr(24, 5) = 0x4F;
   ConsoleWindow(1, 1, 80, 23);
   ShowStatusPage(20);
   EXPECT_EQ(Console().screen.Char(23, 5), 'Q');

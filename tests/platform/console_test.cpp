@@ -167,6 +167,86 @@ const ConsoleCase kCases[] = {
     {"DelLine on the window's last row blanks it",
      [] { ConsoleWindow(1, 20, 80, 25); ConsoleGotoXY(1, 6); ConsoleDelLine(); },
      [](ScreenBuffer& s) { Text(s, 1, 25, std::string(80, ' '), 7); }, 1, 6, 0, 24},
+    {"InsertChar opens a blank cell at the cursor, column 80's content is lost",
+     [] {
+       ConsoleGotoXY(77, 3);
+       W("xyz");
+       ConsoleGotoXY(78, 3);
+       ConsoleSetTextAttr(0x30);
+       ConsoleInsertChar();
+     },
+     [](ScreenBuffer& s) {
+       Text(s, 77, 3, "x", 7);
+       Text(s, 78, 3, " ", 0x30);
+       Text(s, 79, 3, "yz", 7);
+     },
+     78, 3, 77, 2},
+    {"InsertChar moves the cells to the screen's edge, past a narrow window",
+     [] { ConsoleGotoXY(1, 2); W("abc"); ConsoleWindow(1, 2, 2, 3); ConsoleGotoXY(2, 1); ConsoleInsertChar(); },
+     [](ScreenBuffer& s) { Text(s, 1, 2, "a ", 7); Text(s, 3, 2, "bc", 7); }, 2, 1, 1, 1},
+    {"DeleteChar closes the cursor's cell, column 80 blank in the fill colour",
+     [] { ConsoleGotoXY(1, 3); W("abcdef"); ConsoleGotoXY(3, 3); ConsoleDeleteChar(0x4E); },
+     [](ScreenBuffer& s) {
+       Text(s, 1, 3, "abdef", 7);
+       Text(s, 80, 3, " ", 0x4E);
+     },
+     3, 3, 2, 2},
+    {"FillRect fills the rectangle, the cursor stays",
+     [] { ConsoleGotoXY(10, 10); ConsoleFillRect(3, 2, 5, 4, '#', 0x1F); },
+     [](ScreenBuffer& s) {
+       for (int y = 2; y <= 4; ++y) Text(s, 3, y, "###", 0x1F);
+     },
+     10, 10, 9, 9},
+    {"FillRect is cut to the screen",
+     [] { ConsoleFillRect(79, 24, 85, 30, '*', 0x70); ConsoleFillRect(-3, -3, 1, 1, '+', 0x07); },
+     [](ScreenBuffer& s) {
+       Text(s, 79, 24, "**", 0x70);
+       Text(s, 79, 25, "**", 0x70);
+       Text(s, 1, 1, "+", 0x07);
+     },
+     1, 1, 0, 0},
+    {"FillRect with corners the wrong way round fills nothing",
+     [] { ConsoleFillRect(5, 2, 4, 3, '#', 0x1F); ConsoleFillRect(4, 3, 5, 2, '#', 0x1F); },
+     [](ScreenBuffer&) {}, 1, 1, 0, 0},
+    {"ScrollRect up moves the rectangle's rows up, a blank row opens at its bottom",
+     [] { ConsoleGotoXY(10, 10); ConsoleSetTextAttr(0x30); ConsoleScrollRect(3, 2, 5, 4, 1, true); },
+     [](ScreenBuffer& s) {
+       CopyRow(s, 3, 2, 3, 5);
+       CopyRow(s, 4, 3, 3, 5);
+       Text(s, 3, 4, "   ", 0x30);
+     },
+     10, 10, 9, 9},
+    {"ScrollRect down by two opens two blank rows at the top",
+     [] { ConsoleScrollRect(1, 2, 80, 5, 2, false); },
+     [](ScreenBuffer& s) {
+       CopyRow(s, 3, 5);
+       CopyRow(s, 2, 4);
+       Text(s, 1, 2, std::string(80, ' '), 7);
+       Text(s, 1, 3, std::string(80, ' '), 7);
+     },
+     1, 1, 0, 0},
+    {"ScrollRect by the height or more blanks the rectangle",
+     [] { ConsoleScrollRect(2, 2, 3, 3, 200, true); },
+     [](ScreenBuffer& s) { Text(s, 2, 2, "  ", 7); Text(s, 2, 3, "  ", 7); }, 1, 1, 0, 0},
+    {"ScrollRect leaves the window as it was",
+     [] { ConsoleWindow(1, 1, 80, 23); ConsoleGotoXY(4, 4); ConsoleScrollRect(1, 24, 80, 25, 1, true); W("q"); },
+     [](ScreenBuffer& s) {
+       CopyRow(s, 25, 24);
+       Text(s, 1, 25, std::string(80, ' '), 7);
+       Text(s, 4, 4, "q", 7);
+     },
+     5, 4, 4, 3},
+    {"PutText writes at the place in the text attribute, cut at the right edge",
+     [] { ConsoleGotoXY(5, 5); ConsoleSetTextAttr(0x1E); ConsolePutText(78, 1, "abcd", 4); },
+     [](ScreenBuffer& s) { Text(s, 78, 1, "abc", 0x1E); }, 5, 5, 4, 4},
+    {"PutText outside the screen writes nothing",
+     [] {
+       ConsolePutText(0, 1, "ab", 2);
+       ConsolePutText(81, 1, "ab", 2);
+       ConsolePutText(1, 0, "ab", 2);
+       ConsolePutText(1, 26, "ab", 2);
+     },
+     [](ScreenBuffer&) {}, 1, 1, 0, 0},
     {"ScrollUp moves the window's rows up",
      [] { ConsoleWindow(1, 23, 80, 25); ConsoleGotoXY(3, 2); ConsoleScrollUp(); },
      [](ScreenBuffer& s) {
@@ -182,7 +262,7 @@ class ConsoleTable : public ::testing::TestWithParam<ConsoleCase> {};
 TEST_P(ConsoleTable, ScreenAndCursor) {
   const ConsoleCase& tc = GetParam();
   ResetConsole();
-  Console().screen = Prefilled();
+  ConsoleForTests().screen = Prefilled();
   tc.ops();
   ScreenBuffer expected = Prefilled();
   tc.expect(expected);
@@ -213,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Console, ConsoleTable, ::testing::ValuesIn(kCases),
 
 TEST(Console, BellsAreCounted) {
   ResetConsole();
-  Console().dirty = false;
+  ConsoleForTests().dirty = false;
   W("\a\a");
   ConsoleWriteChar(7);
   EXPECT_EQ(Console().pending_bells, 3);
@@ -241,12 +321,56 @@ TEST(Console, DirtyOnChangeOnly) {
       {"InsLine", [] { ConsoleInsLine(); }, true},
       {"DelLine", [] { ConsoleDelLine(); }, true},
       {"ScrollUp", [] { ConsoleScrollUp(); }, true},
+      {"empty FillRect", [] { ConsoleFillRect(3, 3, 2, 2, '#', 7); }, false},
+      {"ScrollRect by no lines", [] { ConsoleScrollRect(1, 1, 80, 25, 0, true); }, false},
+      {"PutText outside", [] { ConsolePutText(81, 1, "a", 1); }, false},
+      {"CopyRect", [] { std::uint8_t cells[4]; ConsoleCopyRect(1, 1, 2, 1, cells); }, false},
+      {"InsertChar", [] { ConsoleInsertChar(); }, true},
+      {"DeleteChar", [] { ConsoleDeleteChar(7); }, true},
+      {"FillRect", [] { ConsoleFillRect(1, 1, 2, 2, '#', 7); }, true},
+      {"ScrollRect", [] { ConsoleScrollRect(1, 1, 80, 25, 1, false); }, true},
+      {"PutText", [] { ConsolePutText(1, 1, "a", 1); }, true},
+      {"RestoreRect", [] { const std::uint8_t cells[4] = {'a', 7, 'b', 7}; ConsoleRestoreRect(1, 1, 2, 1, cells); }, true},
   };
   for (const Step& s : steps) {
-    Console().dirty = false;
+    ConsoleForTests().dirty = false;
     s.op();
     EXPECT_EQ(Console().dirty, s.dirties) << s.name;
   }
+}
+
+TEST(Console, CopyRectTakesTheCellsRowByRowAndRestoreRectPutsThemBack) {
+  ResetConsole();
+  ConsoleForTests().screen = Prefilled();
+  ConsoleGotoXY(1, 3);
+  W("abc");
+  std::uint8_t cells[3 * 2 * 2];
+  ConsoleCopyRect(2, 3, 4, 4, cells);
+  const std::uint8_t want[] = {'b', 7, 'c', 7, 'C', kFillAttr, 'D', kFillAttr, 'D', kFillAttr, 'D', kFillAttr};
+  EXPECT_EQ(std::memcmp(cells, want, sizeof want), 0);
+
+  const ScreenBuffer before = Console().screen;
+  ConsoleClrScr();
+  ConsoleGotoXY(7, 7);
+  ConsoleRestoreRect(2, 3, 4, 4, cells);
+  ScreenBuffer expected;
+  for (int r = 0; r < kScreenRows; ++r) {
+    for (int c = 0; c < kScreenColumns; ++c) {
+      const bool inside = r >= 2 && r <= 3 && c >= 1 && c <= 3;
+      expected.Char(r, c) = inside ? before.Char(r, c) : ' ';
+      expected.Attr(r, c) = inside ? before.Attr(r, c) : 7;
+    }
+  }
+  EXPECT_TRUE(Console().screen == expected);
+  EXPECT_EQ(ConsoleWhereX(), 7);
+  EXPECT_EQ(ConsoleWhereY(), 7);
+}
+
+TEST(Console, BellsAreTakenOnce) {
+  ResetConsole();
+  W("\a\a");
+  EXPECT_EQ(ConsoleTakeBells(), 2);
+  EXPECT_EQ(ConsoleTakeBells(), 0);
 }
 
 TEST(Console, TextAttrIsKept) {

@@ -332,16 +332,16 @@ TEST_F(FilesTest, SharingHoldsBetweenProcesses) {
     EXPECT_EQ(tmp_.Read("drive_c/RA/Config.RA"), "config");
     all.Release();
     EXPECT_EQ(f.Open(path, FileAccess::Read, FileShare::DenyWrite), 0);
-    f.Close();
+    (void)f.Close();
   }
   {
     Holder reader(path, FileAccess::Read, FileShare::DenyWrite);
     ASSERT_EQ(reader.status(), 0);
     EXPECT_EQ(f.Open(path, FileAccess::Read, FileShare::DenyWrite), 0);
-    f.Close();
+    (void)f.Close();
     EXPECT_EQ(f.Open(path, FileAccess::ReadWrite, FileShare::DenyAll), kErrAccessDenied);
     EXPECT_EQ(f.Open(path, FileAccess::Read, FileShare::DenyNone), 0);
-    f.Close();
+    (void)f.Close();
   }
 }
 
@@ -416,7 +416,7 @@ std::vector<std::string> ReadLines(const std::string& path, int* error = nullptr
   if (t.OpenRead(path) != 0) return {"<no open>"};
   std::string line;
   while (t.ReadLine(line, error)) lines.push_back(line);
-  t.Close();
+  (void)t.Close();
   return lines;
 }
 

@@ -30,10 +30,10 @@ constexpr int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void Fill(const std::string& text, int row, int col, std::uint8_t attr) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    Console().screen.Char(row, col + static_cast<int>(i)) = static_cast<std::uint8_t>(text[i]);
-    Console().screen.Attr(row, col + static_cast<int>(i)) = attr;
+    ConsoleForTests().screen.Char(row, col + static_cast<int>(i)) = static_cast<std::uint8_t>(text[i]);
+    ConsoleForTests().screen.Attr(row, col + static_cast<int>(i)) = attr;
   }
-  Console().dirty = true;
+  ConsoleForTests().dirty = true;
 }
 
 // A screen that uses all 256 codes and all 256 attributes.
@@ -41,11 +41,11 @@ void EveryCodeAndAttribute() {
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
       const int i = r * kScreenColumns + c;
-      Console().screen.Char(r, c) = static_cast<std::uint8_t>(i & 0xFF);
-      Console().screen.Attr(r, c) = static_cast<std::uint8_t>((i * 7) & 0xFF);
+      ConsoleForTests().screen.Char(r, c) = static_cast<std::uint8_t>(i & 0xFF);
+      ConsoleForTests().screen.Attr(r, c) = static_cast<std::uint8_t>((i * 7) & 0xFF);
     }
   }
-  Console().dirty = true;
+  ConsoleForTests().dirty = true;
 }
 
 // The renderer's own sequences: cursor placement, SGR, modes, clearing.
@@ -206,7 +206,7 @@ TEST_F(TtyDisplayTest, DiffSendsOnlyChangedCells) {
 
   // And the full picture is still right.
   Vt full(25, 80);
-  Console().dirty = true;
+  ConsoleForTests().dirty = true;
   TtyDisplay again(pty.Terminal(), FakeNow);  // a fresh display repaints all
   full.Feed(pty.Drain());
   full.ExpectShowsConsole();

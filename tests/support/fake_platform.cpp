@@ -181,6 +181,7 @@ void FakePlatform::Install() {
   p.clock = &clock;
   p.display = &display;
   p.runner = &runner;
+  p.random = &random;
   p.open_link = &OpenFakeLink;
   p.caller_charset = &FakeCharsetSetting;
 }

@@ -9,6 +9,7 @@
 
 #include "platform/caller_charset.h"
 #include "platform/platform.h"
+#include "platform/seeded_random.h"
 
 namespace vorn::test {
 
@@ -156,6 +157,8 @@ struct FakePlatform {
   NullDisplay display;
   FakeRunner runner;
   FakeLine line;
+  // The same numbers in every run unless a test seeds it otherwise.
+  SeededRandom random{1};
   // What the sysop asked for as the caller's character set: CP437 unless a
   // test says otherwise, so that no line is probed unasked.
   CharsetSetting charset_setting = CharsetSetting::kCp437;

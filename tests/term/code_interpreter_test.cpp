@@ -209,7 +209,7 @@ TEST_F(CtrlXTest, RunsTheCommandOnACleanScreenAndPutsTheScreenBack) {
   std::string during;
   fake.runner.on_run = [&] { during = Row(1); };
   OutWrite("\x18" "PROG one two|after");
-  ChangeDirectory(cwd);
+  (void)ChangeDirectory(cwd);
 
   ASSERT_EQ(fake.runner.runs.size(), 1u);
   EXPECT_EQ(fake.runner.runs[0].program, "PROG");

@@ -186,7 +186,7 @@ TEST(Hex, HexToByteCases) {
 class ScreenAndClock : public DoorTest {};
 
 TEST_F(ScreenAndClock, WriteToScreenPlacesCellsInTextAttr) {
-  ConsoleState& con = Console();
+  ConsoleState& con = ConsoleForTests();
   con.text_attr = 0x1E;
   con.cur_col = 3;
   con.cur_row = 4;
@@ -205,7 +205,7 @@ TEST_F(ScreenAndClock, WriteToScreenPlacesCellsInTextAttr) {
 }
 
 TEST_F(ScreenAndClock, WriteToScreenCutsAtColumn79) {
-  ConsoleState& con = Console();
+  ConsoleState& con = ConsoleForTests();
   con.text_attr = 0x07;
   const ScreenBuffer before = con.screen;
   WriteToScreen(75, 24, "0123456789");
@@ -218,7 +218,7 @@ TEST_F(ScreenAndClock, WriteToScreenCutsAtColumn79) {
 }
 
 TEST_F(ScreenAndClock, WriteToScreenAtMost80Characters) {
-  ConsoleState& con = Console();
+  ConsoleState& con = ConsoleForTests();
   con.text_attr = 0x4F;
   const ScreenBuffer before = con.screen;
   WriteToScreen(0, 3, std::string(100, 'Z'));
@@ -233,7 +233,7 @@ TEST_F(ScreenAndClock, WriteToScreenAtMost80Characters) {
 }
 
 TEST_F(ScreenAndClock, WriteToScreenOffTheRightEdgeWritesNothing) {
-  ConsoleState& con = Console();
+  ConsoleState& con = ConsoleForTests();
   const ScreenBuffer before = con.screen;
   con.dirty = false;
   WriteToScreen(80, 0, "x");
