@@ -32,6 +32,7 @@
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/link_open.h"
+#include "platform/linux_devices.h"
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
@@ -759,6 +760,34 @@ void CheckLine() {
   }
 }
 
+// The caller's character set the door takes for that line: a value of
+// VORN_CHARSET the door does not know is a warning (it asks the terminal
+// instead), so that a sysop who wrote "utf-8" learns it before a caller does.
+void CheckCharset() {
+  const ExitInfoRecord& x = door.exitinfo;
+  if (x.baud_rate() == 0 || x.user_name().empty()) return;
+  const int port = door.com_port >= 1 ? door.com_port - 1 : 0;
+  LinkSpec spec;
+  std::string error;
+  if (!LinkSpecOfPort(port, spec, error)) return;  // the line's own line says why
+  const std::string item = "caller's character set";
+  if (spec.charset_given) {
+    Say(Verdict::kOk, item,
+        std::string(spec.charset == CharsetSetting::kUtf8 ? "utf8" : "cp437") + ", named by the suffix on " +
+            LinkVariableName(port));
+    return;
+  }
+  std::string note;
+  const CharsetSetting setting = LinuxCallerCharset(port, note);
+  if (!note.empty()) {
+    Say(Verdict::kWarn, item, Shown(note));
+  } else if (setting == CharsetSetting::kAuto) {
+    Say(Verdict::kOk, item, "auto: an ANSI caller's terminal is asked; AVATAR and plain-text callers get cp437");
+  } else {
+    Say(Verdict::kOk, item, std::string(setting == CharsetSetting::kUtf8 ? "utf8" : "cp437") + ", set by VORN_CHARSET");
+  }
+}
+
 // ---------------------------------------------------------------- the customiser's files
 
 // VALDORIN.CFG and its six values; false when the door ends here.
@@ -877,6 +906,7 @@ int RunConfigCheck() {
       CheckLanguage();
       CheckLog();
       CheckLine();
+      CheckCharset();
     }
   }
   TakeCustomiserDirs();

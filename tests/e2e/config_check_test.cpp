@@ -575,6 +575,39 @@ TEST_F(ConfigCheckTest, TheCallersLineIsLookedAtWithoutBeingOpened) {
   EXPECT_TRUE(HasLine(r, "ok", "caller's line", "the descriptors are open")) << r.out;
 }
 
+// The character set the door would take for the caller: the suffix on the
+// line wins; a VORN_CHARSET the door does not know is a warning (exit 2),
+// since the door then asks the terminal instead of doing what was written.
+TEST_F(ConfigCheckTest, TheCallersCharacterSetIsNamedAndAnUnknownSettingWarns) {
+  WriteSample({"--remote"});
+  const std::string line = "VORN_COM1=listen:127.0.0.1:" + std::to_string(FreePort());
+  struct Case {
+    std::vector<std::string> env;
+    int status;
+    std::string verdict, word;
+  };
+  const Case cases[] = {
+      {{line}, 0, "ok", "auto: an ANSI caller's terminal is asked"},
+      {{line, "VORN_CHARSET=utf8"}, 0, "ok", "utf8, set by VORN_CHARSET"},
+      {{line, "VORN_CHARSET=cp437"}, 0, "ok", "cp437, set by VORN_CHARSET"},
+      {{line + ",utf8", "VORN_CHARSET=cp437"}, 0, "ok", "utf8, named by the suffix on VORN_COM1"},
+      {{line + ",cp437", "VORN_CHARSET=utf-8"}, 0, "ok", "cp437, named by the suffix on VORN_COM1"},
+      {{line, "VORN_CHARSET=utf-8"}, 2, "warn", "VORN_CHARSET=utf-8 is not cp437, utf8 or auto"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Check(c.env);
+    EXPECT_EQ(r.status, c.status) << c.env.back() << "\n" << r.out;
+    EXPECT_TRUE(HasLine(r, c.verdict, "caller's character set", c.word)) << c.env.back() << "\n" << r.out;
+  }
+}
+
+TEST_F(ConfigCheckTest, ALocalCallNamesNoCharacterSet) {
+  WriteSample();
+  const Outcome local = Check({"VORN_CHARSET=utf-8"});
+  EXPECT_EQ(local.status, 0) << local.out;
+  EXPECT_EQ(local.out.find("caller's character set"), std::string::npos) << local.out;
+}
+
 TEST_F(ConfigCheckTest, ColourOnlyOnATerminal) {
   WriteSample();
   Terminal terminal;
