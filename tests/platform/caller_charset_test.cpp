@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "support/escaped.h"
 
 namespace vorn {
 namespace {
@@ -23,20 +24,6 @@ std::string Translate(Utf8Output& t, const std::string& in) {
                                     reinterpret_cast<std::uint8_t*>(out.data()));
   out.resize(n);
   return out;
-}
-
-std::string Shown(const std::string& s) {
-  std::string r;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      r += hex;
-    } else {
-      r.push_back(static_cast<char>(c));
-    }
-  }
-  return r;
 }
 
 struct OutputCase {
@@ -76,18 +63,18 @@ TEST(Utf8Output, EachByteAsTheLocalScreenTakesIt) {
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.what);
     Utf8Output whole;
-    EXPECT_EQ(Shown(Translate(whole, c.in)), Shown(c.out));
+    EXPECT_EQ(test::Escaped(Translate(whole, c.in)), test::Escaped(c.out));
     // Cut anywhere, in any number of calls: the same bytes.
     for (std::size_t cut = 1; cut < c.in.size(); ++cut) {
       Utf8Output split;
       std::string out = Translate(split, c.in.substr(0, cut));
       out += Translate(split, c.in.substr(cut));
-      EXPECT_EQ(Shown(out), Shown(c.out)) << "cut after " << cut;
+      EXPECT_EQ(test::Escaped(out), test::Escaped(c.out)) << "cut after " << cut;
     }
     Utf8Output bytewise;
     std::string out;
     for (char ch : c.in) out += Translate(bytewise, std::string(1, ch));
-    EXPECT_EQ(Shown(out), Shown(c.out)) << "a byte at a time";
+    EXPECT_EQ(test::Escaped(out), test::Escaped(c.out)) << "a byte at a time";
   }
 }
 
@@ -136,7 +123,7 @@ TEST(Utf8Output, AnyStreamStaysWithinItsRoomAndIsUtf8) {
           << "written past the room";
       all += out.substr(0, n);
     }
-    ASSERT_TRUE(ValidUtf8(all)) << Shown(all);
+    ASSERT_TRUE(ValidUtf8(all)) << test::Escaped(all);
   }
 }
 
@@ -178,7 +165,7 @@ TEST(Utf8KeyDecoder, CharactersBecomeTheirCp437Keys) {
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.what);
     Utf8KeyDecoder d;
-    EXPECT_EQ(Shown(Decode(d, c.in)), Shown(c.keys));
+    EXPECT_EQ(test::Escaped(Decode(d, c.in)), test::Escaped(c.keys));
     EXPECT_FALSE(d.pending());
   }
 }

@@ -12,6 +12,7 @@
 
 #include "platform/link_fd.h"
 #include "platform/telnet.h"
+#include "support/escaped.h"
 #include "support/fake_platform.h"
 
 namespace vorn {
@@ -20,20 +21,6 @@ namespace {
 using test::FakeClock;
 using test::FakeLine;
 using test::FakeLink;
-
-std::string Shown(const std::string& s) {
-  std::string r;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      r += hex;
-    } else {
-      r.push_back(static_cast<char>(c));
-    }
-  }
-  return r;
-}
 
 // What the caller sends, and when: `at_ms` after the probe went out (0: the
 // caller typed it before). An empty `bytes` is the caller hanging up.
@@ -125,8 +112,8 @@ TEST(CharsetProbe, AnswersAndTheSetChosenForEach) {
     const Probed p = Probe(c.arrivals);
     EXPECT_EQ(p.sent, kCharsetProbe);
     EXPECT_EQ(p.result.set, c.set);
-    EXPECT_EQ(Shown(p.result.keys), Shown(c.keys));
-    EXPECT_EQ(Shown(p.left_on_line), Shown(c.left));
+    EXPECT_EQ(test::Escaped(p.result.keys), test::Escaped(c.keys));
+    EXPECT_EQ(test::Escaped(p.left_on_line), test::Escaped(c.left));
     EXPECT_LE(p.took_ms, c.most_ms);
     EXPECT_GE(p.took_ms, c.least_ms);
   }
@@ -203,9 +190,9 @@ TEST(CharsetProbe, TelnetCommandsInsideTheAnswerAreHandledAsAlways) {
   ASSERT_GT(n, 0);
   const std::string got(buf, static_cast<std::size_t>(n));
   const std::size_t probe_at = got.find(kCharsetProbe);
-  ASSERT_NE(probe_at, std::string::npos) << Shown(got);
+  ASSERT_NE(probe_at, std::string::npos) << test::Escaped(got);
   const std::string refusal{static_cast<char>(kIac), static_cast<char>(kWont), 24};
-  EXPECT_NE(got.find(refusal, probe_at), std::string::npos) << Shown(got);
+  EXPECT_NE(got.find(refusal, probe_at), std::string::npos) << test::Escaped(got);
   close(caller);
 }
 
