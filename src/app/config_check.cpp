@@ -695,6 +695,71 @@ void CheckLog() {
 
 // ---------------------------------------------------------------- the line
 
+// What can be told of the line without taking it.
+void CheckLineKind(const LinkSpec& line_value, const std::string& item, const std::string& named) {
+  std::string error;
+  switch (line_value.kind) {
+    case LinkSpec::Kind::kDevice: {
+      const Entry e = Inspect(line_value.path);
+      if (e.kind != Entry::Kind::kDevice) {
+        Say(Verdict::kError, item,
+            named + ": " + (e.kind == Entry::Kind::kRegular ? std::string("not a terminal (a regular file)") : State(e)) +
+                " " + Where(e) + ": the door cannot open the line and ends");
+      } else if (!e.terminal) {
+        Say(Verdict::kError, item, named + ": " + Where(e) + " is not a terminal: the door cannot use it and ends");
+      } else {
+        Say(Verdict::kOk, item, named + ": " + Where(e) + " is a terminal (not opened)");
+      }
+      return;
+    }
+    case LinkSpec::Kind::kStdio:
+      Say(Verdict::kOk, item, named + ": the standard input and output the host gives the door (not checked)");
+      return;
+    case LinkSpec::Kind::kFd:
+      if (!CheckFdLine(line_value.read_fd, line_value.write_fd, error)) {
+        Say(Verdict::kError, item, named + ": " + Shown(error) + ": the door cannot use it and ends");
+      } else {
+        Say(Verdict::kOk, item, named + ": the descriptors are open");
+      }
+      return;
+    case LinkSpec::Kind::kListen: {
+      // The port is bound and let go again, never listened on: no caller can
+      // connect to the check.
+      const int fd = BindForCaller(line_value.host, line_value.port, error);
+      if (fd < 0) {
+        Say(Verdict::kError, item, named + ": " + Shown(error) + ": the door cannot wait for a caller and ends");
+        return;
+      }
+      close(fd);
+      Say(Verdict::kOk, item,
+          named + ": " + Shown(line_value.host) + " port " + std::to_string(line_value.port) + " is free to listen on");
+      return;
+    }
+  }
+}
+
+// The caller's character set the door takes for that line: a value of
+// VORN_CHARSET the door does not know is a warning (it asks the terminal
+// instead), so that a sysop who wrote "utf-8" learns it before a caller does.
+void CheckCharset(const LinkSpec& line_value, int port) {
+  const std::string item = "caller's character set";
+  if (line_value.charset_given) {
+    Say(Verdict::kOk, item,
+        std::string(line_value.charset == CharsetSetting::kUtf8 ? "utf8" : "cp437") + ", named by the suffix on " +
+            LinkVariableName(port));
+    return;
+  }
+  std::string note;
+  const CharsetSetting setting = LinuxCallerCharset(port, note);
+  if (!note.empty()) {
+    Say(Verdict::kWarn, item, Shown(note));
+  } else if (setting == CharsetSetting::kAuto) {
+    Say(Verdict::kOk, item, "auto: an ANSI caller's terminal is asked; AVATAR and plain-text callers get cp437");
+  } else {
+    Say(Verdict::kOk, item, std::string(setting == CharsetSetting::kUtf8 ? "utf8" : "cp437") + ", set by VORN_CHARSET");
+  }
+}
+
 void CheckLine() {
   const ExitInfoRecord& x = door.exitinfo;
   if (x.baud_rate() == 0) {
@@ -712,80 +777,16 @@ void CheckLine() {
   const std::string item = "caller's line";
   const std::string named = "COM" + std::to_string(port + 1) + ", " +
                             (value == nullptr ? name + " not set" : name + "=" + Quoted(value));
-  LinkSpec spec;
+  LinkSpec line_value;
   std::string error;
-  if (!LinkSpecOfPort(port, spec, error)) {
+  if (!LinkSpecOfPort(port, line_value, error)) {
     const std::string prefix = name + "=" + (value != nullptr ? value : "") + ": ";
     if (error.compare(0, prefix.size(), prefix) == 0) error.erase(0, prefix.size());
     Say(Verdict::kError, item, named + ": malformed: " + Shown(error));
     return;
   }
-  switch (spec.kind) {
-    case LinkSpec::Kind::kDevice: {
-      const Entry e = Inspect(spec.path);
-      if (e.kind != Entry::Kind::kDevice) {
-        Say(Verdict::kError, item,
-            named + ": " + (e.kind == Entry::Kind::kRegular ? std::string("not a terminal (a regular file)") : State(e)) +
-                " " + Where(e) + ": the door cannot open the line and ends");
-      } else if (!e.terminal) {
-        Say(Verdict::kError, item, named + ": " + Where(e) + " is not a terminal: the door cannot use it and ends");
-      } else {
-        Say(Verdict::kOk, item, named + ": " + Where(e) + " is a terminal (not opened)");
-      }
-      return;
-    }
-    case LinkSpec::Kind::kStdio:
-      Say(Verdict::kOk, item, named + ": the standard input and output the host gives the door (not checked)");
-      return;
-    case LinkSpec::Kind::kFd:
-      if (!CheckFdLine(spec.read_fd, spec.write_fd, error)) {
-        Say(Verdict::kError, item, named + ": " + Shown(error) + ": the door cannot use it and ends");
-      } else {
-        Say(Verdict::kOk, item, named + ": the descriptors are open");
-      }
-      return;
-    case LinkSpec::Kind::kListen: {
-      // The port is bound and let go again, never listened on: no caller can
-      // connect to the check.
-      const int fd = BindForCaller(spec.host, spec.port, error);
-      if (fd < 0) {
-        Say(Verdict::kError, item, named + ": " + Shown(error) + ": the door cannot wait for a caller and ends");
-        return;
-      }
-      close(fd);
-      Say(Verdict::kOk, item,
-          named + ": " + Shown(spec.host) + " port " + std::to_string(spec.port) + " is free to listen on");
-      return;
-    }
-  }
-}
-
-// The caller's character set the door takes for that line: a value of
-// VORN_CHARSET the door does not know is a warning (it asks the terminal
-// instead), so that a sysop who wrote "utf-8" learns it before a caller does.
-void CheckCharset() {
-  const ExitInfoRecord& x = door.exitinfo;
-  if (x.baud_rate() == 0 || x.user_name().empty()) return;
-  const int port = door.com_port >= 1 ? door.com_port - 1 : 0;
-  LinkSpec spec;
-  std::string error;
-  if (!LinkSpecOfPort(port, spec, error)) return;  // the line's own line says why
-  const std::string item = "caller's character set";
-  if (spec.charset_given) {
-    Say(Verdict::kOk, item,
-        std::string(spec.charset == CharsetSetting::kUtf8 ? "utf8" : "cp437") + ", named by the suffix on " +
-            LinkVariableName(port));
-    return;
-  }
-  std::string note;
-  const CharsetSetting setting = LinuxCallerCharset(port, note);
-  if (!note.empty()) {
-    Say(Verdict::kWarn, item, Shown(note));
-  } else if (setting == CharsetSetting::kAuto) {
-    Say(Verdict::kOk, item, "auto: an ANSI caller's terminal is asked; AVATAR and plain-text callers get cp437");
-  } else {
-    Say(Verdict::kOk, item, std::string(setting == CharsetSetting::kUtf8 ? "utf8" : "cp437") + ", set by VORN_CHARSET");
-  }
+  CheckLineKind(line_value, item, named);
+  CheckCharset(line_value, port);
 }
 
 // ---------------------------------------------------------------- the customiser's files
@@ -906,7 +907,6 @@ int RunConfigCheck() {
       CheckLanguage();
       CheckLog();
       CheckLine();
-      CheckCharset();
     }
   }
   TakeCustomiserDirs();

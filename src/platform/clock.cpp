@@ -77,10 +77,10 @@ class LinuxClock : public Clock {
     // expiry, so it never wakes a later wait early.
     int timeout = -1;
     if (Timer() >= 0) {
-      itimerspec spec{};
-      spec.it_value.tv_sec = static_cast<time_t>(wait_us / 1000000);
-      spec.it_value.tv_nsec = static_cast<long>(wait_us % 1000000) * 1000;
-      if (timerfd_settime(timer_, 0, &spec, nullptr) == 0) {
+      itimerspec due{};
+      due.it_value.tv_sec = static_cast<time_t>(wait_us / 1000000);
+      due.it_value.tv_nsec = static_cast<long>(wait_us % 1000000) * 1000;
+      if (timerfd_settime(timer_, 0, &due, nullptr) == 0) {
         set[n++] = {timer_, POLLIN, 0};
       } else {
         timeout = static_cast<int>((wait_us + 999) / 1000);
