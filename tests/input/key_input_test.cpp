@@ -97,6 +97,7 @@ std::vector<TranslationRow> TranslationTable() {
 // the fixture's directory.
 class KeyInputTest : public StatusFixture {
  protected:
+  void ExpectKeysOfRows(const std::vector<TranslationRow>& rows);
   void SetUp() override {
     StatusFixture::SetUp();
     door.door_started = true;
@@ -125,8 +126,9 @@ class KeyInputTest : public StatusFixture {
   }
 };
 
-TEST_F(KeyInputTest, CallerTranslationTable) {
-  for (const TranslationRow& row : TranslationTable()) {
+// Sends each row's bytes from the caller and takes every key they make.
+void KeyInputTest::ExpectKeysOfRows(const std::vector<TranslationRow>& rows) {
+  for (const TranslationRow& row : rows) {
     SCOPED_TRACE(row.what);
     const std::uint64_t waited_before = fake.clock.total_waited_ms;
     fake.line.Send(row.sent);
@@ -138,6 +140,8 @@ TEST_F(KeyInputTest, CallerTranslationTable) {
         << "only a lone ESC waits, and for 10 steps of 10 ms";
   }
 }
+
+TEST_F(KeyInputTest, CallerTranslationTable) { ExpectKeysOfRows(TranslationTable()); }
 
 // A caller on a UTF-8 terminal: his characters become their CP437 keys, and
 // the translation above then works on them as for any caller.
@@ -171,16 +175,7 @@ TEST_F(Utf8KeyInputTest, CallerTranslationTableAndTheCharacters) {
       {"CP437 bytes are no UTF-8", Bytes({0x80, 0xB3, 0xFF}) + "z", "z"},
   };
   rows.insert(rows.end(), more.begin(), more.end());
-  for (const TranslationRow& row : rows) {
-    SCOPED_TRACE(row.what);
-    const std::uint64_t waited_before = fake.clock.total_waited_ms;
-    fake.line.Send(row.sent);
-    std::string keys;
-    const auto ending = EndingOf([&] { keys = TakeAllKeys(); });
-    ASSERT_FALSE(ending.has_value()) << ending->exit_code << " " << ending->error_number;
-    EXPECT_EQ(Hex(keys), Hex(row.keys));
-    EXPECT_EQ(fake.clock.total_waited_ms - waited_before, row.waits_for_escape ? 100u : 0u);
-  }
+  ExpectKeysOfRows(rows);
 }
 
 TEST_F(KeyInputTest, KeysTypedAroundTheProbeReachTheProgramInOrder) {
