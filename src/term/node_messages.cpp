@@ -59,9 +59,7 @@ std::string NodeMessageFile() {
 // Text goes to the caller and to the local screen as it is: nothing in it
 // is read as a code, and it holds no control character.
 void ShowText(std::string& run) {
-  if (run.empty()) return;
-  SendString(run);
-  for (const char c : run) RenderChar(static_cast<std::uint8_t>(c));
+  PassOn(run);
   run.clear();
 }
 
