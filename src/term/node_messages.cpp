@@ -23,6 +23,7 @@
 #include "term/display_file.h"
 #include "term/encoder.h"
 #include "term/local_screen.h"
+#include "term/pipeline_bytes.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 
@@ -30,11 +31,11 @@ namespace vorn {
 
 namespace {
 
-constexpr std::uint8_t kCtrlA = 0x01;
-constexpr std::uint8_t kCtrlF = 0x06;
-constexpr std::uint8_t kCtrlG = 0x07;
-constexpr std::uint8_t kCtrlK = 0x0B;
+// BEL, or ESC and a backslash, ends an ANSI string sequence.
+constexpr std::uint8_t kBel = 0x07;
 constexpr std::uint8_t kEsc = 0x1B;
+// The information code that, followed by "[", sets a colour.
+constexpr std::uint8_t kCtrlK = 0x0B;
 constexpr std::size_t kLineMax = 255;
 
 // True while the messages are being shown: the clear screen that ends the
@@ -108,7 +109,7 @@ std::size_t EscapeSequence(const std::string& line, std::size_t i) {
   const std::uint8_t kind = at(i + 1);
   if (kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X') {
     for (std::size_t k = i + 2; k < n; ++k) {
-      if (at(k) == kCtrlG) return k + 1;
+      if (at(k) == kBel) return k + 1;
       if (at(k) == kEsc && k + 1 < n && at(k + 1) == '\\') return k + 2;
     }
     return n;
@@ -169,38 +170,36 @@ void ShowMessageLine(const std::string& line) {
       i = BacktickCode(line, i, run);
       continue;
     }
+    // Text is the stricter test: every control character and DEL is kept
+    // out of a message another node's caller wrote, not only the bytes the
+    // pipeline acts on.
     if (!IsControlChar(static_cast<char>(c))) {
       run.push_back(static_cast<char>(c));
       ++i;
       continue;
     }
     ShowText(run);  // what came before shows before the control acts
-    switch (c) {
-      case kCtrlA: {
+    switch (PipelineByteKind(c)) {
+      case PipelineByte::kWaitForEnter: {
         static const std::string kEnter = "\r";
         WaitKeyIn(kEnter);
         ++i;
         break;
       }
-      case kCtrlK:
+      case PipelineByte::kInfoCode:
         // Ctrl-K "[" and two hexadecimal digits is a colour; every other
         // information code inserts nothing here and does nothing.
-        if (i + 1 < line.size() && line[i + 1] == '[') {
+        if (c == kCtrlK && i + 1 < line.size() && line[i + 1] == '[') {
           if (i + 3 < line.size()) SetColour(HexToByte(UpCase(line.substr(i + 2, 2))));
           i = std::min(line.size(), i + 4);
         } else {
           i = std::min(line.size(), i + 2);
         }
         break;
-      case kCtrlF:
-        i = std::min(line.size(), i + 2);
-        break;
-      case kEsc:
+      case PipelineByte::kEscape:
         i = EscapeSequence(line, i);
         break;
-      case 0x0C:
-      case 0x16:
-      case 0x19:
+      case PipelineByte::kAvatarCommand:
         i = AvatarCommand(line, i);
         break;
       default:
