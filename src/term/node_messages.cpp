@@ -140,20 +140,10 @@ std::size_t EscapeSequence(const std::string& line, std::size_t i) {
 std::size_t AvatarCommand(const std::string& line, std::size_t i) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(line.data()) + i;
   const std::size_t left = line.size() - i;
-  std::size_t length = 1;  // Ctrl-L, the clear screen
-  if (b[0] == 0x19) {
-    length = 3;  // Ctrl-Y, a character and a count
-  } else if (b[0] == 0x16) {
-    if (left < 2) return line.size();
-    const int known = AvatarCommandLength(b[1]);
-    if (known < 0) return i + 1;  // no command: the control byte alone goes
-    if (known > 0) {
-      length = static_cast<std::size_t>(known);
-    } else {
-      if (left < 3) return line.size();
-      length = std::size_t{b[2]} + 4;  // a repeat pattern, its length third
-    }
-  }
+  const int frame = AvatarFrameLength(b, left);
+  if (frame == kAvatarLengthNotKnown) return line.size();  // cut off by the line's end
+  if (frame == kAvatarNoCommand) return i + 1;  // the control byte alone goes
+  const auto length = static_cast<std::size_t>(frame);
   if (length > left) return line.size();
   if (b[0] == 0x16 && b[1] == 0x01) SetColour(b[2] & 0x7F);
   if (b[0] == 0x16 && b[1] == 0x02) SetColour(CurrentAttribute() | 0x80);
