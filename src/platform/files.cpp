@@ -211,10 +211,11 @@ bool Openable(const struct stat& st, FileAccess access, FileCreation creation) {
   return S_ISCHR(st.st_mode) && (access == FileAccess::Write || creation != FileCreation::kNone);
 }
 
-// Opens `native` with the access and takes the sharing lock. `whole_lock`
-// receives the lock held (0 none, 1 shared, 2 exclusive).
+// Opens `native` with the access and takes the sharing lock; with `append`,
+// every write goes to the file's end. `whole_lock` receives the lock held (0
+// none, 1 shared, 2 exclusive).
 int OpenShared(const std::string& native, FileAccess access, FileShare share, FileCreation creation,
-               int& fd_out, int& whole_lock) {
+               bool append, int& fd_out, int& whole_lock) {
   const bool create = creation != FileCreation::kNone;
   // Deny write is a shared lock; deny all, and deny read (which two kinds of
   // lock cannot express any closer), an exclusive one. Deny none and
@@ -228,7 +229,8 @@ int OpenShared(const std::string& native, FileAccess access, FileShare share, Fi
                                             : O_RDWR;
   // Opening never waits: a pipe whose other end nobody holds would block
   // the open itself.
-  flags |= O_CLOEXEC | O_NONBLOCK;
+  const int append_flag = append ? O_APPEND : 0;
+  flags |= O_CLOEXEC | O_NONBLOCK | append_flag;
   int fd = -1;
   // A shared lock needs a readable descriptor and an exclusive one a writable
   // one; the descriptor is opened both ways for that, and when the file's
@@ -236,7 +238,7 @@ int OpenShared(const std::string& native, FileAccess access, FileShare share, Fi
   const bool mismatch = (whole_lock == 1 && access == FileAccess::Write) ||
                         (whole_lock == 2 && access == FileAccess::Read);
   if (mismatch && !create) {
-    fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | append_flag);
     if (fd < 0 && errno != ENOENT && errno != ENOTDIR) whole_lock = ReadOnly(access) ? 1 : 2;
   }
   if (fd < 0) fd = open(native.c_str(), flags, 0666);
@@ -370,29 +372,24 @@ int DosFile::Create(const std::string& path, FileShare share) {
 
 int DosFile::OpenForAppend(const std::string& path, bool create_missing) {
   const FileCreation creation = create_missing ? FileCreation::kKeep : FileCreation::kNone;
-  int err = OpenAs(path, FileAccess::Write, FileShare::Compat, creation);
-  if (err) return err;
   // Every write goes to the end of the file as it is at that moment, so
   // lines that other nodes add meanwhile are never overwritten.
-  const int fl = fcntl(fd_, F_GETFL);
-  if (fl < 0 || fcntl(fd_, F_SETFL, fl | O_APPEND) != 0) {
-    (void)Close();
-    return kErrDiskWrite;
-  }
+  int err = OpenAs(path, FileAccess::Write, FileShare::Compat, creation, true);
+  if (err) return err;
   err = Size(position_);
   if (err) (void)Close();
   return err;
 }
 
 int DosFile::OpenAs(const std::string& path, FileAccess access, FileShare share,
-                    FileCreation creation) {
+                    FileCreation creation, bool append) {
   if (fd_ >= 0) (void)Close();
   int err = 0;
   std::string native = ResolvePath(path, &err);
   if (err) return err;
   if (path.empty()) return kErrFileNotFound;
   int fd = -1, lock = 0;
-  err = OpenShared(native, access, share, creation, fd, lock);
+  err = OpenShared(native, access, share, creation, append, fd, lock);
   if (err) return err;
   fd_ = fd;
   whole_lock_ = lock;
@@ -521,14 +518,8 @@ constexpr std::int64_t kAppendLockAt = INT64_MAX - 1;
 int DosFile::AppendWhole(const void* buffer, std::size_t n) {
   if (fd_ < 0) return kErrFileNotOpen;
   if (access_ == FileAccess::Read) return kErrAccessDenied;
-  bool locked = false;
-  for (int i = 0; i < kRecordLockTries && !locked; ++i) {
-    if (i > 0) {
-      timespec pause{0, kRecordLockPauseNs};
-      nanosleep(&pause, nullptr);
-    }
-    locked = SetLock(fd_, F_WRLCK, kAppendLockAt, 1) == 0;
-  }
+  // An append open holds no whole-file lock: the range lock is really taken.
+  const bool locked = LockRange(kAppendLockAt, 1) == 0;
   // One write: with O_APPEND the system puts it at the end as a whole, so
   // the bytes of two nodes never mix.
   ssize_t w = -1;
@@ -550,7 +541,7 @@ int DosFile::AppendWhole(const void* buffer, std::size_t n) {
     }
   }
   if (w > 0) position_ = lseek(fd_, 0, SEEK_CUR);
-  if (locked) SetLock(fd_, F_UNLCK, kAppendLockAt, 1);
+  if (locked) (void)UnlockRange(kAppendLockAt, 1);
   return err;
 }
 

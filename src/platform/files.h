@@ -97,7 +97,7 @@ class DosFile {
 
  private:
   [[nodiscard]] int OpenAs(const std::string& path, FileAccess access, FileShare share,
-                           FileCreation creation);
+                           FileCreation creation, bool append = false);
 
   int fd_ = -1;
   std::int64_t position_ = 0;
