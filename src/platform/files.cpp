@@ -508,49 +508,41 @@ int DosFile::UnlockRange(std::int64_t offset, std::int64_t length) {
   return SetLock(fd_, LockTypeOf(whole_lock_), offset, length);
 }
 
-// Appenders that go through AppendWhole hold a lock on this byte, far
-// beyond the end of any file, for the moment of their write: taking back a
-// short write then never cuts what another of them appended after it. It
-// lies outside every record, and sharing modes lock whole files, which the
-// opens of a shared log never do.
+// Appenders of a whole line hold a lock on this byte, far beyond the end of
+// any file, for the moment of their write: taking back a short write then
+// never cuts what another of them appended after it. It lies outside every
+// record, and sharing modes lock whole files, which the opens of a shared log
+// never do.
 constexpr std::int64_t kAppendLockAt = INT64_MAX - 1;
-
-int DosFile::AppendWhole(const void* buffer, std::size_t n) {
-  if (fd_ < 0) return kErrFileNotOpen;
-  if (access_ == FileAccess::Read) return kErrAccessDenied;
-  // An append open holds no whole-file lock: the range lock is really taken.
-  const bool locked = LockRange(kAppendLockAt, 1) == 0;
-  // One write: with O_APPEND the system puts it at the end as a whole, so
-  // the bytes of two nodes never mix.
-  ssize_t w = -1;
-  do {
-    w = write(fd_, buffer, n);
-  } while (w < 0 && errno == EINTR);
-  int err = 0;
-  if (w < 0 || static_cast<std::size_t>(w) != n) {
-    err = kErrDiskWrite;
-    // A full disk took only the start: it is taken back, or the next
-    // writer's line would go on from the torn one. Only while no one has
-    // appended after it (the lock keeps other appenders out), so nothing
-    // but these bytes is ever removed.
-    struct stat st;
-    const off_t end = w > 0 ? lseek(fd_, 0, SEEK_CUR) : -1;
-    if (w > 0 && locked && end >= w && fstat(fd_, &st) == 0 && st.st_size == end) {
-      while (ftruncate(fd_, end - w) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  if (w > 0) position_ = lseek(fd_, 0, SEEK_CUR);
-  if (locked) (void)UnlockRange(kAppendLockAt, 1);
-  return err;
-}
 
 int AppendLine(const std::string& path, const std::string& text) {
   DosFile file;
   int err = file.OpenForAppend(path, true);
   if (err) return err;
   const std::string line = text + "\r\n";
-  err = file.AppendWhole(line.data(), line.size());
+  const int fd = file.fd();
+  // An append open holds no whole-file lock: the range lock is really taken.
+  const bool locked = file.LockRange(kAppendLockAt, 1) == 0;
+  // One write: with O_APPEND the system puts it at the end as a whole, so
+  // the bytes of two nodes never mix.
+  ssize_t w = -1;
+  do {
+    w = write(fd, line.data(), line.size());
+  } while (w < 0 && errno == EINTR);
+  if (w < 0 || static_cast<std::size_t>(w) != line.size()) {
+    err = kErrDiskWrite;
+    // A full disk took only the start: it is taken back, or the next
+    // writer's line would go on from the torn one. Only while no one has
+    // appended after it (the lock keeps other appenders out), so nothing
+    // but these bytes is ever removed.
+    struct stat st;
+    const off_t end = w > 0 ? lseek(fd, 0, SEEK_CUR) : -1;
+    if (w > 0 && locked && end >= w && fstat(fd, &st) == 0 && st.st_size == end) {
+      while (ftruncate(fd, end - w) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  if (locked) (void)file.UnlockRange(kAppendLockAt, 1);
   const int close_err = file.Close();
   return err ? err : close_err;
 }
