@@ -74,7 +74,6 @@ inline std::uint64_t TickStartMs(std::uint64_t tick) { return (tick * 60000 + 10
 // the call monitor (an hour) and the half day within which a tick is taken
 // to lie ahead rather than behind, so that a clock that jumps is looked at
 // again soon.
-inline constexpr std::uint32_t kMaxWaitTicks = 5 * 1092;
 inline constexpr std::uint64_t kMaxWaitUs = 5ull * 60 * 1000 * 1000;
 
 // When an idle wait ends at the latest: the start of a tick, or a time from
