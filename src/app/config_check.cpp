@@ -743,7 +743,7 @@ void CheckLineKind(const LinkSpec& line_value, const std::string& item, const st
 // instead), so that a sysop who wrote "utf-8" learns it before a caller does.
 void CheckCharset(const LinkSpec& line_value, int port) {
   const std::string item = "caller's character set";
-  if (line_value.charset_given) {
+  if (line_value.charset != CharsetSetting::kAuto) {
     Say(Verdict::kOk, item,
         std::string(line_value.charset == CharsetSetting::kUtf8 ? "utf8" : "cp437") + ", named by the suffix on " +
             LinkVariableName(port));
