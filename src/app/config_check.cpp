@@ -5,10 +5,10 @@
 // caller's line is not opened.
 //
 // A file is looked at (resolved and its kind taken) before it is opened: a
-// named pipe or a device in place of a host file is reported and never
-// opened, since opening it would wait for a writer or a carrier. A reader of
-// the door runs only when every path it would open is a regular file, a
-// directory or nothing.
+// named pipe, a socket or a device in place of a host file is reported and
+// never opened. The door refuses such an entry as a file that does not open
+// (without opening it either) and goes on to its next place, and so does the
+// check.
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -189,11 +189,6 @@ bool Exists(const Entry& e) {
   return e.kind != Entry::Kind::kMissing && e.kind != Entry::Kind::kNoDirectory;
 }
 
-// Opening it would wait: the door's readers are not run on such a path.
-bool Blocks(const Entry& e) {
-  return e.kind == Entry::Kind::kPipe || e.kind == Entry::Kind::kDevice || e.kind == Entry::Kind::kSocket;
-}
-
 // The path as written and, where it differs, what it resolves to.
 std::string Where(const Entry& e) {
   if (e.written.empty()) return "(no name)";
@@ -236,7 +231,6 @@ struct Places {
   std::vector<Entry> passed;
   Entry found;
   bool usable = false;
-  bool blocked = false;  // a place before the one taken (or none) would make the door wait
 };
 
 Places FirstThatOpens(const std::vector<std::string>& paths, FileAccess access, FileShare share) {
@@ -257,11 +251,10 @@ Places FirstThatOpens(const std::vector<std::string>& paths, FileAccess access, 
       e.open_error = file.Open(path, access, share);
       if (e.open_error == 0) {
         p.found = e;
-        p.usable = !p.blocked;
+        p.usable = true;
         return p;
       }
     }
-    if (Blocks(e)) p.blocked = true;
     p.passed.push_back(e);
   }
   return p;
@@ -280,7 +273,6 @@ bool ReportPlaces(const std::string& item, const Places& p, Verdict missing,
   std::string text;
   for (const Entry& e : p.passed) text += (text.empty() ? "" : "; ") + State(e) + " " + Where(e);
   if (text.empty()) text = "missing";
-  if (p.blocked) text += " (the door would wait on opening it)";
   Say(missing, item, text + ": " + consequence);
   return false;
 }
@@ -351,11 +343,11 @@ bool CheckHostConfig() {
             ": the door finds no host system and ends");
     return false;
   }
-  const bool here = DirectoryHasEntry("", "Config.RA");
   const StartOrHostPaths paths = ConfigRaPaths();
   const Places config =
       FirstThatOpens({paths.begin(), paths.end()}, FileAccess::Read, FileShare::DenyWrite);
   if (!ReportPlaces("CONFIG.RA", config, Verdict::kError, "the door finds no host system and ends")) return false;
+  const bool here = config.found.written == paths[0];
 
   if (const auto ending = Attempt([] { ReadConfigRa(); })) {
     Say(Verdict::kError, "CONFIG.RA", "unreadable " + Where(config.found) + ": " + EndingText(*ending));
@@ -589,19 +581,10 @@ void CheckLanguage() {
               Quoted(record.name()));
     }
   }
-  if (language.blocked) {
-    Say(Verdict::kWarn, "language text file", "not looked for: LANGUAGE.RA cannot be read");
-    return;
-  }
   text_files.push_back(kDefaultLanguageFile);
   std::vector<Entry> candidates;
   for (const std::string& path : text_files) {
     Entry e = Inspect(Trim(path));
-    if (Blocks(e)) {
-      Say(Verdict::kWarn, "language text file",
-          State(e) + " " + Where(e) + " (the door would wait on opening it): the door uses its built-in texts");
-      return;
-    }
     bool again = false;
     for (const Entry& c : candidates) again = again || (c.native == e.native && c.written == e.written);
     if (again) continue;

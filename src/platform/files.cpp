@@ -229,6 +229,14 @@ int OpenShared(const std::string& native, FileAccess access, FileShare share, Fi
   // Opening never waits: a pipe whose other end nobody holds would block
   // the open itself.
   flags |= O_CLOEXEC | O_NONBLOCK;
+  // An entry that is there and is no file (a pipe, a socket, a device read
+  // as a file) is refused before it is opened: opening a pipe releases a
+  // writer waiting on it, and opening a serial device raises its lines. The
+  // test after the open still catches an entry replaced meanwhile.
+  struct stat before;
+  if (stat(native.c_str(), &before) == 0 && !Openable(before, access, creation)) {
+    return kErrAccessDenied;
+  }
   int fd = -1;
   // A shared lock needs a readable descriptor and an exclusive one a writable
   // one; the descriptor is opened both ways for that, and when the file's

@@ -220,6 +220,32 @@ class ConfigCheckTest : public ::testing::Test {
     return r;
   }
 
+  // --check in `dir` as above with the caller's line an inherited socket,
+  // as a host that has a caller on the line starts the door.
+  Outcome CheckOnTheLine(const std::string& dir = {}) {
+    int line[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
+    Outcome r = Check({"VORN_COM1=fd:" + std::to_string(line[1])}, dir, line[1]);
+    close(line[0]);
+    close(line[1]);
+    return r;
+  }
+
+  // The door started as a host starts it, in `dir` (the system directory by
+  // default) with a caller on the line: true when it got to the call (the
+  // title of the choice bar reached the caller). `code` is its exit code.
+  bool StartsACall(std::string dir, int& code) {
+    DoorProcessOptions o;
+    o.program = SampleDoor();
+    o.directory = dir.empty() ? ra() : dir;
+    o.env = {"RA=" + ra()};
+    DoorProcess door(o);
+    const bool started = door.WaitFor("sKyFoRgE", 20000);
+    door.HangUp();
+    code = door.Wait(20000);
+    return started;
+  }
+
   TempDir tmp;
 };
 
@@ -462,21 +488,48 @@ TEST_F(ConfigCheckTest, TheCheckAgreesWithARealStart) {
       WriteSample({"--remote"});
       std::unique_ptr<HeldLock> lock;
       Apply(fault, root() + "/" + c.file, c, lock);
-      int line[2];
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
-      const Outcome check = Check({"VORN_COM1=fd:" + std::to_string(line[1])}, {}, line[1]);
-      close(line[0]);
-      close(line[1]);
-
-      DoorProcessOptions o;
-      o.program = SampleDoor();
-      o.directory = ra();
-      o.env = {"RA=" + ra()};
-      DoorProcess door(o);
-      const bool started = door.WaitFor("sKyFoRgE", 20000);
-      door.HangUp();
-      const int code = door.Wait(20000);
+      const Outcome check = CheckOnTheLine();
+      int code = -1;
+      const bool started = StartsACall({}, code);
       EXPECT_EQ(started, check.status != 1) << "the door's exit code " << code << "\n" << check.out;
+    }
+  }
+}
+
+TEST_F(ConfigCheckTest, AnEntryThatIsNoFileIsPassedOverAsTheDoorPassesItOver) {
+  // A node's own directory is the first place of the host's files: a named
+  // pipe or a device there does not open, for the door as for the check,
+  // and the door takes the file from the system directory and gets to the
+  // call. The check warns of the entry passed over.
+  struct Case {
+    const char* name;  // in the node's directory
+    const char* item;
+  };
+  const Case cases[] = {
+      {"Config.Ra", "CONFIG.RA"},
+      {"Modem.Ra", "MODEM.RA"},
+      {"Language.Ra", "LANGUAGE.RA"},
+  };
+  for (const Case& c : cases) {
+    for (const bool pipe : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (pipe ? ", a named pipe" : ", a device"));
+      fs::remove_all(root());
+      WriteSample({"--remote", "--multi-line", "--node", "3"});
+      const std::string node = ra() + "/NODE3";
+      const std::string entry = node + "/" + c.name;
+      if (pipe) {
+        ASSERT_EQ(mkfifo(entry.c_str(), 0644), 0);
+      } else {
+        fs::create_symlink("/dev/null", entry);
+      }
+      const Outcome check = CheckOnTheLine(node);
+      EXPECT_EQ(check.status, 2) << check.out;
+      const std::string kind = pipe ? "not a regular file (a named pipe) " : "not a regular file (a device) ";
+      EXPECT_TRUE(HasLine(check, "warn", c.item, kind + entry + ": passed over for " + ra() + "/")) << check.out;
+      // The language's texts are still looked for and found.
+      EXPECT_TRUE(HasLine(check, "ok", "language text file", "653 texts")) << check.out;
+      int code = -1;
+      EXPECT_TRUE(StartsACall(node, code)) << "the door's exit code " << code;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -527,6 +528,11 @@ TEST_F(FilesTest, APipeOrDirectoryInPlaceOfAFileIsRefusedAtOnce) {
   // writing that nobody reads) for ever; a device is no file to read.
   ASSERT_EQ(mkfifo(tmp_.File("drive_c/RA/USERON.BBS").c_str(), 0666), 0);
   fs::create_directories(tmp_.File("drive_c/RA/MODEM.RA"));
+  // The pipe is refused without being opened: an open would release a
+  // writer waiting on it. The kernel reports every open of it here.
+  const int opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(opens, 0);
+  ASSERT_GE(inotify_add_watch(opens, tmp_.File("drive_c/RA/USERON.BBS").c_str(), IN_OPEN), 0);
   struct Case {
     const char* path;
     FileAccess access;
@@ -552,6 +558,10 @@ TEST_F(FilesTest, APipeOrDirectoryInPlaceOfAFileIsRefusedAtOnce) {
   EXPECT_EQ(t.OpenAppend("C:\\RA\\USERON.BBS"), kErrAccessDenied);
   EXPECT_EQ(t.Create("C:\\RA\\USERON.BBS"), kErrAccessDenied);
   EXPECT_EQ(AppendLine("C:\\RA\\USERON.BBS", "x"), kErrAccessDenied);
+  char event[sizeof(inotify_event) + 256];
+  EXPECT_LT(read(opens, event, sizeof event), 0) << "the pipe was opened";
+  EXPECT_EQ(errno, EAGAIN);
+  close(opens);
   // A device opened only to be written to is let through: a log on /dev/null.
   EXPECT_EQ(AppendLine("/dev/null", "gone"), 0);
   DosFile sink;
