@@ -452,12 +452,6 @@ bool CheckExitInfo() {
     Say(Verdict::kError, "EXITINFO.BBS", "unreadable " + Where(info.found) + ": " + EndingText(*ending));
     return false;
   }
-  if (info.found.size < static_cast<std::int64_t>(kExitInfoSize)) {
-    Say(Verdict::kError, "EXITINFO.BBS",
-        "malformed " + Where(info.found) + ": " + std::to_string(info.found.size) + " bytes, cut short of the " +
-            std::to_string(kExitInfoSize) + " of the caller's record: the door ends with run-time error 100");
-    return false;
-  }
   if (!Writable(info.found)) {
     Say(Verdict::kError, "EXITINFO.BBS",
         "not writable " + Where(info.found) + ": the caller's record cannot be written back");
@@ -465,7 +459,15 @@ bool CheckExitInfo() {
   }
   const ExitInfoRecord& x = door.exitinfo;
   const std::string call = x.baud_rate() == 0 ? "a local call" : "a call at " + std::to_string(x.baud_rate()) + " bps";
-  Say(Verdict::kOk, "EXITINFO.BBS", "found " + Where(info.found) + ": " + Quoted(x.user_name()) + ", " + call);
+  const std::string about = Quoted(x.user_name()) + ", " + call;
+  // Start-up takes what a short file holds; the rest of the record is zero.
+  if (info.found.size < static_cast<std::int64_t>(kExitInfoSize)) {
+    Say(Verdict::kWarn, "EXITINFO.BBS",
+        "malformed " + Where(info.found) + ": " + std::to_string(info.found.size) + " bytes, cut short of the " +
+            std::to_string(kExitInfoSize) + " of the caller's record (the rest reads as zero); " + about);
+  } else {
+    Say(Verdict::kOk, "EXITINFO.BBS", "found " + Where(info.found) + ": " + about);
+  }
 
   // The customiser opens its own copy, through RA or in the current directory.
   TakeCustomiserDirs();
@@ -477,13 +479,14 @@ bool CheckExitInfo() {
     Say(Verdict::kError, item, "not writable " + Where(own.found) + ": the door ends with exit code 1");
     return false;
   }
+  // The customiser reads its copy as one whole record.
+  if (own.found.size < static_cast<std::int64_t>(kExitInfoSize)) {
+    Say(Verdict::kError, item,
+        "malformed " + Where(own.found) + ": " + std::to_string(own.found.size) +
+            " bytes, cut short of the caller's record: the door ends with run-time error 100");
+    return false;
+  }
   if (own.found.native != info.found.native) {
-    if (own.found.size < static_cast<std::int64_t>(kExitInfoSize)) {
-      Say(Verdict::kError, item,
-          "malformed " + Where(own.found) + ": " + std::to_string(own.found.size) +
-              " bytes, cut short of the caller's record: the door ends with run-time error 100");
-      return false;
-    }
     Say(Verdict::kWarn, item,
         "found " + Where(own.found) + ", another file than start-up's: the caller's marks and his record go to two files");
   } else {

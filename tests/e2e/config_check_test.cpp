@@ -398,6 +398,9 @@ struct FileCase {
   int exit_code[5];
   // Bytes a cut-short file keeps, from the whole file.
   std::function<std::size_t(const std::string&)> cut;
+  // The item that names the file cut short, where another reader of it than
+  // the first is the one that fails (none: `item`).
+  const char* cut_item = nullptr;
 };
 
 std::size_t Keep(std::size_t n, const std::string&) { return n; }
@@ -438,7 +441,8 @@ std::vector<FileCase> FileCases() {
       {"RA/CONFIG.RA", "CONFIG.RA", {1, 1, 1, 2, 1}, std::bind(Keep, 1000, _1)},
       {"RA/MODEM.RA", "MODEM.RA", {2, 2, 2, 2, 2}, std::bind(Keep, 500, _1)},
       {"RA/LIMITS.RA", "LIMITS.RA", {2, 2, 2, 2, 2}, std::bind(Keep, 100, _1)},
-      {"RA/EXITINFO.BBS", "EXITINFO.BBS", {1, 1, 1, 1, 1}, std::bind(Keep, 1000, _1)},
+      // Start-up takes a short record; the customiser's read of it fails.
+      {"RA/EXITINFO.BBS", "EXITINFO.BBS", {1, 1, 1, 1, 1}, std::bind(Keep, 1000, _1), "EXITINFO.BBS (customiser)"},
       {"RA/DORINFO1.DEF", "DORINFO1.DEF", {2, 2, 2, 2, 2}, std::bind(FirstLines, 2, _1)},
       {"RA/USERON.BBS", "USERON.BBS", {2, 2, 2, 2, 2}, std::bind(Keep, 300, _1)},
       {"RA/LANGUAGE.RA", "LANGUAGE.RA", {2, 2, 2, 2, 2}, std::bind(Keep, 100, _1)},
@@ -472,7 +476,8 @@ TEST_F(ConfigCheckTest, EachFileMissingUnreadableADirectoryCutShortOrAPipe) {
         continue;
       }
       const char* verdict = c.exit_code[f] == 1 ? "error" : "warn";
-      EXPECT_TRUE(HasLine(r, verdict, c.item, faults[f].second)) << r.out;
+      const char* item = faults[f].first == Fault::kCutShort && c.cut_item != nullptr ? c.cut_item : c.item;
+      EXPECT_TRUE(HasLine(r, verdict, item, faults[f].second)) << r.out;
     }
   }
 }
@@ -531,6 +536,36 @@ TEST_F(ConfigCheckTest, AnEntryThatIsNoFileIsPassedOverAsTheDoorPassesItOver) {
       int code = -1;
       EXPECT_TRUE(StartsACall(node, code)) << "the door's exit code " << code;
     }
+  }
+}
+
+TEST_F(ConfigCheckTest, AShortCallersRecordEndsTheDoorOnlyWhereTheCustomiserReadsIt) {
+  // A multi-line node: start-up reads the node's EXITINFO.BBS, which may be
+  // short (the rest of the record is zero); the customiser reads its own
+  // copy, through RA first, and only a whole record will do for it.
+  struct Case {
+    const char* cut;  // the copy cut to 1000 bytes, below the system directory
+    int status;
+    const char* verdict;
+    const char* item;
+  };
+  const Case cases[] = {
+      {"NODE3/EXITINFO.BBS", 2, "warn", "EXITINFO.BBS"},
+      {"EXITINFO.BBS", 1, "error", "EXITINFO.BBS (customiser)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cut);
+    fs::remove_all(root());
+    WriteSample({"--remote", "--multi-line", "--node", "3"});
+    const std::string node = ra() + "/NODE3";
+    fs::copy_file(node + "/EXITINFO.BBS", ra() + "/EXITINFO.BBS");
+    fs::resize_file(ra() + "/" + c.cut, 1000);
+    const Outcome check = CheckOnTheLine(node);
+    EXPECT_EQ(check.status, c.status) << check.out;
+    EXPECT_TRUE(HasLine(check, c.verdict, c.item, ra() + "/" + c.cut + ": 1000 bytes, cut short"))
+        << check.out;
+    int code = -1;
+    EXPECT_EQ(StartsACall(node, code), c.status != 1) << "the door's exit code " << code << "\n" << check.out;
   }
 }
 
