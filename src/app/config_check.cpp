@@ -15,7 +15,6 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,8 +37,6 @@
 #include "state/door_context.h"
 #include "term/display_file.h"
 #include "util/strings.h"
-
-extern char** environ;
 
 namespace vorn {
 
@@ -311,22 +308,49 @@ std::string PartialRecordText(std::int64_t size, std::size_t record) {
 
 // ---------------------------------------------------------------- environment
 
+// A drive letter and the directory the door resolves it to.
+struct Drive {
+  std::string variable;           // VORN_DRIVE_<letter>
+  const char* value = nullptr;    // its value, null when it is not set
+  Entry root;                     // "<letter>:\\" resolved
+};
+
+Drive DriveOf(char letter) {
+  Drive d;
+  d.variable = std::string("VORN_DRIVE_") + letter;
+  d.value = std::getenv(d.variable.c_str());
+  d.root = Inspect(std::string(1, letter) + ":\\");
+  d.root.written = std::string(1, letter) + ":";
+  return d;
+}
+
+std::string DriveText(const Drive& d) {
+  const std::string text = "drive " + d.root.written + " is " + Shown(d.root.native);
+  if (d.value == nullptr) return text + ", as " + d.variable + " is not set";
+  if (*d.value == '\0') return text + ", as " + d.variable + " is empty";
+  return text;
+}
+
 void CheckSetting() {
   Say(Verdict::kOk, "program directory", Shown(door.program_dir));
   Say(Verdict::kOk, "node directory", Shown(door.start_dir) + " (the current directory)");
   const std::string ra = EnvNoCase("RA");
   Say(Verdict::kOk, "RA", ra.empty() ? "not set" : Quoted(ra));
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    const std::string var = *e;
-    if (var.size() < 13 || var.compare(0, 11, "VORN_DRIVE_") != 0 || var[12] != '=') continue;
-    const std::string value = var.substr(13);
-    const std::string name = var.substr(0, 12);
-    struct stat st;
-    if (stat(value.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      Say(Verdict::kOk, name, "drive " + std::string(1, var[11]) + ": is " + Shown(value));
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const Drive d = DriveOf(letter);
+    // The door reads the variable of the capital letter alone.
+    const std::string lower = "VORN_DRIVE_" + std::string(1, static_cast<char>(letter - 'A' + 'a'));
+    if (d.value == nullptr) {
+      if (std::getenv(lower.c_str()) != nullptr) {
+        Say(Verdict::kWarn, lower, "not read: the door reads " + d.variable + "; " + DriveText(d));
+      }
+      continue;
+    }
+    if (d.root.kind == Entry::Kind::kDirectory) {
+      Say(Verdict::kOk, d.variable, DriveText(d));
     } else {
-      Say(Verdict::kWarn, name, "drive " + std::string(1, var[11]) + ": is " + Shown(value) +
-                                    ", which is not a directory: paths on that drive are not found");
+      Say(Verdict::kWarn, d.variable,
+          DriveText(d) + ", which is not a directory: paths on that drive are not found");
     }
   }
 }
@@ -387,12 +411,13 @@ bool CheckHostConfig() {
     if (dir.kind == Entry::Kind::kDirectory) {
       Say(Verdict::kOk, "system directory", "found " + Where(dir) + " (as CONFIG.RA names it)");
     } else {
-      // A DOS drive that no variable maps stands for the root.
+      // Where a DOS path's drive lies.
       std::string hint;
       const std::string& d = door.ra_dir;
-      if (d.size() >= 2 && d[1] == ':' && std::isalpha(static_cast<unsigned char>(d[0]))) {
-        const std::string var = std::string("VORN_DRIVE_") + static_cast<char>(std::toupper(d[0]));
-        if (std::getenv(var.c_str()) == nullptr) hint = ", and " + var + " is not set";
+      if (d.size() >= 2 && d[1] == ':' && ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z'))) {
+        hint = "; " + DriveText(DriveOf(static_cast<char>(d[0] & ~0x20)));
+      } else if (!d.empty() && d[0] == '\\') {
+        hint = "; " + DriveText(DriveOf('C'));  // a rooted path lies on drive C
       }
       Say(Verdict::kWarn, "system directory",
           (dir.kind == Entry::Kind::kRegular ? std::string("not a directory") : State(dir)) + " " + Where(dir) +

@@ -366,7 +366,27 @@ TEST_F(ConfigCheckTest, ADosPathIsShownWithTheDirectoryItMapsTo) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "ok", "EXITINFO.BBS (customiser)", "C:\\RA\\exitinfo.bbs -> " + ra() + "/EXITINFO.BBS"))
       << r.out;
-  EXPECT_TRUE(HasLine(r, "ok", "VORN_DRIVE_C", root())) << r.out;
+  EXPECT_TRUE(HasLine(r, "ok", "VORN_DRIVE_C", "drive C: is " + root())) << r.out;
+
+  // The drives as the door maps them: it reads the variable of a capital
+  // letter alone, and takes an empty one as the root.
+  struct Case {
+    std::vector<std::string> env;
+    int status;
+    std::string verdict, item, word;
+  };
+  const Case cases[] = {
+      {{"RA=C:\\RA", "VORN_DRIVE_c=" + root()}, 2, "warn", "VORN_DRIVE_c",
+       "not read: the door reads VORN_DRIVE_C; drive C: is /, as VORN_DRIVE_C is not set"},
+      {{"VORN_DRIVE_D="}, 0, "ok", "VORN_DRIVE_D", "drive D: is /, as VORN_DRIVE_D is empty"},
+      {{"VORN_DRIVE_E=" + root() + "/none"}, 2, "warn", "VORN_DRIVE_E",
+       "drive E: is " + root() + "/none, which is not a directory"},
+  };
+  for (const Case& c : cases) {
+    const Outcome d = Check(c.env);
+    EXPECT_EQ(d.status, c.status) << c.env.back() << "\n" << d.out;
+    EXPECT_TRUE(HasLine(d, c.verdict, c.item, c.word)) << c.env.back() << "\n" << d.out;
+  }
 
   // CONFIG.RA names its system directory on drive D: without a mapping that
   // is /RA, where nothing is; with VORN_DRIVE_D it is the sample's.
@@ -379,7 +399,7 @@ TEST_F(ConfigCheckTest, ADosPathIsShownWithTheDirectoryItMapsTo) {
   r = Check();
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(HasLine(r, "warn", "system directory", "missing D:\\Ra\\ -> /Ra")) << r.out;
-  EXPECT_TRUE(HasLine(r, "warn", "system directory", "VORN_DRIVE_D is not set")) << r.out;
+  EXPECT_TRUE(HasLine(r, "warn", "system directory", "drive D: is /, as VORN_DRIVE_D is not set")) << r.out;
   EXPECT_TRUE(HasLine(r, "error", "EXITINFO.BBS", "missing (a directory on its path does not exist) D:\\Ra\\EXITINFO.BBS"))
       << r.out;
   r = Check({"VORN_DRIVE_D=" + root()});
