@@ -92,8 +92,8 @@ std::string Shown(const std::string& text) {
       continue;
     }
     // A UTF-8 sequence of two to four bytes for a code point past the C1
-    // controls, in its shortest form.
-    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    // controls, in its shortest form. F5h to FFh lead no sequence.
+    const std::size_t len = c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
     bool utf8 = len != 0 && i + len <= n;
     char32_t cp = utf8 ? (c & (0x7F >> len)) : 0;
     for (std::size_t k = 1; utf8 && k < len; ++k) {

@@ -620,6 +620,24 @@ TEST_F(ConfigCheckTest, ValuesOfTheConfigurationThatAreNoNumbersOrOutOfRange) {
   EXPECT_TRUE(HasLine(r, "ok", "VALDORIN.CFG line 4", " 15")) << r.out;
   EXPECT_TRUE(HasLine(r, "warn", "VALDORIN.CFG line 5", "16, outside 0..15")) << r.out;
   EXPECT_TRUE(HasLine(r, "warn", "VALDORIN.CFG line 6", "\"1 \" is not a number")) << r.out;
+
+  // A text from a host file is shown safely: well-formed UTF-8 as it is, a
+  // control character escaped, any other byte as its PC character (FCh is
+  // no UTF-8 lead byte, whatever follows it).
+  std::ofstream(cfg, std::ios::binary) << menu << "\r\n\xC3\xA9\r\n\x01\r\n\xFC\x80\x80\x80\r\n"
+                                       << "\xF8\x90\x80\x80\r\n\xF4\x80\x80\x80\r\n";
+  const Outcome shown = Check();
+  const std::pair<int, std::string> lines[] = {
+      {2, "\"\xC3\xA9\""},                                          // U+00E9, as it is
+      {3, "\"\\x01\""},                                            // a control character
+      {4, "\"\xE2\x81\xBF\xC3\x87\xC3\x87\xC3\x87\""},                   // CP437 FC 80 80 80
+      {5, "\"\xC2\xB0\xC3\x89\xC3\x87\xC3\x87\""},                       // CP437 F8 90 80 80
+      {6, "\"\xF4\x80\x80\x80\""},                                  // U+100000, as it is
+  };
+  for (const auto& [n, text] : lines) {
+    EXPECT_TRUE(HasLine(shown, "warn", "VALDORIN.CFG line " + std::to_string(n), text + " is not a number"))
+        << n << "\n" << shown.out;
+  }
 }
 
 // ---------------------------------------------------------------- the caller's line
