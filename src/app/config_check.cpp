@@ -645,25 +645,12 @@ void CheckLanguage() {
     return;
   }
   const std::uint16_t count = lang.language_text_count;
-  std::int64_t size = 0;
-  (void)lang.language_file.Size(size);
-  // The index of positions follows the count; a file cut short ends inside
-  // it, or before a text the index points at.
   std::string fault;
-  const std::int64_t index_end = 2 + 2 * static_cast<std::int64_t>(count);
-  if (index_end > size) {
-    fault = "its index of " + Plural(count, "text", "texts") + " needs " + std::to_string(index_end) +
-            " bytes, the file has " + std::to_string(size);
-  } else {
-    std::vector<std::uint8_t> index(static_cast<std::size_t>(2 * count));
-    if (lang.language_file.Seek(2) != 0 || lang.language_file.ReadExact(index.data(), index.size()) != 0) {
-      fault = "its index cannot be read";
-    }
-    for (std::size_t n = 0; fault.empty() && n < count; ++n) {
-      const std::uint16_t stored = static_cast<std::uint16_t>(index[2 * n] | (index[2 * n + 1] << 8));
-      const std::int64_t at = static_cast<std::uint16_t>(stored - (stored >> 8));
-      if (at >= size) fault = "text " + std::to_string(n + 1) + " lies past its end";
-    }
+  if (const std::uint16_t bad = FirstUnreadableText()) {
+    std::int64_t size = 0;
+    (void)lang.language_file.Size(size);
+    fault = "text " + std::to_string(bad) + " of " + std::to_string(count) + " is not all within its " +
+            Plural(size, "byte", "bytes");
   }
   const std::string warned = check.language_warnings.empty() ? "" : " (" + Quoted(check.language_warnings.front()) + ")";
   if (!fault.empty()) {

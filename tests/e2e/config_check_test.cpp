@@ -598,6 +598,23 @@ TEST_F(ConfigCheckTest, ConsequencesOfABrokenFileAreNamedToo) {
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(HasLine(r, "error", "language text file", "run-time error 100")) << r.out;
 
+  // A text whose place lies inside the file but whose bytes run past its
+  // end (the index out of order) comes out empty as well.
+  fs::remove_all(root());
+  WriteSample();
+  const std::string ral = ra() + "/LANG/ENGLISH.RAL";
+  std::string texts = ReadFile(ral);
+  // A stored place is the file position plus the stored word's high byte.
+  const std::size_t last_byte = texts.size() - 1;
+  std::size_t stored = last_byte;
+  while (stored - (stored >> 8) != last_byte) ++stored;
+  texts[2] = static_cast<char>(stored & 0xFF);
+  texts[3] = static_cast<char>(stored >> 8);
+  std::ofstream(ral, std::ios::binary) << texts;
+  r = Check();
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_TRUE(HasLine(r, "warn", "language text file", "text 1 of 653 is not all within its")) << r.out;
+
   // The caller not among the entries of USERON.BBS: node 1 is taken.
   fs::remove_all(root());
   WriteSample();
