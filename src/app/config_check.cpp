@@ -50,7 +50,6 @@ struct CheckState {
   bool colour = false;
   int warnings = 0;
   int errors = 0;
-  std::vector<std::string> language_warnings;
 };
 
 CheckState check;
@@ -402,7 +401,6 @@ bool CheckHostConfig() {
     Say(Verdict::kOk, "CONFIG.RA", "found " + Where(config.found) + ": " + about);
   }
 
-  const std::string system_dir = door.host_config.system_dir();
   if (door.ra_dir.empty()) {
     Say(Verdict::kWarn, "system directory",
         "CONFIG.RA names none: the host's files are looked for in the current directory");
@@ -495,7 +493,6 @@ bool CheckExitInfo() {
   }
 
   // The customiser opens its own copy, through RA or in the current directory.
-  TakeCustomiserDirs();
   const std::array<std::string, 2> paths = CustomiserExitInfoPaths();
   const Places own = FirstThatOpens({paths.begin(), paths.end()}, FileAccess::Read, FileShare::Compat);
   const std::string item = "EXITINFO.BBS (customiser)";
@@ -558,10 +555,7 @@ void CheckDoorFile() {
 
   const Places useron = FirstThatOpens({UserOnPath()}, FileAccess::Read, FileShare::DenyNone);
   if (!ReportPlaces("USERON.BBS", useron, Verdict::kWarn, "the door takes node 1")) return;
-  if (const auto ending = Attempt([] { FindUserOnEntry(); })) {
-    Say(Verdict::kError, "USERON.BBS", "unreadable " + Where(useron.found) + ": " + EndingText(*ending));
-    return;
-  }
+  FindUserOnEntry();
   const std::int64_t size = useron.found.size;
   const std::string name = Quoted(door.exitinfo.user_name());
   if (size % static_cast<std::int64_t>(kUseronSize) != 0) {
@@ -630,7 +624,6 @@ void CheckLanguage() {
     choice = ChooseLanguage();
     if (choice.usable) OpenLanguageText();
   });
-  for (const LanguageWarning& warning : choice.warnings) check.language_warnings.push_back(warning.text);
   LanguageState& lang = Language();
   const Entry e = Inspect(lang.language_record.text_file());
   if (ending) {
@@ -652,11 +645,11 @@ void CheckLanguage() {
     fault = "text " + std::to_string(bad) + " of " + std::to_string(count) + " is not all within its " +
             Plural(size, "byte", "bytes");
   }
-  const std::string warned = check.language_warnings.empty() ? "" : " (" + Quoted(check.language_warnings.front()) + ")";
+  const std::string warned = choice.warnings.empty() ? "" : " (" + Quoted(choice.warnings.front().text) + ")";
   if (!fault.empty()) {
     Say(Verdict::kWarn, "language text file",
         "malformed " + Where(e) + ": " + fault + "; such texts come out empty");
-  } else if (!check.language_warnings.empty()) {
+  } else if (!choice.warnings.empty()) {
     Say(Verdict::kWarn, "language text file",
         "found " + Where(e) + ": " + Plural(count, "text", "texts") + ", not the caller's language" + warned);
   } else {
@@ -892,6 +885,7 @@ int RunConfigCheck() {
   check.colour = isatty(STDOUT_FILENO) == 1;
   DoorModuleInit();
   ClearStartupRecords();
+  TakeCustomiserDirs();
   std::string header = VersionText();
   header.pop_back();
   header += ": checking the node in " + Shown(door.initial_dir) + "\n";
@@ -907,7 +901,6 @@ int RunConfigCheck() {
       CheckLine();
     }
   }
-  TakeCustomiserDirs();
   if (CheckCustomiserConfig()) CheckMenu();
   CheckScreenFile();
 
