@@ -752,17 +752,14 @@ void CheckCharset(const LinkSpec& line_value, int port) {
 }
 
 void CheckLine() {
-  const ExitInfoRecord& x = door.exitinfo;
-  if (x.baud_rate() == 0) {
-    Say(Verdict::kOk, "caller's line", "a local call (baud rate 0): no line is opened");
+  DecideLocalMode();
+  const int port = CallerPort();
+  if (port < 0) {
+    Say(Verdict::kOk, "caller's line",
+        std::string(door.local_mode ? "a local call (baud rate 0)" : "EXITINFO.BBS names no caller") +
+            ": no line is opened");
     return;
   }
-  if (x.user_name().empty()) {
-    Say(Verdict::kOk, "caller's line", "EXITINFO.BBS names no caller: no line is opened");
-    return;
-  }
-  // As start-up takes the port: DORINFO1.DEF's, or COM1 when it names none.
-  const int port = door.com_port >= 1 ? door.com_port - 1 : 0;
   const std::string name = LinkVariableName(port);
   const char* value = std::getenv(name.c_str());
   const std::string item = "caller's line";
