@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -33,22 +32,17 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/sample_host.h"
 #include "support/door_process.h"
+#include "support/loopback_port.h"
 #include "support/temp_dir.h"
 
 namespace vorn::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kTimeoutMs = 30000;
 
 std::string DoorProgram() { return VORN_BINARY_DIR "/valdorin"; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Outcome {
   int status = -1;  // exit code; -1 when it did not end in time or died
@@ -177,28 +171,10 @@ class HeldLock {
   bool locked_ = false;
 };
 
-// A TCP port on loopback that nothing listens on, found by binding port 0.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 class ConfigCheckTest : public ::testing::Test {
  protected:
   // Writes the sample host with the door program in its door folder.
-  void WriteSample(const std::vector<std::string>& options = {}) {
-    std::vector<std::string> args = {VORN_BINARY_DIR "/sample_system", root(), "--door", DoorProgram()};
-    args.insert(args.end(), options.begin(), options.end());
-    const Outcome r = RunProgram(tmp.path(), args, {"PATH=/usr/bin:/bin"});
-    ASSERT_EQ(r.status, 0) << r.out;
-  }
+  void WriteSample(const std::string& options = "") { WriteSampleSystem(root(), options); }
   std::string root() const { return tmp.File("bbs"); }
   std::string ra() const { return root() + "/RA"; }
   // The copy in the sample's door folder, which finds VALDORIN.CFG there.
@@ -350,7 +326,7 @@ TEST_F(ConfigCheckTest, TheSampleSystemPassesWithEveryFileNamedAndFound) {
 }
 
 TEST_F(ConfigCheckTest, AMultiLineNodeIsCheckedFromItsOwnDirectory) {
-  WriteSample({"--multi-line", "--node", "3"});
+  WriteSample("--multi-line --node 3");
   const Outcome r = Check({}, ra() + "/NODE3");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "ok", "EXITINFO.BBS", ra() + "/NODE3/EXITINFO.BBS")) << r.out;
@@ -510,7 +486,7 @@ TEST_F(ConfigCheckTest, TheCheckAgreesWithARealStart) {
     for (Fault fault : {Fault::kMissing, Fault::kCutShort}) {
       SCOPED_TRACE(std::string(c.file) + (fault == Fault::kMissing ? ", missing" : ", cut short"));
       fs::remove_all(root());
-      WriteSample({"--remote"});
+      WriteSample("--remote");
       std::unique_ptr<HeldLock> lock;
       Apply(fault, root() + "/" + c.file, c, lock);
       const Outcome check = CheckOnTheLine();
@@ -539,7 +515,7 @@ TEST_F(ConfigCheckTest, AnEntryThatIsNoFileIsPassedOverAsTheDoorPassesItOver) {
     for (const bool pipe : {true, false}) {
       SCOPED_TRACE(std::string(c.name) + (pipe ? ", a named pipe" : ", a device"));
       fs::remove_all(root());
-      WriteSample({"--remote", "--multi-line", "--node", "3"});
+      WriteSample("--remote --multi-line --node 3");
       const std::string node = ra() + "/NODE3";
       const std::string entry = node + "/" + c.name;
       if (pipe) {
@@ -576,7 +552,7 @@ TEST_F(ConfigCheckTest, AShortCallersRecordEndsTheDoorOnlyWhereTheCustomiserRead
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cut);
     fs::remove_all(root());
-    WriteSample({"--remote", "--multi-line", "--node", "3"});
+    WriteSample("--remote --multi-line --node 3");
     const std::string node = ra() + "/NODE3";
     fs::copy_file(node + "/EXITINFO.BBS", ra() + "/EXITINFO.BBS");
     fs::resize_file(ra() + "/" + c.cut, 1000);
@@ -660,9 +636,9 @@ TEST_F(ConfigCheckTest, ValuesOfTheConfigurationThatAreNoNumbersOrOutOfRange) {
 // ---------------------------------------------------------------- the caller's line
 
 TEST_F(ConfigCheckTest, TheCallersLineIsLookedAtWithoutBeingOpened) {
-  WriteSample({"--remote"});
+  WriteSample("--remote");
   // A port nothing listens on is free; one a caller could reach already is not.
-  const std::string free_port = std::to_string(FreePort());
+  const std::string free_port = std::to_string(FreeLoopbackPort());
   Outcome r = Check({"VORN_COM1=listen:127.0.0.1:" + free_port});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "ok", "caller's line", "port " + free_port + " is free")) << r.out;
@@ -722,8 +698,8 @@ TEST_F(ConfigCheckTest, TheCallersLineIsLookedAtWithoutBeingOpened) {
 // line wins; a VORN_CHARSET the door does not know is a warning (exit 2),
 // since the door then asks the terminal instead of doing what was written.
 TEST_F(ConfigCheckTest, TheCallersCharacterSetIsNamedAndAnUnknownSettingWarns) {
-  WriteSample({"--remote"});
-  const std::string line = "VORN_COM1=listen:127.0.0.1:" + std::to_string(FreePort());
+  WriteSample("--remote");
+  const std::string line = "VORN_COM1=listen:127.0.0.1:" + std::to_string(FreeLoopbackPort());
   struct Case {
     std::vector<std::string> env;
     int status;

@@ -69,15 +69,20 @@ inline std::string HhMm(std::time_t t) {
   return buf;
 }
 
+// Writes the sample host into `dir` with the door program in its door
+// folder; `options` are sample_system's, blank-separated.
+inline void WriteSampleSystem(const std::string& dir, const std::string& options) {
+  const std::string command = std::string(VORN_BINARY_DIR) + "/sample_system " + dir + " --door " +
+                              VORN_BINARY_DIR + "/valdorin " + options + " >/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
 class SampleDoorTest : public ::testing::Test {
  protected:
   // Writes the sample host with the door program in its door folder.
   void WriteSample(const std::string& options = "--remote") {
-    const std::string command = std::string(VORN_BINARY_DIR) + "/sample_system " + root.path() +
-                                " --door " + VORN_BINARY_DIR + "/valdorin " + options +
-                                " >/dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    ASSERT_NO_FATAL_FAILURE(WriteSampleSystem(root.path(), options));
     exitinfo_before = ReadFile(ExitInfoPath());
     menu_before = ReadFile(MenuPath());
     ASSERT_EQ(exitinfo_before.size(), 2363u);
