@@ -9,13 +9,8 @@
 // never opened. The door refuses such an entry as a file that does not open
 // (without opening it either) and goes on to its next place, and so does the
 // check.
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -121,63 +116,16 @@ std::string Plural(std::int64_t n, const std::string& one, const std::string& ma
 // ---------------------------------------------------------------- entries
 
 // What lies at a path, looked at without opening it.
-struct Entry {
-  enum class Kind { kMissing, kNoDirectory, kUnreachable, kRegular, kDirectory, kPipe, kDevice, kSocket };
+struct Entry : PathEntry {
+  using Kind = EntryKind;
   std::string written;  // as the host or the door writes it
-  std::string native;   // resolved on this machine (empty when a directory on the way is missing)
-  Kind kind = Kind::kMissing;
-  std::int64_t size = 0;
-  bool terminal = false;  // a character device of the terminal class
-  int stat_errno = 0;
-  int open_error = 0;  // the door's error number when a regular file would not open
+  int open_error = 0;   // the door's error number when a regular file would not open
 };
-
-// A character device that the kernel counts among terminals: its class in
-// sysfs is "tty"; pseudo-terminal slaves (majors 136 to 143) have no entry
-// there. Nothing is opened: opening a serial device can wait for a carrier,
-// and closing it again can hang a caller up.
-bool IsTerminalDevice(dev_t rdev) {
-  const unsigned maj = major(rdev), min = minor(rdev);
-  if (maj >= 136 && maj <= 143) return true;
-  const std::string link = "/sys/dev/char/" + std::to_string(maj) + ":" + std::to_string(min) + "/subsystem";
-  char target[512];
-  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-  if (n <= 0) return false;
-  target[n] = '\0';
-  const char* base = std::strrchr(target, '/');
-  return std::strcmp(base != nullptr ? base + 1 : target, "tty") == 0;
-}
 
 Entry Inspect(const std::string& path) {
   Entry e;
+  static_cast<PathEntry&>(e) = LookAtPath(path);
   e.written = path;
-  if (path.empty()) return e;
-  int err = 0;
-  e.native = ResolvePath(path, &err);
-  if (err != 0) {
-    e.native.clear();
-    e.kind = Entry::Kind::kNoDirectory;
-    return e;
-  }
-  struct stat st;
-  if (stat(e.native.c_str(), &st) != 0) {
-    e.stat_errno = errno;
-    e.kind = (errno == ENOENT || errno == ENOTDIR) ? Entry::Kind::kMissing : Entry::Kind::kUnreachable;
-    return e;
-  }
-  e.size = st.st_size;
-  if (S_ISREG(st.st_mode)) {
-    e.kind = Entry::Kind::kRegular;
-  } else if (S_ISDIR(st.st_mode)) {
-    e.kind = Entry::Kind::kDirectory;
-  } else if (S_ISFIFO(st.st_mode)) {
-    e.kind = Entry::Kind::kPipe;
-  } else if (S_ISSOCK(st.st_mode)) {
-    e.kind = Entry::Kind::kSocket;
-  } else {
-    e.kind = Entry::Kind::kDevice;
-    e.terminal = S_ISCHR(st.st_mode) && IsTerminalDevice(st.st_rdev);
-  }
   return e;
 }
 
@@ -210,7 +158,7 @@ std::string State(const Entry& e) {
   switch (e.kind) {
     case Entry::Kind::kMissing: return "missing";
     case Entry::Kind::kNoDirectory: return "missing (a directory on its path does not exist)";
-    case Entry::Kind::kUnreachable: return std::string("unreadable (") + std::strerror(e.stat_errno) + ")";
+    case Entry::Kind::kUnreachable: return std::string("unreadable (") + std::strerror(e.error) + ")";
     case Entry::Kind::kDirectory: return "not a regular file (a directory)";
     case Entry::Kind::kPipe: return "not a regular file (a named pipe)";
     case Entry::Kind::kSocket: return "not a regular file (a socket)";
@@ -273,7 +221,7 @@ bool ReportPlaces(const std::string& item, const Places& p, Verdict missing,
   return false;
 }
 
-bool Writable(const Entry& e) { return !e.native.empty() && access(e.native.c_str(), W_OK) == 0; }
+bool Writable(const Entry& e) { return MayWrite(e.native); }
 
 // Runs one of the door's own reading steps. A halt or a run-time error in it
 // is how the door would end at that step; the check is this program's entry,

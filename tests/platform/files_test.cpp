@@ -568,6 +568,37 @@ TEST_F(FilesTest, APipeOrDirectoryInPlaceOfAFileIsRefusedAtOnce) {
   EXPECT_EQ(sink.Open("/dev/null", FileAccess::Write, FileShare::DenyNone), 0);
 }
 
+TEST_F(FilesTest, APathIsLookedAtWithoutBeingOpened) {
+  ASSERT_EQ(mkfifo(tmp_.File("drive_c/RA/PIPE").c_str(), 0666), 0);
+  struct Case {
+    std::string path;
+    EntryKind kind;
+    bool terminal;
+  };
+  const Case cases[] = {
+      {"C:\\ra\\config.ra", EntryKind::kRegular, false},
+      {"C:\\RA\\LANG", EntryKind::kDirectory, false},
+      {"C:\\RA\\pipe", EntryKind::kPipe, false},
+      {"/dev/null", EntryKind::kDevice, false},
+      {"C:\\RA\\NONE.RA", EntryKind::kMissing, false},
+      {"C:\\NONE\\CONFIG.RA", EntryKind::kNoDirectory, false},
+      {"", EntryKind::kMissing, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const PathEntry e = LookAtPath(c.path);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_EQ(e.terminal, c.terminal);
+  }
+  const PathEntry config = LookAtPath("c:\\RA\\CONFIG.RA");
+  EXPECT_EQ(config.native, c_ + "/RA/Config.RA");
+  EXPECT_EQ(config.size, 6);
+  EXPECT_TRUE(MayWrite(config.native));
+  EXPECT_TRUE(FileExists("C:\\RA\\PIPE"));
+  EXPECT_FALSE(IsRegularFile("C:\\RA\\PIPE"));
+  EXPECT_FALSE(FileExists("C:\\RA\\LANG"));
+}
+
 TEST_F(FilesTest, TextAtEnd) {
   tmp_.Write("t.txt", "a\r\n\x1A");
   TextFile t;
