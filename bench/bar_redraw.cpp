@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "door_bench.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -39,8 +40,10 @@ long long LocalNs() {
 
 // The door counts whole milliseconds: a tick begins at the first
 // millisecond whose count of ticks has reached it.
-long long TickOf(long long ns) { return ns / 1000000 * 1092 / 60000; }
-long long TickStartNs(long long tick) { return (tick * 60000 + 1091) / 1092 * 1000000; }
+long long TickOf(long long ns) { return static_cast<long long>(vorn::TickOfMs(ns / 1000000)); }
+long long TickStartNs(long long tick) {
+  return static_cast<long long>(vorn::TickStartMs(tick)) * 1000000;
+}
 
 void SleepNs(long long ns) {
   if (ns <= 0) return;

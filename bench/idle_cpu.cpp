@@ -14,8 +14,10 @@
 //   - one door with 100 KiB pasted by the caller, far more than it takes in
 //     (the bar reads a key, waits a tick and draws itself again): the pasted
 //     keys wait in the line while the door works through them, and the wait
-//     between them must not spin on the readable line. Shown beside the idle
-//     figure; the door then redraws the bar for every key it takes.
+//     between them must not spin on the readable line. Target: below 5% of
+//     one core (a door that spun would take a whole core; the bound leaves
+//     room for a shared machine). Shown beside the idle figure; the door then
+//     redraws the bar for every key it takes.
 // At the end every caller hangs up and every door must end with exit code 0.
 //
 // For scale, a bare process that waits on a socket for one tick (55 ms) at a
@@ -229,6 +231,7 @@ int main(int argc, char** argv) {
 
   const double per10 = 10 / idle.elapsed_s;
   const double crowd_share = crowd.cpu_ms / (crowd.elapsed_s * 1000) * 100;
+  const double paste_share = paste_use.cpu_ms / (paste_use.elapsed_s * 1000) * 100;
   std::printf("Doors waiting at the choice bar, callers on socket pairs, no console\n");
   std::printf("measured together over %.1f s (the call monitor acts once a minute)\n\n",
               idle.elapsed_s);
@@ -243,10 +246,11 @@ int main(int argc, char** argv) {
               crowd_share);
   std::printf("  wake-ups, all together        %10lld  = %.2f a second\n", crowd.wakeups,
               static_cast<double>(crowd.wakeups) / crowd.elapsed_s);
-  std::printf("one door with %zu KiB pasted (beside it, the idle door: %.3f ms)\n", sent / 1024,
-              idle.cpu_ms);
+  std::printf("one door with %zu KiB pasted (target: below 5%% of one core; beside it, the "
+              "idle door: %.3f ms)\n",
+              sent / 1024, idle.cpu_ms);
   std::printf("  CPU time (schedstat)          %10.3f ms = %.3f%% of one core\n", paste_use.cpu_ms,
-              paste_use.cpu_ms / (paste_use.elapsed_s * 1000) * 100);
+              paste_share);
   std::printf("  wake-ups (voluntary)          %10lld  = %.1f a second\n", paste_use.wakeups,
               static_cast<double>(paste_use.wakeups) / paste_use.elapsed_s);
   std::printf("  bar redraws received          %10zu bytes\n", paste_use.bytes);
@@ -255,7 +259,7 @@ int main(int argc, char** argv) {
   std::printf("  CPU time (schedstat)          %10.3f ms  (%lld wake-ups)\n", bare_ms, bare_wakeups);
 
   const bool met = idle.cpu_ms * per10 <= 0.1 && static_cast<double>(idle.wakeups) * per10 <= 1.0 &&
-                   crowd_share < 0.1 && ended;
+                   crowd_share < 0.1 && paste_share < 5.0 && ended;
   std::printf("\n%s\n", met ? "target met" : "TARGET MISSED");
   return met ? 0 : 1;
 }

@@ -5,18 +5,12 @@
 // caller's line is not opened.
 //
 // A file is looked at (resolved and its kind taken) before it is opened: a
-// named pipe or a device in place of a host file is reported and never
-// opened, since opening it would wait for a writer or a carrier. A reader of
-// the door runs only when every path it would open is a regular file, a
-// directory or nothing.
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
+// named pipe, a socket or a device in place of a host file is reported and
+// never opened. The door refuses such an entry as a file that does not open
+// (without opening it either) and goes on to its next place, and so does the
+// check.
 #include <unistd.h>
 
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -39,8 +33,6 @@
 #include "term/display_file.h"
 #include "util/strings.h"
 
-extern char** environ;
-
 namespace vorn {
 
 namespace {
@@ -53,7 +45,6 @@ struct CheckState {
   bool colour = false;
   int warnings = 0;
   int errors = 0;
-  std::vector<std::string> language_warnings;
 };
 
 CheckState check;
@@ -95,8 +86,8 @@ std::string Shown(const std::string& text) {
       continue;
     }
     // A UTF-8 sequence of two to four bytes for a code point past the C1
-    // controls, in its shortest form.
-    const std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    // controls, in its shortest form. F5h to FFh lead no sequence.
+    const std::size_t len = c >= 0xF5 ? 0 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
     bool utf8 = len != 0 && i + len <= n;
     char32_t cp = utf8 ? (c & (0x7F >> len)) : 0;
     for (std::size_t k = 1; utf8 && k < len; ++k) {
@@ -125,73 +116,21 @@ std::string Plural(std::int64_t n, const std::string& one, const std::string& ma
 // ---------------------------------------------------------------- entries
 
 // What lies at a path, looked at without opening it.
-struct Entry {
-  enum class Kind { kMissing, kNoDirectory, kUnreachable, kRegular, kDirectory, kPipe, kDevice, kSocket };
+struct Entry : PathEntry {
+  using Kind = EntryKind;
   std::string written;  // as the host or the door writes it
-  std::string native;   // resolved on this machine (empty when a directory on the way is missing)
-  Kind kind = Kind::kMissing;
-  std::int64_t size = 0;
-  bool terminal = false;  // a character device of the terminal class
-  int stat_errno = 0;
-  int open_error = 0;  // the door's error number when a regular file would not open
+  int open_error = 0;   // the door's error number when a regular file would not open
 };
-
-// A character device that the kernel counts among terminals: its class in
-// sysfs is "tty"; pseudo-terminal slaves (majors 136 to 143) have no entry
-// there. Nothing is opened: opening a serial device can wait for a carrier,
-// and closing it again can hang a caller up.
-bool IsTerminalDevice(dev_t rdev) {
-  const unsigned maj = major(rdev), min = minor(rdev);
-  if (maj >= 136 && maj <= 143) return true;
-  const std::string link = "/sys/dev/char/" + std::to_string(maj) + ":" + std::to_string(min) + "/subsystem";
-  char target[512];
-  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
-  if (n <= 0) return false;
-  target[n] = '\0';
-  const char* base = std::strrchr(target, '/');
-  return std::strcmp(base != nullptr ? base + 1 : target, "tty") == 0;
-}
 
 Entry Inspect(const std::string& path) {
   Entry e;
+  static_cast<PathEntry&>(e) = LookAtPath(path);
   e.written = path;
-  if (path.empty()) return e;
-  int err = 0;
-  e.native = ResolvePath(path, &err);
-  if (err != 0) {
-    e.native.clear();
-    e.kind = Entry::Kind::kNoDirectory;
-    return e;
-  }
-  struct stat st;
-  if (stat(e.native.c_str(), &st) != 0) {
-    e.stat_errno = errno;
-    e.kind = (errno == ENOENT || errno == ENOTDIR) ? Entry::Kind::kMissing : Entry::Kind::kUnreachable;
-    return e;
-  }
-  e.size = st.st_size;
-  if (S_ISREG(st.st_mode)) {
-    e.kind = Entry::Kind::kRegular;
-  } else if (S_ISDIR(st.st_mode)) {
-    e.kind = Entry::Kind::kDirectory;
-  } else if (S_ISFIFO(st.st_mode)) {
-    e.kind = Entry::Kind::kPipe;
-  } else if (S_ISSOCK(st.st_mode)) {
-    e.kind = Entry::Kind::kSocket;
-  } else {
-    e.kind = Entry::Kind::kDevice;
-    e.terminal = S_ISCHR(st.st_mode) && IsTerminalDevice(st.st_rdev);
-  }
   return e;
 }
 
 bool Exists(const Entry& e) {
   return e.kind != Entry::Kind::kMissing && e.kind != Entry::Kind::kNoDirectory;
-}
-
-// Opening it would wait: the door's readers are not run on such a path.
-bool Blocks(const Entry& e) {
-  return e.kind == Entry::Kind::kPipe || e.kind == Entry::Kind::kDevice || e.kind == Entry::Kind::kSocket;
 }
 
 // The path as written and, where it differs, what it resolves to.
@@ -219,7 +158,7 @@ std::string State(const Entry& e) {
   switch (e.kind) {
     case Entry::Kind::kMissing: return "missing";
     case Entry::Kind::kNoDirectory: return "missing (a directory on its path does not exist)";
-    case Entry::Kind::kUnreachable: return std::string("unreadable (") + std::strerror(e.stat_errno) + ")";
+    case Entry::Kind::kUnreachable: return std::string("unreadable (") + std::strerror(e.error) + ")";
     case Entry::Kind::kDirectory: return "not a regular file (a directory)";
     case Entry::Kind::kPipe: return "not a regular file (a named pipe)";
     case Entry::Kind::kSocket: return "not a regular file (a socket)";
@@ -236,7 +175,6 @@ struct Places {
   std::vector<Entry> passed;
   Entry found;
   bool usable = false;
-  bool blocked = false;  // a place before the one taken (or none) would make the door wait
 };
 
 Places FirstThatOpens(const std::vector<std::string>& paths, FileAccess access, FileShare share) {
@@ -257,11 +195,10 @@ Places FirstThatOpens(const std::vector<std::string>& paths, FileAccess access, 
       e.open_error = file.Open(path, access, share);
       if (e.open_error == 0) {
         p.found = e;
-        p.usable = !p.blocked;
+        p.usable = true;
         return p;
       }
     }
-    if (Blocks(e)) p.blocked = true;
     p.passed.push_back(e);
   }
   return p;
@@ -280,12 +217,11 @@ bool ReportPlaces(const std::string& item, const Places& p, Verdict missing,
   std::string text;
   for (const Entry& e : p.passed) text += (text.empty() ? "" : "; ") + State(e) + " " + Where(e);
   if (text.empty()) text = "missing";
-  if (p.blocked) text += " (the door would wait on opening it)";
   Say(missing, item, text + ": " + consequence);
   return false;
 }
 
-bool Writable(const Entry& e) { return !e.native.empty() && access(e.native.c_str(), W_OK) == 0; }
+bool Writable(const Entry& e) { return MayWrite(e.native); }
 
 // Runs one of the door's own reading steps. A halt or a run-time error in it
 // is how the door would end at that step; the check is this program's entry,
@@ -319,22 +255,49 @@ std::string PartialRecordText(std::int64_t size, std::size_t record) {
 
 // ---------------------------------------------------------------- environment
 
+// A drive letter and the directory the door resolves it to.
+struct Drive {
+  std::string variable;           // VORN_DRIVE_<letter>
+  const char* value = nullptr;    // its value, null when it is not set
+  Entry root;                     // "<letter>:\\" resolved
+};
+
+Drive DriveOf(char letter) {
+  Drive d;
+  d.variable = std::string("VORN_DRIVE_") + letter;
+  d.value = std::getenv(d.variable.c_str());
+  d.root = Inspect(std::string(1, letter) + ":\\");
+  d.root.written = std::string(1, letter) + ":";
+  return d;
+}
+
+std::string DriveText(const Drive& d) {
+  const std::string text = "drive " + d.root.written + " is " + Shown(d.root.native);
+  if (d.value == nullptr) return text + ", as " + d.variable + " is not set";
+  if (*d.value == '\0') return text + ", as " + d.variable + " is empty";
+  return text;
+}
+
 void CheckSetting() {
   Say(Verdict::kOk, "program directory", Shown(door.program_dir));
   Say(Verdict::kOk, "node directory", Shown(door.start_dir) + " (the current directory)");
   const std::string ra = EnvNoCase("RA");
   Say(Verdict::kOk, "RA", ra.empty() ? "not set" : Quoted(ra));
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    const std::string var = *e;
-    if (var.size() < 13 || var.compare(0, 11, "VORN_DRIVE_") != 0 || var[12] != '=') continue;
-    const std::string value = var.substr(13);
-    const std::string name = var.substr(0, 12);
-    struct stat st;
-    if (stat(value.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      Say(Verdict::kOk, name, "drive " + std::string(1, var[11]) + ": is " + Shown(value));
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const Drive d = DriveOf(letter);
+    // The door reads the variable of the capital letter alone.
+    const std::string lower = "VORN_DRIVE_" + std::string(1, static_cast<char>(letter - 'A' + 'a'));
+    if (d.value == nullptr) {
+      if (std::getenv(lower.c_str()) != nullptr) {
+        Say(Verdict::kWarn, lower, "not read: the door reads " + d.variable + "; " + DriveText(d));
+      }
+      continue;
+    }
+    if (d.root.kind == Entry::Kind::kDirectory) {
+      Say(Verdict::kOk, d.variable, DriveText(d));
     } else {
-      Say(Verdict::kWarn, name, "drive " + std::string(1, var[11]) + ": is " + Shown(value) +
-                                    ", which is not a directory: paths on that drive are not found");
+      Say(Verdict::kWarn, d.variable,
+          DriveText(d) + ", which is not a directory: paths on that drive are not found");
     }
   }
 }
@@ -351,11 +314,11 @@ bool CheckHostConfig() {
             ": the door finds no host system and ends");
     return false;
   }
-  const bool here = DirectoryHasEntry("", "Config.RA");
   const StartOrHostPaths paths = ConfigRaPaths();
   const Places config =
       FirstThatOpens({paths.begin(), paths.end()}, FileAccess::Read, FileShare::DenyWrite);
   if (!ReportPlaces("CONFIG.RA", config, Verdict::kError, "the door finds no host system and ends")) return false;
+  const bool here = config.found.written == paths[0];
 
   if (const auto ending = Attempt([] { ReadConfigRa(); })) {
     Say(Verdict::kError, "CONFIG.RA", "unreadable " + Where(config.found) + ": " + EndingText(*ending));
@@ -386,7 +349,6 @@ bool CheckHostConfig() {
     Say(Verdict::kOk, "CONFIG.RA", "found " + Where(config.found) + ": " + about);
   }
 
-  const std::string system_dir = door.host_config.system_dir();
   if (door.ra_dir.empty()) {
     Say(Verdict::kWarn, "system directory",
         "CONFIG.RA names none: the host's files are looked for in the current directory");
@@ -395,12 +357,13 @@ bool CheckHostConfig() {
     if (dir.kind == Entry::Kind::kDirectory) {
       Say(Verdict::kOk, "system directory", "found " + Where(dir) + " (as CONFIG.RA names it)");
     } else {
-      // A DOS drive that no variable maps stands for the root.
+      // Where a DOS path's drive lies.
       std::string hint;
       const std::string& d = door.ra_dir;
-      if (d.size() >= 2 && d[1] == ':' && std::isalpha(static_cast<unsigned char>(d[0]))) {
-        const std::string var = std::string("VORN_DRIVE_") + static_cast<char>(std::toupper(d[0]));
-        if (std::getenv(var.c_str()) == nullptr) hint = ", and " + var + " is not set";
+      if (d.size() >= 2 && d[1] == ':' && ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z'))) {
+        hint = "; " + DriveText(DriveOf(static_cast<char>(d[0] & ~0x20)));
+      } else if (!d.empty() && d[0] == '\\') {
+        hint = "; " + DriveText(DriveOf('C'));  // a rooted path lies on drive C
       }
       Say(Verdict::kWarn, "system directory",
           (dir.kind == Entry::Kind::kRegular ? std::string("not a directory") : State(dir)) + " " + Where(dir) +
@@ -460,12 +423,6 @@ bool CheckExitInfo() {
     Say(Verdict::kError, "EXITINFO.BBS", "unreadable " + Where(info.found) + ": " + EndingText(*ending));
     return false;
   }
-  if (info.found.size < static_cast<std::int64_t>(kExitInfoSize)) {
-    Say(Verdict::kError, "EXITINFO.BBS",
-        "malformed " + Where(info.found) + ": " + std::to_string(info.found.size) + " bytes, cut short of the " +
-            std::to_string(kExitInfoSize) + " of the caller's record: the door ends with run-time error 100");
-    return false;
-  }
   if (!Writable(info.found)) {
     Say(Verdict::kError, "EXITINFO.BBS",
         "not writable " + Where(info.found) + ": the caller's record cannot be written back");
@@ -473,10 +430,17 @@ bool CheckExitInfo() {
   }
   const ExitInfoRecord& x = door.exitinfo;
   const std::string call = x.baud_rate() == 0 ? "a local call" : "a call at " + std::to_string(x.baud_rate()) + " bps";
-  Say(Verdict::kOk, "EXITINFO.BBS", "found " + Where(info.found) + ": " + Quoted(x.user_name()) + ", " + call);
+  const std::string about = Quoted(x.user_name()) + ", " + call;
+  // Start-up takes what a short file holds; the rest of the record is zero.
+  if (info.found.size < static_cast<std::int64_t>(kExitInfoSize)) {
+    Say(Verdict::kWarn, "EXITINFO.BBS",
+        "malformed " + Where(info.found) + ": " + std::to_string(info.found.size) + " bytes, cut short of the " +
+            std::to_string(kExitInfoSize) + " of the caller's record (the rest reads as zero); " + about);
+  } else {
+    Say(Verdict::kOk, "EXITINFO.BBS", "found " + Where(info.found) + ": " + about);
+  }
 
   // The customiser opens its own copy, through RA or in the current directory.
-  TakeCustomiserDirs();
   const std::array<std::string, 2> paths = CustomiserExitInfoPaths();
   const Places own = FirstThatOpens({paths.begin(), paths.end()}, FileAccess::Read, FileShare::Compat);
   const std::string item = "EXITINFO.BBS (customiser)";
@@ -485,13 +449,14 @@ bool CheckExitInfo() {
     Say(Verdict::kError, item, "not writable " + Where(own.found) + ": the door ends with exit code 1");
     return false;
   }
+  // The customiser reads its copy as one whole record.
+  if (own.found.size < static_cast<std::int64_t>(kExitInfoSize)) {
+    Say(Verdict::kError, item,
+        "malformed " + Where(own.found) + ": " + std::to_string(own.found.size) +
+            " bytes, cut short of the caller's record: the door ends with run-time error 100");
+    return false;
+  }
   if (own.found.native != info.found.native) {
-    if (own.found.size < static_cast<std::int64_t>(kExitInfoSize)) {
-      Say(Verdict::kError, item,
-          "malformed " + Where(own.found) + ": " + std::to_string(own.found.size) +
-              " bytes, cut short of the caller's record: the door ends with run-time error 100");
-      return false;
-    }
     Say(Verdict::kWarn, item,
         "found " + Where(own.found) + ", another file than start-up's: the caller's marks and his record go to two files");
   } else {
@@ -538,10 +503,7 @@ void CheckDoorFile() {
 
   const Places useron = FirstThatOpens({UserOnPath()}, FileAccess::Read, FileShare::DenyNone);
   if (!ReportPlaces("USERON.BBS", useron, Verdict::kWarn, "the door takes node 1")) return;
-  if (const auto ending = Attempt([] { FindUserOnEntry(); })) {
-    Say(Verdict::kError, "USERON.BBS", "unreadable " + Where(useron.found) + ": " + EndingText(*ending));
-    return;
-  }
+  FindUserOnEntry();
   const std::int64_t size = useron.found.size;
   const std::string name = Quoted(door.exitinfo.user_name());
   if (size % static_cast<std::int64_t>(kUseronSize) != 0) {
@@ -589,19 +551,10 @@ void CheckLanguage() {
               Quoted(record.name()));
     }
   }
-  if (language.blocked) {
-    Say(Verdict::kWarn, "language text file", "not looked for: LANGUAGE.RA cannot be read");
-    return;
-  }
   text_files.push_back(kDefaultLanguageFile);
   std::vector<Entry> candidates;
   for (const std::string& path : text_files) {
     Entry e = Inspect(Trim(path));
-    if (Blocks(e)) {
-      Say(Verdict::kWarn, "language text file",
-          State(e) + " " + Where(e) + " (the door would wait on opening it): the door uses its built-in texts");
-      return;
-    }
     bool again = false;
     for (const Entry& c : candidates) again = again || (c.native == e.native && c.written == e.written);
     if (again) continue;
@@ -619,7 +572,6 @@ void CheckLanguage() {
     choice = ChooseLanguage();
     if (choice.usable) OpenLanguageText();
   });
-  for (const LanguageWarning& warning : choice.warnings) check.language_warnings.push_back(warning.text);
   LanguageState& lang = Language();
   const Entry e = Inspect(lang.language_record.text_file());
   if (ending) {
@@ -634,31 +586,18 @@ void CheckLanguage() {
     return;
   }
   const std::uint16_t count = lang.language_text_count;
-  std::int64_t size = 0;
-  (void)lang.language_file.Size(size);
-  // The index of positions follows the count; a file cut short ends inside
-  // it, or before a text the index points at.
   std::string fault;
-  const std::int64_t index_end = 2 + 2 * static_cast<std::int64_t>(count);
-  if (index_end > size) {
-    fault = "its index of " + Plural(count, "text", "texts") + " needs " + std::to_string(index_end) +
-            " bytes, the file has " + std::to_string(size);
-  } else {
-    std::vector<std::uint8_t> index(static_cast<std::size_t>(2 * count));
-    if (lang.language_file.Seek(2) != 0 || lang.language_file.ReadExact(index.data(), index.size()) != 0) {
-      fault = "its index cannot be read";
-    }
-    for (std::size_t n = 0; fault.empty() && n < count; ++n) {
-      const std::uint16_t stored = static_cast<std::uint16_t>(index[2 * n] | (index[2 * n + 1] << 8));
-      const std::int64_t at = static_cast<std::uint16_t>(stored - (stored >> 8));
-      if (at >= size) fault = "text " + std::to_string(n + 1) + " lies past its end";
-    }
+  if (const std::uint16_t bad = FirstUnreadableText()) {
+    std::int64_t size = 0;
+    (void)lang.language_file.Size(size);
+    fault = "text " + std::to_string(bad) + " of " + std::to_string(count) + " is not all within its " +
+            Plural(size, "byte", "bytes");
   }
-  const std::string warned = check.language_warnings.empty() ? "" : " (" + Quoted(check.language_warnings.front()) + ")";
+  const std::string warned = choice.warnings.empty() ? "" : " (" + Quoted(choice.warnings.front().text) + ")";
   if (!fault.empty()) {
     Say(Verdict::kWarn, "language text file",
         "malformed " + Where(e) + ": " + fault + "; such texts come out empty");
-  } else if (!check.language_warnings.empty()) {
+  } else if (!choice.warnings.empty()) {
     Say(Verdict::kWarn, "language text file",
         "found " + Where(e) + ": " + Plural(count, "text", "texts") + ", not the caller's language" + warned);
   } else {
@@ -743,7 +682,7 @@ void CheckLineKind(const LinkSpec& line_value, const std::string& item, const st
 // instead), so that a sysop who wrote "utf-8" learns it before a caller does.
 void CheckCharset(const LinkSpec& line_value, int port) {
   const std::string item = "caller's character set";
-  if (line_value.charset_given) {
+  if (line_value.charset != CharsetSetting::kAuto) {
     Say(Verdict::kOk, item,
         std::string(line_value.charset == CharsetSetting::kUtf8 ? "utf8" : "cp437") + ", named by the suffix on " +
             LinkVariableName(port));
@@ -761,17 +700,14 @@ void CheckCharset(const LinkSpec& line_value, int port) {
 }
 
 void CheckLine() {
-  const ExitInfoRecord& x = door.exitinfo;
-  if (x.baud_rate() == 0) {
-    Say(Verdict::kOk, "caller's line", "a local call (baud rate 0): no line is opened");
+  DecideLocalMode();
+  const int port = CallerPort();
+  if (port < 0) {
+    Say(Verdict::kOk, "caller's line",
+        std::string(door.local_mode ? "a local call (baud rate 0)" : "EXITINFO.BBS names no caller") +
+            ": no line is opened");
     return;
   }
-  if (x.user_name().empty()) {
-    Say(Verdict::kOk, "caller's line", "EXITINFO.BBS names no caller: no line is opened");
-    return;
-  }
-  // As start-up takes the port: DORINFO1.DEF's, or COM1 when it names none.
-  const int port = door.com_port >= 1 ? door.com_port - 1 : 0;
   const std::string name = LinkVariableName(port);
   const char* value = std::getenv(name.c_str());
   const std::string item = "caller's line";
@@ -894,6 +830,7 @@ int RunConfigCheck() {
   check.colour = isatty(STDOUT_FILENO) == 1;
   DoorModuleInit();
   ClearStartupRecords();
+  TakeCustomiserDirs();
   std::string header = VersionText();
   header.pop_back();
   header += ": checking the node in " + Shown(door.initial_dir) + "\n";
@@ -909,7 +846,6 @@ int RunConfigCheck() {
       CheckLine();
     }
   }
-  TakeCustomiserDirs();
   if (CheckCustomiserConfig()) CheckMenu();
   CheckScreenFile();
 

@@ -256,13 +256,20 @@ void LoadLanguage() {
   if (choice.usable) OpenLanguageText();
 }
 
-void OpenCallerLine() {
-  if (door.local_mode || door.exitinfo.user_name().empty()) return;
+void DecideLocalMode() { door.local_mode = door.exitinfo.baud_rate() == 0; }
+
+int CallerPort() {
+  if (door.local_mode || door.exitinfo.user_name().empty()) return -1;
   // DORINFO1.DEF names the port from 1 (COM1); when it names none (file
   // missing, or a line too short) the caller is taken to be on COM1, the
   // first line the host has.
-  const std::uint16_t port = door.com_port >= 1 ? door.com_port - 1 : 0;
-  SetComPort(port);
+  return door.com_port >= 1 ? door.com_port - 1 : 0;
+}
+
+void OpenCallerLine() {
+  const int port = CallerPort();
+  if (port < 0) return;
+  SetComPort(static_cast<std::uint16_t>(port));
   InitFossil();
 }
 
@@ -306,7 +313,7 @@ void DoorStartup() {
   door.shell_text_1 = "\r\n" + GetLanguageText(72) + "\r\n";
   door.shell_text_2 = "\r\n" + GetLanguageText(73) + "\r\n";
 
-  door.local_mode = door.exitinfo.baud_rate() == 0;
+  DecideLocalMode();
   OpenCallerLine();
 
   BindDoorDevice();

@@ -18,6 +18,11 @@ void UpdateUserOnEntry();
 // Opens the caller's line unless the call is local or has no caller: at
 // start-up and again after every child program, on the same port both times.
 void OpenCallerLine();
+// A call at 0 bps is a local one: the sysop at the keyboard is the caller.
+void DecideLocalMode();
+// The port OpenCallerLine opens (0 = COM1), or -1 when it opens none: a
+// local call, or EXITINFO.BBS names no caller.
+int CallerPort();
 // Opens the line of the port SetComPort named. When it cannot be opened: the
 // reason in the log, the line "Unable to initialize fossil driver!!", three
 // bells, exit code 0.

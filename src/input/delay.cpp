@@ -22,20 +22,18 @@ void ReleaseTimeSlice(bool wake_for_keys, std::uint32_t from_tick, std::uint32_t
   if (ticks != WakeTime::kNoTick) wake.AfterTicks(from_tick, ticks);
   if (door.door_started) MonitorWakeTime(wake);
   if (sys.display != nullptr) wake.Within(sys.display->NextFrameInUs());
-  const KeyInputState& keys = KeyInput();
   WaitSet fds;
   // A source whose queue is full is not read by the next poll: waiting on it
   // would end the wait at once, over and over, while a paste longer than the
   // queue waits to be taken.
-  if (wake_for_keys && sys.keyboard != nullptr &&
-      keys.local_key_queue.size() < kKeyQueueFillLimit) {
+  if (wake_for_keys && sys.keyboard != nullptr && PollTakesLocalKeys()) {
     if (sys.keyboard->KeyWaiting()) wake.Within(0);
     fds.key_fd = sys.keyboard->WaitFd();
     wake.Within(sys.keyboard->NextLookInUs());
   }
   Link* link = CurrentLink();
   if (link != nullptr) {
-    if (!door.local_mode && keys.caller_key_queue.size() < kKeyQueueFillLimit) {
+    if (PollTakesCallerBytes()) {
       // Bytes already taken in (by the line, or held by its character set)
       // are read by the next poll: no wait.
       if (CharWaiting()) wake.Within(0);

@@ -163,17 +163,19 @@ std::uint8_t ReadLocalKeyByte() {
   return key.ascii;
 }
 
+bool PollTakesLocalKeys() { return state.local_key_queue.size() < kKeyQueueFillLimit; }
+
+bool PollTakesCallerBytes() {
+  return !door.local_mode && state.caller_key_queue.size() < kKeyQueueFillLimit;
+}
+
 bool PollInput() {
   if (!door.door_started) return LocalKeyWaiting();
   MonitorCall();
   if (Sys().display != nullptr) Sys().display->Refresh(false);
 
-  if (Sys().keyboard->KeyWaiting() && state.local_key_queue.size() < kKeyQueueFillLimit) {
-    TakeLocalKey();
-  }
-  if (!door.local_mode && CharWaiting() && state.caller_key_queue.size() < kKeyQueueFillLimit) {
-    TakeCallerByte();
-  }
+  if (Sys().keyboard->KeyWaiting() && PollTakesLocalKeys()) TakeLocalKey();
+  if (PollTakesCallerBytes() && CharWaiting()) TakeCallerByte();
   const bool result = !state.local_key_queue.empty() || !state.caller_key_queue.empty();
   if (result) RestartIdleCount();
   CheckInactivity();

@@ -23,6 +23,11 @@ void ResetKeyInput();
 inline constexpr std::size_t kKeyQueueFillLimit = 250;
 
 bool PollInput();
+// Whether the next poll takes a key from the sysop's keyboard, and a byte
+// from the caller's line, when one is waiting: not while that source's queue
+// is full, nor the caller's in local mode.
+bool PollTakesLocalKeys();
+bool PollTakesCallerBytes();
 std::uint8_t GetKey();
 std::uint8_t WaitKeyIn(const std::string& keys);
 // Puts a key back at the front of the queue it came from.

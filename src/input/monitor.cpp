@@ -27,6 +27,27 @@ void AccountTicks() {
   state.last_tick = now;
 }
 
+// Each monitoring step's rule for when it acts, as ticks until it is due (0:
+// due now), so that the step and the idle wait's deadline read it alike.
+
+// The next minute of the caller's time: all its ticks counted.
+std::uint32_t MinuteDueIn() {
+  return state.time_ticks >= kTicksPerMinute ? 0 : kTicksPerMinute - state.time_ticks;
+}
+
+// The next report of inactivity: more than a minute idle since the last one.
+std::uint32_t InactivityDueIn() {
+  const std::uint16_t idle = static_cast<std::uint16_t>(state.idle_ticks - state.idle_mark);
+  return idle > kTicksPerMinute ? 0 : kTicksPerMinute + 1u - idle;
+}
+
+// The clock on status page 4 at tick `now`: more than a minute since it was
+// written, or written after `now` (midnight has passed).
+std::uint32_t StatusClockDueIn(std::uint32_t now) {
+  const std::uint32_t due = state.clock_mark + kTicksPerMinute + 1u;
+  return now < state.clock_mark || now >= due ? 0 : due - now;
+}
+
 void EndForLostCarrier() {
   WriteLogLine("Carrier lost.");
   Halt(0);
@@ -53,7 +74,7 @@ void RefreshStatus() {
     }
   } else if (page == 4) {
     const std::uint32_t now = Sys().clock->Ticks();
-    if (now < state.clock_mark || now > state.clock_mark + kTicksPerMinute) {
+    if (StatusClockDueIn(now) == 0) {
       state.clock_mark = now;
       WriteStatusCell(68, 24, "[Time:" + TimeOfDay() + "]", StatusAttribute());
     }
@@ -90,7 +111,7 @@ void MonitorCall() {
   if (HangupSignalled()) EndForLostCarrier();
   if (!door.local_mode && !CarrierPresent()) EndForLostCarrier();
 
-  while (state.time_ticks >= kTicksPerMinute) {
+  while (MinuteDueIn() == 0) {
     state.time_ticks = static_cast<std::uint16_t>(state.time_ticks - kTicksPerMinute);
     ExitInfoRecord& r = door.exitinfo;
     r.set_time_left(static_cast<std::uint16_t>(r.time_left() - 1));
@@ -105,7 +126,7 @@ void MonitorCall() {
 }
 
 void CheckInactivity() {
-  if (static_cast<std::uint16_t>(state.idle_ticks - state.idle_mark) <= kTicksPerMinute) return;
+  if (InactivityDueIn() != 0) return;
   state.idle_mark = state.idle_ticks;
   if (door.idle_hook != nullptr && door.idle_hook(state.idle_ticks / kTicksPerMinute)) {
     WriteLogLine("Keyboard inactivity timeout. User disconnected.");
@@ -123,23 +144,20 @@ void MonitorWakeTime(WakeTime& wake) {
   wake.AfterTicks(last, last == 0 ? 1 : last < kTicksPerDay - 1 ? kTicksPerDay - 1 - last : 1);
   // The next minute of the caller's time (due at once when ticks were
   // accounted without a monitoring step, after a child program).
-  if (!door.time_frozen) {
-    const std::uint32_t counted = state.time_ticks;
-    wake.AfterTicks(last, counted >= kTicksPerMinute ? 0 : kTicksPerMinute - counted);
-  }
+  if (!door.time_frozen) wake.AfterTicks(last, MinuteDueIn());
   // The next report of inactivity. One that is due already waits for the
   // next poll that checks for it (a wait inside a key sequence runs only the
   // monitor).
-  const std::uint16_t idle = static_cast<std::uint16_t>(state.idle_ticks - state.idle_mark);
-  if (state.idle_counting && idle <= kTicksPerMinute) {
-    wake.AfterTicks(last, kTicksPerMinute + 1u - idle);
+  if (state.idle_counting) {
+    const std::uint32_t idle_in = InactivityDueIn();
+    if (idle_in != 0) wake.AfterTicks(last, idle_in);
   }
   // The clock on status page 4. A refresh that is due (the page has just
   // been selected) comes at the next tick, as the poll after a wait of one
   // tick made it.
   if (door.exitinfo.status_line_page() == 4) {
-    const std::uint32_t due = state.clock_mark + kTicksPerMinute + 1u;
-    wake.AfterTicks(last, state.clock_mark > last || due <= last ? 1 : due - last);
+    const std::uint32_t clock_in = StatusClockDueIn(last);
+    wake.AfterTicks(last, clock_in == 0 ? 1 : clock_in);
   }
 }
 

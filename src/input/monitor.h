@@ -7,8 +7,6 @@
 
 namespace vorn {
 
-inline constexpr std::uint16_t kTicksPerMinute = 1092;
-
 struct MonitorState {
   std::int32_t last_tick = 0;
   std::uint16_t time_ticks = 0;

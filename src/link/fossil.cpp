@@ -17,34 +17,34 @@ FossilState state;
 // releasing the port around a child program only flushes it, so the child
 // inherits the same connection and the next OpenFossil finds it again.
 std::unique_ptr<Link> line;
-bool initialised = false;
 
 // For a caller whose set is not the door's, or whose keys the probe kept
 // back: what the door sends and reads passes through it. Null otherwise.
+// A UTF-8 caller's layer stays for the whole call, so the layer also tells
+// the caller's set: none means CP437.
 std::unique_ptr<CharsetLayer> layer;
 
 // The caller's character set is settled once a call, when the line is first
 // opened and before the door sends anything else: an ANSI terminal is asked
 // which set it shows unless the sysop named one. AVATAR and plain-text
-// terminals are CP437 terminals. A line opened again keeps the set. What
-// the sysop's setting has to say for the log goes into `note`.
+// terminals are CP437 terminals. It runs only for a line not yet open, and
+// the line stays open, so a line opened again keeps the set. What the
+// sysop's setting has to say for the log goes into `note`.
 void ChooseCallerCharset(Link& opened, std::string& note) {
-  if (state.charset_chosen) return;
-  state.charset_chosen = true;
   CharsetSetting setting = CharsetSetting::kCp437;
   if (Sys().caller_charset != nullptr) setting = Sys().caller_charset(state.fossil_port, note);
   if (!door.ansi_enabled || door.avatar_enabled) setting = CharsetSetting::kCp437;
   std::string keys;
-  state.charset = CallerCharset::kCp437;
+  CallerCharset set = CallerCharset::kCp437;
   if (setting == CharsetSetting::kUtf8) {
-    state.charset = CallerCharset::kUtf8;
+    set = CallerCharset::kUtf8;
   } else if (setting == CharsetSetting::kAuto) {
     ProbeResult probe = ProbeCharset(opened, *Sys().clock);
-    state.charset = probe.set;
+    set = probe.set;
     keys = std::move(probe.keys);
   }
-  if (state.charset == CallerCharset::kUtf8 || !keys.empty()) {
-    layer = std::make_unique<CharsetLayer>(state.charset, keys);
+  if (set == CallerCharset::kUtf8 || !keys.empty()) {
+    layer = std::make_unique<CharsetLayer>(set, keys);
   }
 }
 
@@ -56,12 +56,11 @@ void ResetFossil() {
   state = FossilState{};
   line.reset();
   layer.reset();
-  initialised = false;
 }
 
 Link* CurrentLink() { return line.get(); }
 
-CallerCharset LineCharset() { return line ? state.charset : CallerCharset::kCp437; }
+CallerCharset LineCharset() { return layer ? layer->charset() : CallerCharset::kCp437; }
 
 void SetComPort(std::uint16_t port) { state.fossil_port = port; }
 
@@ -75,12 +74,8 @@ LineOpening OpenFossil() {
       ChooseCallerCharset(*opened, result.charset_note);
       line = std::move(opened);
     }
-    if (!line) {
-      result.opened = false;
-      return result;
-    }
+    if (!line) result.opened = false;
   }
-  initialised = true;
   return result;
 }
 
@@ -89,7 +84,6 @@ void DeinitFossil() {
   // What the door sent must reach the caller before anyone else writes to
   // the line.
   DrainOutput();
-  initialised = false;
 }
 
 std::uint16_t LineStatus() {

@@ -14,9 +14,6 @@ inline constexpr std::uint16_t kNoPort = 255;
 
 struct FossilState {
   std::uint16_t fossil_port = kNoPort;
-  // The caller's character set, settled when the line is first opened.
-  CallerCharset charset = CallerCharset::kCp437;
-  bool charset_chosen = false;
 };
 FossilState& Fossil();
 void ResetFossil();

@@ -147,12 +147,10 @@ bool CharsetLayer::KeyWaiting(Link& line) {
 std::uint8_t CharsetLayer::Receive(Link& line) {
   if (Decoded()) return static_cast<std::uint8_t>(keys_[head_++]);
   if (set_ == CallerCharset::kCp437) return line.Receive();
+  // A line that is gone answers 0, which is a key: the wait ends with it.
   for (;;) {
     const int key = decoder_.Take(line.Receive());
     if (key >= 0) return static_cast<std::uint8_t>(key);
-    // A line that is gone answers 0, which is a key; this is for a line
-    // that answers anything else without carrier.
-    if ((line.Status() & kStatusCarrier) == 0) return 0;
   }
 }
 

@@ -101,6 +101,16 @@ void LineFeed(ConsoleState& c) {
 // The characters the console acts on rather than shows.
 bool IsLineControl(std::uint8_t ch) { return ch == 0x0D || ch == 0x0A || ch == 0x08 || ch == 0x07; }
 
+// Writes `n` characters of `text` in the text attribute into `row` from
+// `col` on (0-based), all of them inside the row.
+void WriteCells(ConsoleState& c, int row, int col, const char* text, std::size_t n) {
+  std::uint8_t* cell = &c.screen.bytes[row * 160 + col * 2];
+  for (std::size_t k = 0; k < n; ++k) {
+    cell[2 * k] = static_cast<std::uint8_t>(text[k]);
+    cell[2 * k + 1] = c.text_attr;
+  }
+}
+
 void Put(ConsoleState& c, std::uint8_t ch) {
   switch (ch) {
     case 0x0D:
@@ -236,11 +246,7 @@ void ConsoleWrite(const char* text, std::size_t n) {
       Put(c, static_cast<std::uint8_t>(text[i++]));
       continue;
     }
-    std::uint8_t* cell = &c.screen.bytes[c.cur_row * 160 + c.cur_col * 2];
-    for (std::size_t k = 0; k < run; ++k) {
-      cell[2 * k] = static_cast<std::uint8_t>(text[i + k]);
-      cell[2 * k + 1] = c.text_attr;
-    }
+    WriteCells(c, c.cur_row, c.cur_col, text + i, run);
     i += run;
     c.cur_col += static_cast<int>(run);
     // The PC console wraps at once after the last column.
@@ -325,11 +331,7 @@ void ConsolePutText(int x, int y, const char* text, std::size_t n) {
   const std::size_t room = static_cast<std::size_t>(kScreenColumns - x + 1);
   n = std::min(n, room);
   if (n == 0) return;
-  std::uint8_t* cell = &c.screen.bytes[(y - 1) * 160 + (x - 1) * 2];
-  for (std::size_t i = 0; i < n; ++i) {
-    cell[2 * i] = static_cast<std::uint8_t>(text[i]);
-    cell[2 * i + 1] = c.text_attr;
-  }
+  WriteCells(c, y - 1, x - 1, text, n);
   c.dirty = true;
   Settle();
 }

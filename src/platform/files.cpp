@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -231,6 +232,14 @@ int OpenShared(const std::string& native, FileAccess access, FileShare share, Fi
   // the open itself.
   const int append_flag = append ? O_APPEND : 0;
   flags |= O_CLOEXEC | O_NONBLOCK | append_flag;
+  // An entry that is there and is no file (a pipe, a socket, a device read
+  // as a file) is refused before it is opened: opening a pipe releases a
+  // writer waiting on it, and opening a serial device raises its lines. The
+  // test after the open still catches an entry replaced meanwhile.
+  struct stat before;
+  if (stat(native.c_str(), &before) == 0 && !Openable(before, access, creation)) {
+    return kErrAccessDenied;
+  }
   int fd = -1;
   // A shared lock needs a readable descriptor and an exclusive one a writable
   // one; the descriptor is opened both ways for that, and when the file's
@@ -730,21 +739,70 @@ bool DirectoryHasEntry(const std::string& dir, const std::string& name) {
   return found;
 }
 
-bool FileExists(const std::string& path) {
-  int err = 0;
-  const std::string native = ResolvePath(path, &err);
-  if (err || path.empty()) return false;
-  struct stat st;
-  return stat(native.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+namespace {
+
+// A character device that the kernel counts among terminals: its class in
+// sysfs is "tty"; pseudo-terminal slaves (majors 136 to 143) have no entry
+// there.
+bool IsTerminalDevice(dev_t rdev) {
+  const unsigned maj = major(rdev), min = minor(rdev);
+  if (maj >= 136 && maj <= 143) return true;
+  const std::string link = "/sys/dev/char/" + std::to_string(maj) + ":" + std::to_string(min) + "/subsystem";
+  char target[512];
+  const ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  const char* base = std::strrchr(target, '/');
+  return std::strcmp(base != nullptr ? base + 1 : target, "tty") == 0;
 }
 
-bool IsRegularFile(const std::string& path) {
+}  // namespace
+
+PathEntry LookAtPath(const std::string& path) {
+  PathEntry e;
+  if (path.empty()) return e;
   int err = 0;
-  const std::string native = ResolvePath(path, &err);
-  if (err || path.empty()) return false;
+  e.native = ResolvePath(path, &err);
+  if (err != 0) {
+    e.native.clear();
+    e.kind = EntryKind::kNoDirectory;
+    return e;
+  }
   struct stat st;
-  return stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  if (stat(e.native.c_str(), &st) != 0) {
+    e.error = errno;
+    e.kind = (errno == ENOENT || errno == ENOTDIR) ? EntryKind::kMissing : EntryKind::kUnreachable;
+    return e;
+  }
+  e.size = st.st_size;
+  if (S_ISREG(st.st_mode)) {
+    e.kind = EntryKind::kRegular;
+  } else if (S_ISDIR(st.st_mode)) {
+    e.kind = EntryKind::kDirectory;
+  } else if (S_ISFIFO(st.st_mode)) {
+    e.kind = EntryKind::kPipe;
+  } else if (S_ISSOCK(st.st_mode)) {
+    e.kind = EntryKind::kSocket;
+  } else {
+    e.kind = EntryKind::kDevice;
+    e.terminal = S_ISCHR(st.st_mode) && IsTerminalDevice(st.st_rdev);
+  }
+  return e;
 }
+
+bool MayWrite(const std::string& native) { return !native.empty() && access(native.c_str(), W_OK) == 0; }
+
+bool FileExists(const std::string& path) {
+  switch (LookAtPath(path).kind) {
+    case EntryKind::kRegular:
+    case EntryKind::kPipe:
+    case EntryKind::kDevice:
+    case EntryKind::kSocket: return true;
+    default: return false;
+  }
+}
+
+bool IsRegularFile(const std::string& path) { return LookAtPath(path).kind == EntryKind::kRegular; }
 
 int DeleteFile(const std::string& path) {
   int err = 0;

@@ -171,6 +171,22 @@ class TextFile {
 // case) exists in `dir` (DOS or native; empty = the current directory).
 bool DirectoryHasEntry(const std::string& dir, const std::string& name);
 
+// What lies at a path, looked at without opening it (opening a serial
+// device can wait for a carrier, and closing it can hang a caller up).
+enum class EntryKind { kMissing, kNoDirectory, kUnreachable, kRegular, kDirectory, kPipe, kDevice, kSocket };
+struct PathEntry {
+  std::string native;  // resolved on this machine; empty when a directory on the way is missing
+  EntryKind kind = EntryKind::kMissing;
+  std::int64_t size = 0;
+  bool terminal = false;  // a character device of the terminal class
+  int error = 0;          // the errno of a look that failed (kUnreachable)
+};
+// One stat of the resolved path; a terminal is told by its device class in
+// sysfs (a pseudo-terminal by its major number), never by opening it.
+PathEntry LookAtPath(const std::string& path);
+// True when this process may write to the entry at that native path.
+bool MayWrite(const std::string& native);
+
 bool FileExists(const std::string& path);
 // True when the path names a regular file (not a directory, pipe or device).
 bool IsRegularFile(const std::string& path);

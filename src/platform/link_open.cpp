@@ -137,7 +137,6 @@ bool ParseLinkSpec(const std::string& value, LinkSpec& line_value, std::string& 
       const std::size_t len = std::strlen(suffix);
       if (path.size() > len && path.compare(path.size() - len, len, suffix) == 0) {
         ParseCharsetSetting(suffix + 1, line_value.charset);
-        line_value.charset_given = true;
         path.resize(path.size() - len);
         break;
       }
@@ -161,9 +160,8 @@ bool ParseLinkSpec(const std::string& value, LinkSpec& line_value, std::string& 
       if (option == "telnet" && !line_value.telnet) {
         line_value.telnet = true;
       } else if (option != "auto" && ParseCharsetSetting(option, set) &&
-                 !line_value.charset_given) {
+                 line_value.charset == CharsetSetting::kAuto) {
         line_value.charset = set;
-        line_value.charset_given = true;
       } else {
         error = option.empty() ? "an empty option"
                                : "unknown or repeated option \"" + option + "\"";
@@ -273,7 +271,9 @@ CharsetSetting LinuxCallerCharset(int port, std::string& note) {
   // opener's to report.
   LinkSpec line_value;
   std::string error;
-  if (LinkSpecOfPort(port, line_value, error) && line_value.charset_given) return line_value.charset;
+  if (LinkSpecOfPort(port, line_value, error) && line_value.charset != CharsetSetting::kAuto) {
+    return line_value.charset;
+  }
   CharsetSetting setting = CharsetSetting::kAuto;
   const char* value = std::getenv("VORN_CHARSET");
   if (value != nullptr && *value != '\0' && !ParseCharsetSetting(value, setting)) {

@@ -31,7 +31,7 @@ struct LinkSpec {
   std::string host;             // kListen
   int port = 0;                 // kListen
   bool telnet = false;
-  bool charset_given = false;   // a ",utf8" or ",cp437" suffix
+  // A ",utf8" or ",cp437" suffix; kAuto when the value has none.
   CharsetSetting charset = CharsetSetting::kAuto;
 };
 

@@ -60,21 +60,23 @@ struct WaitSet {
 
 // Deadline arithmetic in BIOS ticks: 1092 a minute since local midnight,
 // the count restarting at 0 at midnight.
-inline constexpr std::uint32_t kTicksPerDay = 1092u * 60u * 24u;
+inline constexpr std::uint16_t kTicksPerMinute = 1092;
+inline constexpr std::uint32_t kTicksPerDay = kTicksPerMinute * 60u * 24u;
 // Ticks from `from` on until the count next reads `to`, across midnight.
 inline std::uint32_t TicksAhead(std::uint32_t from, std::uint32_t to) {
   return (to % kTicksPerDay + kTicksPerDay - from % kTicksPerDay) % kTicksPerDay;
 }
 // The tick that `ms` whole milliseconds since midnight fall in, and the first
 // millisecond of a tick (a tick past the day's last one lies in the next day).
-inline std::uint64_t TickOfMs(std::uint64_t ms) { return ms * 1092 / 60000; }
-inline std::uint64_t TickStartMs(std::uint64_t tick) { return (tick * 60000 + 1091) / 1092; }
+inline std::uint64_t TickOfMs(std::uint64_t ms) { return ms * kTicksPerMinute / 60000; }
+inline std::uint64_t TickStartMs(std::uint64_t tick) {
+  return (tick * 60000 + kTicksPerMinute - 1) / kTicksPerMinute;
+}
 
 // One wait lasts at most five minutes: well inside the 16-bit tick counts of
 // the call monitor (an hour) and the half day within which a tick is taken
 // to lie ahead rather than behind, so that a clock that jumps is looked at
 // again soon.
-inline constexpr std::uint32_t kMaxWaitTicks = 5 * 1092;
 inline constexpr std::uint64_t kMaxWaitUs = 5ull * 60 * 1000 * 1000;
 
 // When an idle wait ends at the latest: the start of a tick, or a time from

@@ -72,7 +72,7 @@ void TtyDisplay::Refresh(bool force) {
   // A clock read, no system call: frames come at most every 20 ms, the
   // changes in between are kept for the next one (the console stays dirty).
   const std::uint64_t now = now_();
-  if (!force && framed_ && now - last_frame_ < kFrameInterval) return;
+  if (!force && FrameWaitLeft(now) > 0) return;
   if (TakeWindowResized()) shown_valid_ = false;
   if (!shown_valid_) QuerySize();
   last_frame_ = now;
@@ -84,8 +84,12 @@ void TtyDisplay::Refresh(bool force) {
 std::uint64_t TtyDisplay::NextFrameInUs() {
   // Changes the frame limit held back go out when it allows the next frame.
   if (!ConsoleChanged() || !term_->taken || term_->gone) return kNoWake;
+  return FrameWaitLeft(now_());
+}
+
+std::uint64_t TtyDisplay::FrameWaitLeft(std::uint64_t now) const {
   if (!framed_) return 0;
-  const std::uint64_t since = now_() - last_frame_;
+  const std::uint64_t since = now - last_frame_;
   return since >= kFrameInterval ? 0 : kFrameInterval - since;
 }
 

@@ -32,6 +32,9 @@ class TtyDisplay final : public Display {
   static constexpr std::uint64_t kFrameInterval = 20000;
 
  private:
+  // Microseconds at `now` until the frame limit lets the next frame out, 0
+  // when it does.
+  std::uint64_t FrameWaitLeft(std::uint64_t now) const;
   void Frame();
   void MoveTo(int row, int col);
   void SetAttr(std::uint8_t attr);

@@ -39,7 +39,12 @@ void TtyKeyboard::Fill(std::uint64_t now) {
       term_->gone = true;
     }
   }
-  DecodePending(now - pending_since_ < kEscWait);
+  DecodePending(EscWaitLeft(now) > 0);
+}
+
+std::uint64_t TtyKeyboard::EscWaitLeft(std::uint64_t now) const {
+  const std::uint64_t waited = now - pending_since_;
+  return waited >= kEscWait ? 0 : kEscWait - waited;
 }
 
 void TtyKeyboard::DecodePending(bool more_may_follow) {
@@ -76,10 +81,7 @@ PcKey TtyKeyboard::ReadKey() {
     // that asks the door to end wakes the wait through the signal pipe, also
     // one that came just after the look at the flags above.
     int timeout = -1;
-    if (pending_n_ > 0) {
-      const std::uint64_t waited = now - pending_since_;
-      timeout = waited >= kEscWait ? 0 : static_cast<int>((kEscWait - waited + 999) / 1000);
-    }
+    if (pending_n_ > 0) timeout = static_cast<int>((EscWaitLeft(now) + 999) / 1000);
     pollfd set[2] = {{term_->fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
     const pollfd& p = set[0];
     const int r = poll(set, SignalWakeFd() >= 0 ? 2 : 1, timeout);
@@ -99,8 +101,7 @@ PcKey TtyKeyboard::ReadKey() {
 std::uint64_t TtyKeyboard::NextLookInUs() {
   // Half a key sequence becomes keys when the lone-ESC wait is over.
   if (pending_n_ == 0 || !term_->taken || term_->gone) return kNoWake;
-  const std::uint64_t waited = now_() - pending_since_;
-  return waited >= kEscWait ? 0 : kEscWait - waited;
+  return EscWaitLeft(now_());
 }
 
 int TtyKeyboard::WaitFd() const { return term_->taken && !term_->gone ? term_->fd : -1; }

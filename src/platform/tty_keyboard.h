@@ -34,6 +34,9 @@ class TtyKeyboard final : public Keyboard {
  private:
   void Fill(std::uint64_t now);
   void DecodePending(bool more_may_follow);
+  // Microseconds at `now` until the lone-ESC wait for the pending bytes is
+  // over, 0 when it is.
+  std::uint64_t EscWaitLeft(std::uint64_t now) const;
   bool QueueFull() const { return count_ == kQueueSize; }
 
   static constexpr std::size_t kQueueSize = 64;

@@ -135,6 +135,16 @@ void OpenLanguageText() {
   lang.language_text_count = Word(count);
 }
 
+std::uint16_t FirstUnreadableText() {
+  const LanguageState& lang = Language();
+  for (std::uint32_t n = 1; n <= lang.language_text_count; ++n) {
+    std::uint8_t colour = 0;
+    std::string text;
+    if (!ReadStoredText(static_cast<std::uint16_t>(n), colour, text)) return static_cast<std::uint16_t>(n);
+  }
+  return 0;
+}
+
 LanguageTextParts GetLanguageTextParts(std::uint16_t n) {
   const LanguageState& lang = Language();
   LanguageTextParts parts;

@@ -73,6 +73,10 @@ LanguageTextParts GetLanguageTextParts(std::uint16_t n);
 // The inline colour code of a colour: "`A<colour>:".
 std::string ColourPrefix(std::uint8_t colour);
 void CloseLanguage();
+// The first text of the open language text file that cannot be read whole
+// (its place in the index, or its bytes, lie past the file's end), 0 when
+// every text can; such a text comes out empty. Reads only.
+std::uint16_t FirstUnreadableText();
 // The built-in default of text n (empty when it has none).
 std::string DefaultLanguageText(std::uint16_t n);
 

@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -33,22 +32,17 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/sample_host.h"
 #include "support/door_process.h"
+#include "support/loopback_port.h"
 #include "support/temp_dir.h"
 
 namespace vorn::test {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kTimeoutMs = 30000;
 
 std::string DoorProgram() { return VORN_BINARY_DIR "/valdorin"; }
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Outcome {
   int status = -1;  // exit code; -1 when it did not end in time or died
@@ -177,28 +171,10 @@ class HeldLock {
   bool locked_ = false;
 };
 
-// A TCP port on loopback that nothing listens on, found by binding port 0.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
-
 class ConfigCheckTest : public ::testing::Test {
  protected:
   // Writes the sample host with the door program in its door folder.
-  void WriteSample(const std::vector<std::string>& options = {}) {
-    std::vector<std::string> args = {VORN_BINARY_DIR "/sample_system", root(), "--door", DoorProgram()};
-    args.insert(args.end(), options.begin(), options.end());
-    const Outcome r = RunProgram(tmp.path(), args, {"PATH=/usr/bin:/bin"});
-    ASSERT_EQ(r.status, 0) << r.out;
-  }
+  void WriteSample(const std::string& options = "") { WriteSampleHost(root(), options); }
   std::string root() const { return tmp.File("bbs"); }
   std::string ra() const { return root() + "/RA"; }
   // The copy in the sample's door folder, which finds VALDORIN.CFG there.
@@ -218,6 +194,32 @@ class ConfigCheckTest : public ::testing::Test {
     Outcome r = RunProgram(dir, {SampleDoor(), "--check"}, env, {}, keep);
     EXPECT_EQ(Snapshot(root()), before) << "the check changed the host tree\n" << r.out;
     return r;
+  }
+
+  // --check in `dir` as above with the caller's line an inherited socket,
+  // as a host that has a caller on the line starts the door.
+  Outcome CheckOnTheLine(const std::string& dir = {}) {
+    int line[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
+    Outcome r = Check({"VORN_COM1=fd:" + std::to_string(line[1])}, dir, line[1]);
+    close(line[0]);
+    close(line[1]);
+    return r;
+  }
+
+  // The door started as a host starts it, in `dir` (the system directory by
+  // default) with a caller on the line: true when it got to the call (the
+  // title of the choice bar reached the caller). `code` is its exit code.
+  bool StartsACall(std::string dir, int& code) {
+    DoorProcessOptions o;
+    o.program = SampleDoor();
+    o.directory = dir.empty() ? ra() : dir;
+    o.env = {"RA=" + ra()};
+    DoorProcess door(o);
+    const bool started = door.WaitFor("sKyFoRgE", 20000);
+    door.HangUp();
+    code = door.Wait(20000);
+    return started;
   }
 
   TempDir tmp;
@@ -324,7 +326,7 @@ TEST_F(ConfigCheckTest, TheSampleSystemPassesWithEveryFileNamedAndFound) {
 }
 
 TEST_F(ConfigCheckTest, AMultiLineNodeIsCheckedFromItsOwnDirectory) {
-  WriteSample({"--multi-line", "--node", "3"});
+  WriteSample("--multi-line --node 3");
   const Outcome r = Check({}, ra() + "/NODE3");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "ok", "EXITINFO.BBS", ra() + "/NODE3/EXITINFO.BBS")) << r.out;
@@ -340,7 +342,27 @@ TEST_F(ConfigCheckTest, ADosPathIsShownWithTheDirectoryItMapsTo) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "ok", "EXITINFO.BBS (customiser)", "C:\\RA\\exitinfo.bbs -> " + ra() + "/EXITINFO.BBS"))
       << r.out;
-  EXPECT_TRUE(HasLine(r, "ok", "VORN_DRIVE_C", root())) << r.out;
+  EXPECT_TRUE(HasLine(r, "ok", "VORN_DRIVE_C", "drive C: is " + root())) << r.out;
+
+  // The drives as the door maps them: it reads the variable of a capital
+  // letter alone, and takes an empty one as the root.
+  struct Case {
+    std::vector<std::string> env;
+    int status;
+    std::string verdict, item, word;
+  };
+  const Case cases[] = {
+      {{"RA=C:\\RA", "VORN_DRIVE_c=" + root()}, 2, "warn", "VORN_DRIVE_c",
+       "not read: the door reads VORN_DRIVE_C; drive C: is /, as VORN_DRIVE_C is not set"},
+      {{"VORN_DRIVE_D="}, 0, "ok", "VORN_DRIVE_D", "drive D: is /, as VORN_DRIVE_D is empty"},
+      {{"VORN_DRIVE_E=" + root() + "/none"}, 2, "warn", "VORN_DRIVE_E",
+       "drive E: is " + root() + "/none, which is not a directory"},
+  };
+  for (const Case& c : cases) {
+    const Outcome d = Check(c.env);
+    EXPECT_EQ(d.status, c.status) << c.env.back() << "\n" << d.out;
+    EXPECT_TRUE(HasLine(d, c.verdict, c.item, c.word)) << c.env.back() << "\n" << d.out;
+  }
 
   // CONFIG.RA names its system directory on drive D: without a mapping that
   // is /RA, where nothing is; with VORN_DRIVE_D it is the sample's.
@@ -353,7 +375,7 @@ TEST_F(ConfigCheckTest, ADosPathIsShownWithTheDirectoryItMapsTo) {
   r = Check();
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(HasLine(r, "warn", "system directory", "missing D:\\Ra\\ -> /Ra")) << r.out;
-  EXPECT_TRUE(HasLine(r, "warn", "system directory", "VORN_DRIVE_D is not set")) << r.out;
+  EXPECT_TRUE(HasLine(r, "warn", "system directory", "drive D: is /, as VORN_DRIVE_D is not set")) << r.out;
   EXPECT_TRUE(HasLine(r, "error", "EXITINFO.BBS", "missing (a directory on its path does not exist) D:\\Ra\\EXITINFO.BBS"))
       << r.out;
   r = Check({"VORN_DRIVE_D=" + root()});
@@ -372,6 +394,9 @@ struct FileCase {
   int exit_code[5];
   // Bytes a cut-short file keeps, from the whole file.
   std::function<std::size_t(const std::string&)> cut;
+  // The item that names the file cut short, where another reader of it than
+  // the first is the one that fails (none: `item`).
+  const char* cut_item = nullptr;
 };
 
 std::size_t Keep(std::size_t n, const std::string&) { return n; }
@@ -412,7 +437,8 @@ std::vector<FileCase> FileCases() {
       {"RA/CONFIG.RA", "CONFIG.RA", {1, 1, 1, 2, 1}, std::bind(Keep, 1000, _1)},
       {"RA/MODEM.RA", "MODEM.RA", {2, 2, 2, 2, 2}, std::bind(Keep, 500, _1)},
       {"RA/LIMITS.RA", "LIMITS.RA", {2, 2, 2, 2, 2}, std::bind(Keep, 100, _1)},
-      {"RA/EXITINFO.BBS", "EXITINFO.BBS", {1, 1, 1, 1, 1}, std::bind(Keep, 1000, _1)},
+      // Start-up takes a short record; the customiser's read of it fails.
+      {"RA/EXITINFO.BBS", "EXITINFO.BBS", {1, 1, 1, 1, 1}, std::bind(Keep, 1000, _1), "EXITINFO.BBS (customiser)"},
       {"RA/DORINFO1.DEF", "DORINFO1.DEF", {2, 2, 2, 2, 2}, std::bind(FirstLines, 2, _1)},
       {"RA/USERON.BBS", "USERON.BBS", {2, 2, 2, 2, 2}, std::bind(Keep, 300, _1)},
       {"RA/LANGUAGE.RA", "LANGUAGE.RA", {2, 2, 2, 2, 2}, std::bind(Keep, 100, _1)},
@@ -446,7 +472,8 @@ TEST_F(ConfigCheckTest, EachFileMissingUnreadableADirectoryCutShortOrAPipe) {
         continue;
       }
       const char* verdict = c.exit_code[f] == 1 ? "error" : "warn";
-      EXPECT_TRUE(HasLine(r, verdict, c.item, faults[f].second)) << r.out;
+      const char* item = faults[f].first == Fault::kCutShort && c.cut_item != nullptr ? c.cut_item : c.item;
+      EXPECT_TRUE(HasLine(r, verdict, item, faults[f].second)) << r.out;
     }
   }
 }
@@ -459,25 +486,82 @@ TEST_F(ConfigCheckTest, TheCheckAgreesWithARealStart) {
     for (Fault fault : {Fault::kMissing, Fault::kCutShort}) {
       SCOPED_TRACE(std::string(c.file) + (fault == Fault::kMissing ? ", missing" : ", cut short"));
       fs::remove_all(root());
-      WriteSample({"--remote"});
+      WriteSample("--remote");
       std::unique_ptr<HeldLock> lock;
       Apply(fault, root() + "/" + c.file, c, lock);
-      int line[2];
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line), 0);
-      const Outcome check = Check({"VORN_COM1=fd:" + std::to_string(line[1])}, {}, line[1]);
-      close(line[0]);
-      close(line[1]);
-
-      DoorProcessOptions o;
-      o.program = SampleDoor();
-      o.directory = ra();
-      o.env = {"RA=" + ra()};
-      DoorProcess door(o);
-      const bool started = door.WaitFor("sKyFoRgE", 20000);
-      door.HangUp();
-      const int code = door.Wait(20000);
+      const Outcome check = CheckOnTheLine();
+      int code = -1;
+      const bool started = StartsACall({}, code);
       EXPECT_EQ(started, check.status != 1) << "the door's exit code " << code << "\n" << check.out;
     }
+  }
+}
+
+TEST_F(ConfigCheckTest, AnEntryThatIsNoFileIsPassedOverAsTheDoorPassesItOver) {
+  // A node's own directory is the first place of the host's files: a named
+  // pipe or a device there does not open, for the door as for the check,
+  // and the door takes the file from the system directory and gets to the
+  // call. The check warns of the entry passed over.
+  struct Case {
+    const char* name;  // in the node's directory
+    const char* item;
+  };
+  const Case cases[] = {
+      {"Config.Ra", "CONFIG.RA"},
+      {"Modem.Ra", "MODEM.RA"},
+      {"Language.Ra", "LANGUAGE.RA"},
+  };
+  for (const Case& c : cases) {
+    for (const bool pipe : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (pipe ? ", a named pipe" : ", a device"));
+      fs::remove_all(root());
+      WriteSample("--remote --multi-line --node 3");
+      const std::string node = ra() + "/NODE3";
+      const std::string entry = node + "/" + c.name;
+      if (pipe) {
+        ASSERT_EQ(mkfifo(entry.c_str(), 0644), 0);
+      } else {
+        fs::create_symlink("/dev/null", entry);
+      }
+      const Outcome check = CheckOnTheLine(node);
+      EXPECT_EQ(check.status, 2) << check.out;
+      const std::string kind = pipe ? "not a regular file (a named pipe) " : "not a regular file (a device) ";
+      EXPECT_TRUE(HasLine(check, "warn", c.item, kind + entry + ": passed over for " + ra() + "/")) << check.out;
+      // The language's texts are still looked for and found.
+      EXPECT_TRUE(HasLine(check, "ok", "language text file", "653 texts")) << check.out;
+      int code = -1;
+      EXPECT_TRUE(StartsACall(node, code)) << "the door's exit code " << code;
+    }
+  }
+}
+
+TEST_F(ConfigCheckTest, AShortCallersRecordEndsTheDoorOnlyWhereTheCustomiserReadsIt) {
+  // A multi-line node: start-up reads the node's EXITINFO.BBS, which may be
+  // short (the rest of the record is zero); the customiser reads its own
+  // copy, through RA first, and only a whole record will do for it.
+  struct Case {
+    const char* cut;  // the copy cut to 1000 bytes, below the system directory
+    int status;
+    const char* verdict;
+    const char* item;
+  };
+  const Case cases[] = {
+      {"NODE3/EXITINFO.BBS", 2, "warn", "EXITINFO.BBS"},
+      {"EXITINFO.BBS", 1, "error", "EXITINFO.BBS (customiser)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cut);
+    fs::remove_all(root());
+    WriteSample("--remote --multi-line --node 3");
+    const std::string node = ra() + "/NODE3";
+    fs::copy_file(node + "/EXITINFO.BBS", ra() + "/EXITINFO.BBS");
+    fs::resize_file(ra() + "/" + c.cut, 1000);
+    const Outcome check = CheckOnTheLine(node);
+    EXPECT_EQ(check.status, c.status) << check.out;
+    EXPECT_TRUE(HasLine(check, c.verdict, c.item, ra() + "/" + c.cut + ": 1000 bytes, cut short"))
+        << check.out;
+    int code = -1;
+    EXPECT_EQ(StartsACall(node, code), c.status != 1) << "the door's exit code " << code << "\n" << check.out;
   }
 }
 
@@ -489,6 +573,23 @@ TEST_F(ConfigCheckTest, ConsequencesOfABrokenFileAreNamedToo) {
   Outcome r = Check();
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(HasLine(r, "error", "language text file", "run-time error 100")) << r.out;
+
+  // A text whose place lies inside the file but whose bytes run past its
+  // end (the index out of order) comes out empty as well.
+  fs::remove_all(root());
+  WriteSample();
+  const std::string ral = ra() + "/LANG/ENGLISH.RAL";
+  std::string texts = ReadFile(ral);
+  // A stored place is the file position plus the stored word's high byte.
+  const std::size_t last_byte = texts.size() - 1;
+  std::size_t stored = last_byte;
+  while (stored - (stored >> 8) != last_byte) ++stored;
+  texts[2] = static_cast<char>(stored & 0xFF);
+  texts[3] = static_cast<char>(stored >> 8);
+  std::ofstream(ral, std::ios::binary) << texts;
+  r = Check();
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_TRUE(HasLine(r, "warn", "language text file", "text 1 of 653 is not all within its")) << r.out;
 
   // The caller not among the entries of USERON.BBS: node 1 is taken.
   fs::remove_all(root());
@@ -512,14 +613,32 @@ TEST_F(ConfigCheckTest, ValuesOfTheConfigurationThatAreNoNumbersOrOutOfRange) {
   EXPECT_TRUE(HasLine(r, "ok", "VALDORIN.CFG line 4", " 15")) << r.out;
   EXPECT_TRUE(HasLine(r, "warn", "VALDORIN.CFG line 5", "16, outside 0..15")) << r.out;
   EXPECT_TRUE(HasLine(r, "warn", "VALDORIN.CFG line 6", "\"1 \" is not a number")) << r.out;
+
+  // A text from a host file is shown safely: well-formed UTF-8 as it is, a
+  // control character escaped, any other byte as its PC character (FCh is
+  // no UTF-8 lead byte, whatever follows it).
+  std::ofstream(cfg, std::ios::binary) << menu << "\r\n\xC3\xA9\r\n\x01\r\n\xFC\x80\x80\x80\r\n"
+                                       << "\xF8\x90\x80\x80\r\n\xF4\x80\x80\x80\r\n";
+  const Outcome shown = Check();
+  const std::pair<int, std::string> lines[] = {
+      {2, "\"\xC3\xA9\""},                                          // U+00E9, as it is
+      {3, "\"\\x01\""},                                            // a control character
+      {4, "\"\xE2\x81\xBF\xC3\x87\xC3\x87\xC3\x87\""},                   // CP437 FC 80 80 80
+      {5, "\"\xC2\xB0\xC3\x89\xC3\x87\xC3\x87\""},                       // CP437 F8 90 80 80
+      {6, "\"\xF4\x80\x80\x80\""},                                  // U+100000, as it is
+  };
+  for (const auto& [n, text] : lines) {
+    EXPECT_TRUE(HasLine(shown, "warn", "VALDORIN.CFG line " + std::to_string(n), text + " is not a number"))
+        << n << "\n" << shown.out;
+  }
 }
 
 // ---------------------------------------------------------------- the caller's line
 
 TEST_F(ConfigCheckTest, TheCallersLineIsLookedAtWithoutBeingOpened) {
-  WriteSample({"--remote"});
+  WriteSample("--remote");
   // A port nothing listens on is free; one a caller could reach already is not.
-  const std::string free_port = std::to_string(FreePort());
+  const std::string free_port = std::to_string(FreeLoopbackPort());
   Outcome r = Check({"VORN_COM1=listen:127.0.0.1:" + free_port});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "ok", "caller's line", "port " + free_port + " is free")) << r.out;
@@ -579,8 +698,8 @@ TEST_F(ConfigCheckTest, TheCallersLineIsLookedAtWithoutBeingOpened) {
 // line wins; a VORN_CHARSET the door does not know is a warning (exit 2),
 // since the door then asks the terminal instead of doing what was written.
 TEST_F(ConfigCheckTest, TheCallersCharacterSetIsNamedAndAnUnknownSettingWarns) {
-  WriteSample({"--remote"});
-  const std::string line = "VORN_COM1=listen:127.0.0.1:" + std::to_string(FreePort());
+  WriteSample("--remote");
+  const std::string line = "VORN_COM1=listen:127.0.0.1:" + std::to_string(FreeLoopbackPort());
   struct Case {
     std::vector<std::string> env;
     int status;

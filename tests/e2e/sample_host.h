@@ -37,6 +37,14 @@ inline std::string ReadFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Writes the sample host in `root` with the door program in its door folder.
+inline void WriteSampleHost(const std::string& root, const std::string& options = "--remote") {
+  const std::string command = std::string(VORN_BINARY_DIR) + "/sample_system " + root + " --door " +
+                              VORN_BINARY_DIR + "/valdorin " + options + " >/dev/null";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+}
+
 // The login menu as the door should leave it: every action item (type above
 // 4, from record 1 on) with the hot key `key_of(n)` for the n-th of them,
 // length byte 1; all other bytes as they were.
@@ -73,11 +81,7 @@ class SampleDoorTest : public ::testing::Test {
  protected:
   // Writes the sample host with the door program in its door folder.
   void WriteSample(const std::string& options = "--remote") {
-    const std::string command = std::string(VORN_BINARY_DIR) + "/sample_system " + root.path() +
-                                " --door " + VORN_BINARY_DIR + "/valdorin " + options +
-                                " >/dev/null";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+    ASSERT_NO_FATAL_FAILURE(WriteSampleHost(root.path(), options));
     exitinfo_before = ReadFile(ExitInfoPath());
     menu_before = ReadFile(MenuPath());
     ASSERT_EQ(exitinfo_before.size(), 2363u);

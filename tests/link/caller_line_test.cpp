@@ -32,6 +32,7 @@
 #include "platform/linux_devices.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
+#include "support/loopback_port.h"
 #include "support/temp_dir.h"
 
 namespace vorn::test {
@@ -162,22 +163,6 @@ TEST_F(CallerLineTest, HangUpOnStandardInputAndOutput) {
   });
   close(pair[0]);
   ExpectHangUpEndsTheCall(pid, pair[1], [&] { close(pair[1]); });
-}
-
-// A free loopback port: bound, looked at, and let go.
-int FreeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    close(fd);
-    return -1;
-  }
-  close(fd);
-  return ntohs(a.sin_port);
 }
 
 // Connects to 127.0.0.1:port, trying again while nobody listens yet, up to

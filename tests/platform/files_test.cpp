@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -527,6 +528,11 @@ TEST_F(FilesTest, APipeOrDirectoryInPlaceOfAFileIsRefusedAtOnce) {
   // writing that nobody reads) for ever; a device is no file to read.
   ASSERT_EQ(mkfifo(tmp_.File("drive_c/RA/USERON.BBS").c_str(), 0666), 0);
   fs::create_directories(tmp_.File("drive_c/RA/MODEM.RA"));
+  // The pipe is refused without being opened: an open would release a
+  // writer waiting on it. The kernel reports every open of it here.
+  const int opens = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(opens, 0);
+  ASSERT_GE(inotify_add_watch(opens, tmp_.File("drive_c/RA/USERON.BBS").c_str(), IN_OPEN), 0);
   struct Case {
     const char* path;
     FileAccess access;
@@ -552,10 +558,45 @@ TEST_F(FilesTest, APipeOrDirectoryInPlaceOfAFileIsRefusedAtOnce) {
   EXPECT_EQ(t.OpenAppend("C:\\RA\\USERON.BBS"), kErrAccessDenied);
   EXPECT_EQ(t.Create("C:\\RA\\USERON.BBS"), kErrAccessDenied);
   EXPECT_EQ(AppendLine("C:\\RA\\USERON.BBS", "x"), kErrAccessDenied);
+  char event[sizeof(inotify_event) + 256];
+  EXPECT_LT(read(opens, event, sizeof event), 0) << "the pipe was opened";
+  EXPECT_EQ(errno, EAGAIN);
+  close(opens);
   // A device opened only to be written to is let through: a log on /dev/null.
   EXPECT_EQ(AppendLine("/dev/null", "gone"), 0);
   DosFile sink;
   EXPECT_EQ(sink.Open("/dev/null", FileAccess::Write, FileShare::DenyNone), 0);
+}
+
+TEST_F(FilesTest, APathIsLookedAtWithoutBeingOpened) {
+  ASSERT_EQ(mkfifo(tmp_.File("drive_c/RA/PIPE").c_str(), 0666), 0);
+  struct Case {
+    std::string path;
+    EntryKind kind;
+    bool terminal;
+  };
+  const Case cases[] = {
+      {"C:\\ra\\config.ra", EntryKind::kRegular, false},
+      {"C:\\RA\\LANG", EntryKind::kDirectory, false},
+      {"C:\\RA\\pipe", EntryKind::kPipe, false},
+      {"/dev/null", EntryKind::kDevice, false},
+      {"C:\\RA\\NONE.RA", EntryKind::kMissing, false},
+      {"C:\\NONE\\CONFIG.RA", EntryKind::kNoDirectory, false},
+      {"", EntryKind::kMissing, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const PathEntry e = LookAtPath(c.path);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_EQ(e.terminal, c.terminal);
+  }
+  const PathEntry config = LookAtPath("c:\\RA\\CONFIG.RA");
+  EXPECT_EQ(config.native, c_ + "/RA/Config.RA");
+  EXPECT_EQ(config.size, 6);
+  EXPECT_TRUE(MayWrite(config.native));
+  EXPECT_TRUE(FileExists("C:\\RA\\PIPE"));
+  EXPECT_FALSE(IsRegularFile("C:\\RA\\PIPE"));
+  EXPECT_FALSE(FileExists("C:\\RA\\LANG"));
 }
 
 TEST_F(FilesTest, TextAtEnd) {

@@ -124,19 +124,18 @@ TEST(ParseLinkSpec, TheCallersCharacterSetAtTheEnd) {
     const char* value;
     Kind kind;
     bool telnet;
-    bool given;
     CharsetSetting set;
     const char* path;
   };
   const Case cases[] = {
-      {"stdio", Kind::kStdio, false, false, CharsetSetting::kAuto, ""},
-      {"stdio,utf8", Kind::kStdio, false, true, CharsetSetting::kUtf8, ""},
-      {"fd:3,telnet,cp437", Kind::kFd, true, true, CharsetSetting::kCp437, ""},
-      {"fd:3,utf8,telnet", Kind::kFd, true, true, CharsetSetting::kUtf8, ""},
-      {"listen:2323,utf8", Kind::kListen, true, true, CharsetSetting::kUtf8, ""},
-      {"/dev/ttyUSB0,utf8", Kind::kDevice, false, true, CharsetSetting::kUtf8, "/dev/ttyUSB0"},
-      {"/dev/ttyUSB0,cp437", Kind::kDevice, false, true, CharsetSetting::kCp437, "/dev/ttyUSB0"},
-      {"/dev/by-id/a,utf8x", Kind::kDevice, false, false, CharsetSetting::kAuto, "/dev/by-id/a,utf8x"},
+      {"stdio", Kind::kStdio, false, CharsetSetting::kAuto, ""},
+      {"stdio,utf8", Kind::kStdio, false, CharsetSetting::kUtf8, ""},
+      {"fd:3,telnet,cp437", Kind::kFd, true, CharsetSetting::kCp437, ""},
+      {"fd:3,utf8,telnet", Kind::kFd, true, CharsetSetting::kUtf8, ""},
+      {"listen:2323,utf8", Kind::kListen, true, CharsetSetting::kUtf8, ""},
+      {"/dev/ttyUSB0,utf8", Kind::kDevice, false, CharsetSetting::kUtf8, "/dev/ttyUSB0"},
+      {"/dev/ttyUSB0,cp437", Kind::kDevice, false, CharsetSetting::kCp437, "/dev/ttyUSB0"},
+      {"/dev/by-id/a,utf8x", Kind::kDevice, false, CharsetSetting::kAuto, "/dev/by-id/a,utf8x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -145,7 +144,6 @@ TEST(ParseLinkSpec, TheCallersCharacterSetAtTheEnd) {
     ASSERT_TRUE(ParseLinkSpec(c.value, line_value, error)) << error;
     EXPECT_EQ(line_value.kind, c.kind);
     EXPECT_EQ(line_value.telnet, c.telnet);
-    EXPECT_EQ(line_value.charset_given, c.given);
     EXPECT_EQ(line_value.charset, c.set);
     EXPECT_EQ(line_value.path, c.path);
   }

@@ -302,7 +302,8 @@ TEST_F(LanguageTest, ChoosingTheLanguageReportsItsWarningsAndShowsNothing) {
     // The choice alone shows, waits and logs nothing, and opens no file.
     EXPECT_EQ(ScreenText(), "");
     EXPECT_EQ(fake.clock.total_waited_ms, 0u);
-    EXPECT_FALSE(std::filesystem::exists(tmp.File("door.log")));
+    // The log takes its name upper-cased, as the host writes it.
+    EXPECT_FALSE(std::filesystem::exists(tmp.File("DOOR.LOG")));
     EXPECT_FALSE(Language().language_file.IsOpen());
   }
 }

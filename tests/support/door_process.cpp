@@ -147,7 +147,10 @@ void DoorProcess::Pump(int wait_ms, bool read_line) {
     if (got <= 0) break;
     console_.append(buf, static_cast<std::size_t>(got));
   }
-  while (read_line && caller_fd_ >= 0) {
+  // At most a few reads of the line at a time: a door that sends as fast as
+  // the caller reads would otherwise keep this loop going to the end of its
+  // output, and a wait for some text would take everything after it too.
+  for (int reads = 0; read_line && caller_fd_ >= 0 && reads < 4; ++reads) {
     const ssize_t got = ::read(caller_fd_, buf, sizeof buf);
     if (got > 0) {
       received_.append(buf, static_cast<std::size_t>(got));

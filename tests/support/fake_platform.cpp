@@ -25,7 +25,7 @@ void FakeKeyboard::TypeExtended(std::uint8_t scan, std::uint8_t shift) {
 }
 
 std::uint32_t FakeClock::Ticks() {
-  return static_cast<std::uint32_t>(ms_since_midnight * 1092 / 60000);
+  return static_cast<std::uint32_t>(TickOfMs(ms_since_midnight));
 }
 
 LocalDateTime FakeClock::Now() {
@@ -69,7 +69,7 @@ void FakeClock::Advance(unsigned ms) {
 void FakeClock::AdvanceTicks(unsigned ticks) {
   // Whole ticks: move to the start of the tick `ticks` later.
   const std::uint64_t target_tick = Ticks() + ticks;
-  const std::uint64_t target_ms = (target_tick * 60000 + 1091) / 1092;
+  const std::uint64_t target_ms = TickStartMs(target_tick);
   Advance(static_cast<unsigned>(target_ms - ms_since_midnight));
 }
 
