@@ -6,10 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "door/reset.h"
-#include "door/startup.h"
-#include "link/fossil.h"
 #include "platform/ending.h"
+#include "remote_call.h"
 #include "state/door_context.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
@@ -39,26 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t length = data[1];
   setup->dir.Write("prog/FUZZ.ASC", std::string(reinterpret_cast<const char*>(data + 2), size - 2));
 
-  ResetFramework();
   test::FakePlatform& fake = setup->fake;
-  fake = test::FakePlatform{};
-  fake.Install();
+  test::NewRemoteCall(fake, 30);
   fake.clock.on_wait = [&fake] { fake.keyboard.Type("\r"); };
   door.program_dir = setup->dir.File("prog") + "/";
   door.start_dir = setup->dir.File("start") + "/";
   door.ra_dir = setup->dir.File("ra") + "/";
   door.host_config.set_message_base_dir(setup->dir.File("msg"));
   door.exitinfo.set_user_name("Fuzz User");
-  door.exitinfo.set_time_left(30);
   door.exitinfo.set_screen_length(length);
   door.exitinfo.set_file_group(1);
   door.ansi_enabled = flags & 1;
   door.avatar_enabled = flags & 2;
-  door.local_mode = false;
-  SetComPort(0);
   try {
-    InitFossil();
-    door.door_started = true;
+    test::OpenCallersLine();
     BindDoorDevice();
     ShowDisplayFile("FUZZ", (flags & 4) ? "sS" : "", (flags & 8) ? 1 : 0);
     if (DisplayInProgress()) std::abort();

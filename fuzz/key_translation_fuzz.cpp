@@ -19,11 +19,10 @@
 #include <exception>
 #include <string>
 
-#include "door/reset.h"
-#include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/ending.h"
+#include "remote_call.h"
 #include "state/door_context.h"
 #include "support/fake_platform.h"
 
@@ -110,15 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool waits_forever = false;
   const std::string expected = Translate(sent, sent_size, waits_forever);
 
-  ResetFramework();
   if (fake == nullptr) fake = new test::FakePlatform;
-  *fake = test::FakePlatform{};
-  fake->Install();
-  door.door_started = true;
-  door.local_mode = false;
-  door.exitinfo.set_time_left(2);
-  SetComPort(0);
-  InitFossil();
+  test::NewRemoteCall(*fake, 2);
+  test::OpenCallersLine();
   fake->line.Send(std::string(reinterpret_cast<const char*>(sent), sent_size));
 
   KeyInputState& q = KeyInput();

@@ -10,10 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/reset.h"
-#include "door/startup.h"
-#include "link/fossil.h"
 #include "platform/ending.h"
+#include "remote_call.h"
 #include "platform/files.h"
 #include "state/door_context.h"
 #include "support/fake_platform.h"
@@ -58,24 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = data[0];
   const std::string message(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  ResetFramework();
   test::FakePlatform& fake = setup->fake;
-  fake = test::FakePlatform{};
-  fake.Install();
+  test::NewRemoteCall(fake, 30);
   fake.clock.on_wait = [&fake] { fake.keyboard.Type("\r"); };
   door.ra_dir = setup->dir.path() + "/";
   door.program_dir = setup->dir.path() + "/";
   door.host_config.set_multi_line(true);
   door.host_config.set_text_dos_commands(flags & 4);
   door.node_number = 3;
-  door.exitinfo.set_time_left(30);
   door.ansi_enabled = flags & 1;
   door.avatar_enabled = flags & 2;
-  door.local_mode = false;
-  SetComPort(0);
   try {
-    InitFossil();
-    door.door_started = true;
+    test::OpenCallersLine();
     BindDoorDevice();
     ClearScreen();  // no file yet: what a clear alone sends
     const std::string clear = fake.line.from_door;

@@ -9,12 +9,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "door/reset.h"
-#include "door/startup.h"
 #include "input/key_input.h"
-#include "link/fossil.h"
 #include "platform/console.h"
 #include "platform/ending.h"
+#include "remote_call.h"
 #include "state/door_context.h"
 #include "support/fake_platform.h"
 #include "term/code_interpreter.h"
@@ -55,9 +53,8 @@ void CheckInvariants() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  ResetFramework();
   auto fake = std::make_unique<test::FakePlatform>();
-  fake->Install();
+  test::NewRemoteCall(*fake, 10000);
 
   // The first byte chooses the setting: the caller's terminal, the status
   // bar, stop keys and local mode; the second how the rest is cut into
@@ -66,18 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t cut = data[1] | 1u;
   data += 2;
   size -= 2;
-  door.door_started = true;
   door.ansi_enabled = setting & 0x01;
   door.avatar_enabled = setting & 0x02;
   door.local_mode = setting & 0x10;
-  door.exitinfo.set_time_left(10000);
   door.exitinfo.set_status_line_page(10);
   if (setting & 0x04) {
     door.exitinfo.set_status_line_page(1);
     ConsoleWindow(1, 1, 80, 23);
   }
-  SetComPort(0);
-  InitFossil();
+  test::OpenCallersLine();
   BindDoorDevice();
   if (setting & 0x08) SetStopKeys("sS");
   // Someone presses Enter whenever the door waits (Ctrl-A), and now and

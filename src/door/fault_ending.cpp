@@ -211,6 +211,16 @@ void WriteRecord(const Clock& now) {
   close(fd);
 }
 
+// The ending itself (the fault hook): the log line, the framework's copy of
+// the caller's record written back, the activity file removed.
+void EndAfterFault(int error_number, std::uint16_t segment, std::uint16_t offset) {
+  const Clock now = LocalNow();
+  // In the exit procedure's order: the log line, the record, the activity.
+  WriteLog(error_number, segment, offset, now);
+  WriteRecord(now);
+  if (armed.activity_path[0] != '\0') unlink(armed.activity_path);
+}
+
 }  // namespace
 
 void ArmFaultEnding() {
@@ -234,14 +244,6 @@ void ArmFaultEnding() {
 void DisarmFaultEnding() {
   SetFaultHook(nullptr);
   armed = FaultEndingData{};
-}
-
-void EndAfterFault(int error_number, std::uint16_t segment, std::uint16_t offset) {
-  const Clock now = LocalNow();
-  // In the exit procedure's order: the log line, the record, the activity.
-  WriteLog(error_number, segment, offset, now);
-  WriteRecord(now);
-  if (armed.activity_path[0] != '\0') unlink(armed.activity_path);
 }
 
 }  // namespace vorn

@@ -3,8 +3,6 @@
 // from the signal handler with async-signal-safe calls only.
 #pragma once
 
-#include <cstdint>
-
 namespace vorn {
 
 // Takes down, while the door runs normally, all that ending needs (the
@@ -13,9 +11,5 @@ namespace vorn {
 // have changed during start-up.
 void ArmFaultEnding();
 void DisarmFaultEnding();
-
-// The ending itself (the fault hook): the log line, the framework's copy of
-// the caller's record written back, the activity file removed.
-void EndAfterFault(int error_number, std::uint16_t segment, std::uint16_t offset);
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 // which must pass them on whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vorn {
@@ -22,6 +23,30 @@ constexpr int AvatarCommandLength(std::uint8_t second) {
     case 0x19: return 0;
     default: return -1;
   }
+}
+
+// What AvatarFrameLength answers when the bytes so far do not yet tell the
+// command's length, and when they start no command.
+inline constexpr int kAvatarLengthNotKnown = 0;
+inline constexpr int kAvatarNoCommand = -1;
+
+// The whole length of the AVATAR command whose first `n` bytes (n at least
+// 1) are `bytes`: Ctrl-L alone, Ctrl-Y and a character and a count, Ctrl-V
+// and a command of its table's length, a repeat pattern as long as its
+// third byte and its four bytes of frame. kAvatarLengthNotKnown while more
+// bytes are needed to tell; kAvatarNoCommand when the bytes start none.
+constexpr int AvatarFrameLength(const std::uint8_t* bytes, std::size_t n) {
+  switch (bytes[0]) {
+    case 0x0C: return 1;
+    case 0x19: return 3;
+    case 0x16: break;
+    default: return kAvatarNoCommand;
+  }
+  if (n < 2) return kAvatarLengthNotKnown;
+  const int length = AvatarCommandLength(bytes[1]);
+  if (length != 0) return length;
+  if (n < 3) return kAvatarLengthNotKnown;
+  return bytes[2] + 4;
 }
 
 }  // namespace vorn

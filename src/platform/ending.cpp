@@ -75,13 +75,18 @@ void Halt(int exit_code) {
   throw ending;
 }
 
-void RunErrorAt(int number, std::uintptr_t address) {
+namespace {
+
+// Ends with run-time error `number`, located at `address`.
+[[noreturn]] void RunErrorAt(int number, std::uintptr_t address) {
   DoorEnding ending;
   ending.exit_code = number;
   ending.error_number = number;
   CodeLocation(address, ending.segment, ending.offset);
   throw ending;
 }
+
+}  // namespace
 
 __attribute__((noinline)) void RunError(int number) {
   RunErrorAt(number, reinterpret_cast<std::uintptr_t>(__builtin_return_address(0)));

@@ -30,9 +30,6 @@ struct DoorEnding {
 // The location is taken from the caller's return address.
 [[noreturn]] void RunError(int number);
 
-// The same, with a location already known.
-[[noreturn]] void RunErrorAt(int number, std::uintptr_t address);
-
 // The result of an input/output operation: anything but 0 is run-time error
 // that number, located at the failed call (inlined there for the location).
 [[gnu::always_inline]] inline void CheckIo(int error) {

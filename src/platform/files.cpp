@@ -212,10 +212,11 @@ bool Openable(const struct stat& st, FileAccess access, FileCreation creation) {
   return S_ISCHR(st.st_mode) && (access == FileAccess::Write || creation != FileCreation::kNone);
 }
 
-// Opens `native` with the access and takes the sharing lock. `whole_lock`
-// receives the lock held (0 none, 1 shared, 2 exclusive).
+// Opens `native` with the access and takes the sharing lock; with `append`,
+// every write goes to the file's end. `whole_lock` receives the lock held (0
+// none, 1 shared, 2 exclusive).
 int OpenShared(const std::string& native, FileAccess access, FileShare share, FileCreation creation,
-               int& fd_out, int& whole_lock) {
+               bool append, int& fd_out, int& whole_lock) {
   const bool create = creation != FileCreation::kNone;
   // Deny write is a shared lock; deny all, and deny read (which two kinds of
   // lock cannot express any closer), an exclusive one. Deny none and
@@ -229,7 +230,8 @@ int OpenShared(const std::string& native, FileAccess access, FileShare share, Fi
                                             : O_RDWR;
   // Opening never waits: a pipe whose other end nobody holds would block
   // the open itself.
-  flags |= O_CLOEXEC | O_NONBLOCK;
+  const int append_flag = append ? O_APPEND : 0;
+  flags |= O_CLOEXEC | O_NONBLOCK | append_flag;
   // An entry that is there and is no file (a pipe, a socket, a device read
   // as a file) is refused before it is opened: opening a pipe releases a
   // writer waiting on it, and opening a serial device raises its lines. The
@@ -245,7 +247,7 @@ int OpenShared(const std::string& native, FileAccess access, FileShare share, Fi
   const bool mismatch = (whole_lock == 1 && access == FileAccess::Write) ||
                         (whole_lock == 2 && access == FileAccess::Read);
   if (mismatch && !create) {
-    fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | append_flag);
     if (fd < 0 && errno != ENOENT && errno != ENOTDIR) whole_lock = ReadOnly(access) ? 1 : 2;
   }
   if (fd < 0) fd = open(native.c_str(), flags, 0666);
@@ -379,29 +381,24 @@ int DosFile::Create(const std::string& path, FileShare share) {
 
 int DosFile::OpenForAppend(const std::string& path, bool create_missing) {
   const FileCreation creation = create_missing ? FileCreation::kKeep : FileCreation::kNone;
-  int err = OpenAs(path, FileAccess::Write, FileShare::Compat, creation);
-  if (err) return err;
   // Every write goes to the end of the file as it is at that moment, so
   // lines that other nodes add meanwhile are never overwritten.
-  const int fl = fcntl(fd_, F_GETFL);
-  if (fl < 0 || fcntl(fd_, F_SETFL, fl | O_APPEND) != 0) {
-    (void)Close();
-    return kErrDiskWrite;
-  }
+  int err = OpenAs(path, FileAccess::Write, FileShare::Compat, creation, true);
+  if (err) return err;
   err = Size(position_);
   if (err) (void)Close();
   return err;
 }
 
 int DosFile::OpenAs(const std::string& path, FileAccess access, FileShare share,
-                    FileCreation creation) {
+                    FileCreation creation, bool append) {
   if (fd_ >= 0) (void)Close();
   int err = 0;
   std::string native = ResolvePath(path, &err);
   if (err) return err;
   if (path.empty()) return kErrFileNotFound;
   int fd = -1, lock = 0;
-  err = OpenShared(native, access, share, creation, fd, lock);
+  err = OpenShared(native, access, share, creation, append, fd, lock);
   if (err) return err;
   fd_ = fd;
   whole_lock_ = lock;
@@ -520,55 +517,41 @@ int DosFile::UnlockRange(std::int64_t offset, std::int64_t length) {
   return SetLock(fd_, LockTypeOf(whole_lock_), offset, length);
 }
 
-// Appenders that go through AppendWhole hold a lock on this byte, far
-// beyond the end of any file, for the moment of their write: taking back a
-// short write then never cuts what another of them appended after it. It
-// lies outside every record, and sharing modes lock whole files, which the
-// opens of a shared log never do.
+// Appenders of a whole line hold a lock on this byte, far beyond the end of
+// any file, for the moment of their write: taking back a short write then
+// never cuts what another of them appended after it. It lies outside every
+// record, and sharing modes lock whole files, which the opens of a shared log
+// never do.
 constexpr std::int64_t kAppendLockAt = INT64_MAX - 1;
-
-int DosFile::AppendWhole(const void* buffer, std::size_t n) {
-  if (fd_ < 0) return kErrFileNotOpen;
-  if (access_ == FileAccess::Read) return kErrAccessDenied;
-  bool locked = false;
-  for (int i = 0; i < kRecordLockTries && !locked; ++i) {
-    if (i > 0) {
-      timespec pause{0, kRecordLockPauseNs};
-      nanosleep(&pause, nullptr);
-    }
-    locked = SetLock(fd_, F_WRLCK, kAppendLockAt, 1) == 0;
-  }
-  // One write: with O_APPEND the system puts it at the end as a whole, so
-  // the bytes of two nodes never mix.
-  ssize_t w = -1;
-  do {
-    w = write(fd_, buffer, n);
-  } while (w < 0 && errno == EINTR);
-  int err = 0;
-  if (w < 0 || static_cast<std::size_t>(w) != n) {
-    err = kErrDiskWrite;
-    // A full disk took only the start: it is taken back, or the next
-    // writer's line would go on from the torn one. Only while no one has
-    // appended after it (the lock keeps other appenders out), so nothing
-    // but these bytes is ever removed.
-    struct stat st;
-    const off_t end = w > 0 ? lseek(fd_, 0, SEEK_CUR) : -1;
-    if (w > 0 && locked && end >= w && fstat(fd_, &st) == 0 && st.st_size == end) {
-      while (ftruncate(fd_, end - w) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  if (w > 0) position_ = lseek(fd_, 0, SEEK_CUR);
-  if (locked) SetLock(fd_, F_UNLCK, kAppendLockAt, 1);
-  return err;
-}
 
 int AppendLine(const std::string& path, const std::string& text) {
   DosFile file;
   int err = file.OpenForAppend(path, true);
   if (err) return err;
   const std::string line = text + "\r\n";
-  err = file.AppendWhole(line.data(), line.size());
+  const int fd = file.fd();
+  // An append open holds no whole-file lock: the range lock is really taken.
+  const bool locked = file.LockRange(kAppendLockAt, 1) == 0;
+  // One write: with O_APPEND the system puts it at the end as a whole, so
+  // the bytes of two nodes never mix.
+  ssize_t w = -1;
+  do {
+    w = write(fd, line.data(), line.size());
+  } while (w < 0 && errno == EINTR);
+  if (w < 0 || static_cast<std::size_t>(w) != line.size()) {
+    err = kErrDiskWrite;
+    // A full disk took only the start: it is taken back, or the next
+    // writer's line would go on from the torn one. Only while no one has
+    // appended after it (the lock keeps other appenders out), so nothing
+    // but these bytes is ever removed.
+    struct stat st;
+    const off_t end = w > 0 ? lseek(fd, 0, SEEK_CUR) : -1;
+    if (w > 0 && locked && end >= w && fstat(fd, &st) == 0 && st.st_size == end) {
+      while (ftruncate(fd, end - w) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  if (locked) (void)file.UnlockRange(kAppendLockAt, 1);
   const int close_err = file.Close();
   return err ? err : close_err;
 }

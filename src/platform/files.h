@@ -88,16 +88,12 @@ class DosFile {
   [[nodiscard]] int LockRange(std::int64_t offset, std::int64_t length);
   [[nodiscard]] int UnlockRange(std::int64_t offset, std::int64_t length);
 
-  // On a file opened for appending: writes the n bytes at the end in one
-  // piece, or nothing (a short write, on a full disk, is taken back).
-  [[nodiscard]] int AppendWhole(const void* buffer, std::size_t n);
-
   int fd() const { return fd_; }
   const std::string& native_path() const { return native_path_; }
 
  private:
   [[nodiscard]] int OpenAs(const std::string& path, FileAccess access, FileShare share,
-                           FileCreation creation);
+                           FileCreation creation, bool append = false);
 
   int fd_ = -1;
   std::int64_t position_ = 0;

@@ -22,20 +22,6 @@ constexpr std::uint8_t kClearScreen = 0x0C;  // Ctrl-L
 constexpr std::uint8_t kCommand = 0x16;      // Ctrl-V
 constexpr std::uint8_t kRepeat = 0x19;       // Ctrl-Y
 
-// The length at which the gathered command is complete; 0 while that is not
-// known yet or the command is none.
-std::size_t CompleteLength() {
-  const auto& b = state.bytes;
-  if (b[0] == kClearScreen) return 1;
-  if (b[0] == kRepeat) return 3;
-  if (state.length < 2) return 0;
-  const int length = AvatarCommandLength(b[1]);
-  if (length == 0) return state.length < 3 ? 0 : std::size_t{b[2]} + 4;
-  return length > 0 ? static_cast<std::size_t>(length) : 0;
-}
-
-bool KnownCommand(std::uint8_t second) { return AvatarCommandLength(second) >= 0; }
-
 // Moves the cursor by one cell inside the window; at the window's edge the
 // move does nothing (the console ignores a position outside the window).
 void Step(int dx, int dy) { ConsoleGotoXY(ConsoleWhereX() + dx, ConsoleWhereY() + dy); }
@@ -152,12 +138,12 @@ void AvatarLayer(std::uint8_t b, std::string& out) {
     return;
   }
   state.bytes[state.length++] = b;
-  const std::size_t complete = CompleteLength();
-  if (complete != 0 && state.length == complete) {
+  const int complete = AvatarFrameLength(state.bytes.data(), state.length);
+  if (complete > 0 && state.length == static_cast<std::size_t>(complete)) {
     Perform();
     return;
   }
-  if (state.length == 2 && state.bytes[0] == kCommand && !KnownCommand(b)) {
+  if (complete == kAvatarNoCommand) {
     // Not a command: both bytes are ordinary text.
     out.push_back(static_cast<char>(kCommand));
     out.push_back(static_cast<char>(b));

@@ -16,6 +16,7 @@
 #include "term/info_codes.h"
 #include "term/local_screen.h"
 #include "term/pipeline_bytes.h"
+#include "term/text_device.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -102,13 +103,6 @@ void ActOnCode(char letter, std::string_view arg) {
   }
 }
 
-// Sends and shows text at once, ahead of what the character being
-// interpreted does.
-void ShowNow(const char* text, std::size_t n) {
-  SendBytes(reinterpret_cast<const std::uint8_t*>(text), n);
-  for (std::size_t i = 0; i < n; ++i) RenderChar(static_cast<std::uint8_t>(text[i]));
-}
-
 void RunTextCommand() {
   const std::string command(state.command.data(), state.command_length);
   state.gathering_command = false;
@@ -177,7 +171,7 @@ void BacktickChar(std::uint8_t ch, std::string& out) {
       // anywhere else, so that a control character after a lone backtick
       // still acts instead of reaching the caller's terminal raw; what the
       // code held is shown first.
-      ShowNow(code.chars.data(), code.length);
+      PassOn(std::string_view(code.chars.data(), code.length));
       code.length = 0;
       OtherChar(ch, out);
       return;

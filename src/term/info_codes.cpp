@@ -12,6 +12,7 @@
 #include "term/display_file.h"
 #include "term/encoder.h"
 #include "term/local_screen.h"
+#include "term/text_device.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -215,14 +216,6 @@ char UpperLetter(std::uint8_t ch) {
   return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : static_cast<char>(ch);
 }
 
-// Sends text on at once, as the output pipeline does with what the
-// interpreter passes on: to the caller and to the local screen.
-void PassOnNow(const std::string& text) {
-  if (text.empty()) return;
-  SendString(text);
-  for (char c : text) RenderChar(static_cast<std::uint8_t>(c));
-}
-
 // Inserted text is not interpreted again. A language text stored with a
 // colour is shown in that colour, as it would be when written through the
 // door's output: the part ahead of the colour goes out first, the colour is
@@ -231,7 +224,7 @@ void PassOnNow(const std::string& text) {
 void Emit(Insert insert, std::string& out) {
   if (insert.colour != 0 && (door.ansi_enabled || door.avatar_enabled)) {
     out += insert.text.substr(0, insert.colour_at);
-    PassOnNow(out);
+    PassOn(out);
     out.clear();
     SetCurrentAttribute(insert.colour);
     SendColour();

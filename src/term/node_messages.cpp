@@ -23,6 +23,7 @@
 #include "term/display_file.h"
 #include "term/encoder.h"
 #include "term/local_screen.h"
+#include "term/pipeline_bytes.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 
@@ -30,11 +31,11 @@ namespace vorn {
 
 namespace {
 
-constexpr std::uint8_t kCtrlA = 0x01;
-constexpr std::uint8_t kCtrlF = 0x06;
-constexpr std::uint8_t kCtrlG = 0x07;
-constexpr std::uint8_t kCtrlK = 0x0B;
+// BEL, or ESC and a backslash, ends an ANSI string sequence.
+constexpr std::uint8_t kBel = 0x07;
 constexpr std::uint8_t kEsc = 0x1B;
+// The information code that, followed by "[", sets a colour.
+constexpr std::uint8_t kCtrlK = 0x0B;
 constexpr std::size_t kLineMax = 255;
 
 // True while the messages are being shown: the clear screen that ends the
@@ -59,9 +60,7 @@ std::string NodeMessageFile() {
 // Text goes to the caller and to the local screen as it is: nothing in it
 // is read as a code, and it holds no control character.
 void ShowText(std::string& run) {
-  if (run.empty()) return;
-  SendString(run);
-  for (const char c : run) RenderChar(static_cast<std::uint8_t>(c));
+  PassOn(run);
   run.clear();
 }
 
@@ -110,7 +109,7 @@ std::size_t EscapeSequence(const std::string& line, std::size_t i) {
   const std::uint8_t kind = at(i + 1);
   if (kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X') {
     for (std::size_t k = i + 2; k < n; ++k) {
-      if (at(k) == kCtrlG) return k + 1;
+      if (at(k) == kBel) return k + 1;
       if (at(k) == kEsc && k + 1 < n && at(k + 1) == '\\') return k + 2;
     }
     return n;
@@ -141,20 +140,10 @@ std::size_t EscapeSequence(const std::string& line, std::size_t i) {
 std::size_t AvatarCommand(const std::string& line, std::size_t i) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(line.data()) + i;
   const std::size_t left = line.size() - i;
-  std::size_t length = 1;  // Ctrl-L, the clear screen
-  if (b[0] == 0x19) {
-    length = 3;  // Ctrl-Y, a character and a count
-  } else if (b[0] == 0x16) {
-    if (left < 2) return line.size();
-    const int known = AvatarCommandLength(b[1]);
-    if (known < 0) return i + 1;  // no command: the control byte alone goes
-    if (known > 0) {
-      length = static_cast<std::size_t>(known);
-    } else {
-      if (left < 3) return line.size();
-      length = std::size_t{b[2]} + 4;  // a repeat pattern, its length third
-    }
-  }
+  const int frame = AvatarFrameLength(b, left);
+  if (frame == kAvatarLengthNotKnown) return line.size();  // cut off by the line's end
+  if (frame == kAvatarNoCommand) return i + 1;  // the control byte alone goes
+  const auto length = static_cast<std::size_t>(frame);
   if (length > left) return line.size();
   if (b[0] == 0x16 && b[1] == 0x01) SetColour(b[2] & 0x7F);
   if (b[0] == 0x16 && b[1] == 0x02) SetColour(CurrentAttribute() | 0x80);
@@ -171,38 +160,36 @@ void ShowMessageLine(const std::string& line) {
       i = BacktickCode(line, i, run);
       continue;
     }
+    // Text is the stricter test: every control character and DEL is kept
+    // out of a message another node's caller wrote, not only the bytes the
+    // pipeline acts on.
     if (!IsControlChar(static_cast<char>(c))) {
       run.push_back(static_cast<char>(c));
       ++i;
       continue;
     }
     ShowText(run);  // what came before shows before the control acts
-    switch (c) {
-      case kCtrlA: {
+    switch (PipelineByteKind(c)) {
+      case PipelineByte::kWaitForEnter: {
         static const std::string kEnter = "\r";
         WaitKeyIn(kEnter);
         ++i;
         break;
       }
-      case kCtrlK:
+      case PipelineByte::kInfoCode:
         // Ctrl-K "[" and two hexadecimal digits is a colour; every other
         // information code inserts nothing here and does nothing.
-        if (i + 1 < line.size() && line[i + 1] == '[') {
+        if (c == kCtrlK && i + 1 < line.size() && line[i + 1] == '[') {
           if (i + 3 < line.size()) SetColour(HexToByte(UpCase(line.substr(i + 2, 2))));
           i = std::min(line.size(), i + 4);
         } else {
           i = std::min(line.size(), i + 2);
         }
         break;
-      case kCtrlF:
-        i = std::min(line.size(), i + 2);
-        break;
-      case kEsc:
+      case PipelineByte::kEscape:
         i = EscapeSequence(line, i);
         break;
-      case 0x0C:
-      case 0x16:
-      case 0x19:
+      case PipelineByte::kAvatarCommand:
         i = AvatarCommand(line, i);
         break;
       default:

@@ -81,9 +81,7 @@ void ProcessByte(std::uint8_t b, std::string& passed, std::string& text) {
   if (passed.empty()) return;
   text.clear();
   for (char c : passed) InterpretChar(static_cast<std::uint8_t>(c), text);
-  if (text.empty()) return;
-  SendString(text);
-  for (char c : text) RenderChar(static_cast<std::uint8_t>(c));
+  PassOn(text);
 }
 
 // Plain text that every stage would pass on unchanged goes to the caller and
@@ -252,6 +250,12 @@ std::string EditLine() {
 }
 
 }  // namespace
+
+void PassOn(std::string_view text) {
+  if (text.empty()) return;
+  SendBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  for (const char c : text) RenderChar(static_cast<std::uint8_t>(c));
+}
 
 TextDeviceState& TextDevice() { return state; }
 

@@ -21,18 +21,32 @@ __attribute__((noinline)) int Recurse(int depth) {
   return Recurse(depth + 1) + frame[0];
 }
 
-void OverflowWhenMarked(const char* path) {
-  const char* marked = std::getenv("VORN_TEST_OVERFLOW_ON");
-  if (path == nullptr || marked == nullptr || *marked == '\0') return;
-  const char* slash = std::strrchr(path, '/');
-  if (strcasecmp(slash != nullptr ? slash + 1 : path, marked) == 0) Recurse(0);
-}
-
 using OpenFn = int (*)(const char*, int, ...);
 
-int Forward(const char* name, const char* path, int flags, mode_t mode) {
+// Taken once, as the library is loaded: the opens the door's fault ending
+// makes come from a signal handler, where neither getenv nor dlsym may run.
+char g_marked[256] = {};
+OpenFn g_real_open = nullptr;
+OpenFn g_real_open64 = nullptr;
+
+__attribute__((constructor)) void TakeDown() {
+  g_real_open = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "open"));
+  g_real_open64 = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, "open64"));
+  const char* marked = std::getenv("VORN_TEST_OVERFLOW_ON");
+  if (marked != nullptr && std::strlen(marked) < sizeof g_marked) std::strcpy(g_marked, marked);
+}
+
+void OverflowWhenMarked(const char* path) {
+  if (path == nullptr || g_marked[0] == '\0') return;
+  const char* slash = std::strrchr(path, '/');
+  if (strcasecmp(slash != nullptr ? slash + 1 : path, g_marked) == 0) Recurse(0);
+}
+
+// An open made before the constructor ran (another library's start-up)
+// finds the system's function itself.
+int Forward(OpenFn& real, const char* name, const char* path, int flags, mode_t mode) {
   OverflowWhenMarked(path);
-  const auto real = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, name));
+  if (real == nullptr) real = reinterpret_cast<OpenFn>(dlsym(RTLD_NEXT, name));
   return real(path, flags, mode);
 }
 
@@ -47,7 +61,7 @@ extern "C" int open(const char* path, int flags, ...) {
   va_start(ap, flags);
   const mode_t mode = ModeOf(flags, ap);
   va_end(ap);
-  return Forward("open", path, flags, mode);
+  return Forward(g_real_open, "open", path, flags, mode);
 }
 
 extern "C" int open64(const char* path, int flags, ...) {
@@ -55,5 +69,5 @@ extern "C" int open64(const char* path, int flags, ...) {
   va_start(ap, flags);
   const mode_t mode = ModeOf(flags, ap);
   va_end(ap);
-  return Forward("open64", path, flags, mode);
+  return Forward(g_real_open64, "open64", path, flags, mode);
 }

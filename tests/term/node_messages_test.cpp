@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/startup.h"
+#include "input/key_input.h"
 #include "link/fossil.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
@@ -101,7 +102,14 @@ TEST_F(NodeMessagesTest, AMessageShowsTextOnlyHoweverItIsEncoded) {
     EXPECT_TRUE(fake.runner.runs.empty()) << "a command ran";
     EXPECT_TRUE(fake.line.dtr) << "the caller was hung up";
     EXPECT_FALSE(std::filesystem::exists(tmp.File("ra/NODE3.RA")));
+    // The Enter is still waiting, on the keyboard or read into the key
+    // queue: no wait took it.
+    std::string waiting = KeyInput().local_key_queue + KeyInput().caller_key_queue;
+    for (const PcKey& key : fake.keyboard.keys) waiting.push_back(static_cast<char>(key.ascii));
+    EXPECT_EQ(waiting, "\r") << "a wait took the Enter";
     fake.keyboard.keys.clear();
+    KeyInput().local_key_queue.clear();
+    KeyInput().caller_key_queue.clear();
   }
 }
 
