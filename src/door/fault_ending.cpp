@@ -15,12 +15,7 @@
 // door that ends.
 #include "door/fault_ending.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <ctime>
 #include <string_view>
 
 #include "platform/files.h"
@@ -50,8 +45,6 @@ struct FaultEndingData {
 };
 
 FaultEndingData armed;
-// The record as it goes back: static, as nothing may be allocated then.
-ExitInfoRecord record_copy;
 
 // Copies a resolved native path; a path that does not fit stays empty.
 void TakePath(char (&to)[kPathMax], const std::string& path) {
@@ -99,54 +92,7 @@ struct Line {
   }
 };
 
-// The local date and time from the clock and the offset taken when armed
-// (localtime is no call for a signal handler). Days to a civil date as in
-// Howard Hinnant's algorithm.
-struct Clock {
-  int month, day, hour, minute, second;
-};
-
-Clock LocalNow() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  const long long local = static_cast<long long>(ts.tv_sec) + armed.utc_offset;
-  long long days = local / 86400;
-  long long secs = local % 86400;
-  if (secs < 0) {
-    secs += 86400;
-    --days;
-  }
-  const long long z = days + 719468;
-  const long long era = (z >= 0 ? z : z - 146096) / 146097;
-  const long long doe = z - era * 146097;
-  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const long long mp = (5 * doy + 2) / 153;
-  Clock c{};
-  c.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  c.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  c.hour = static_cast<int>(secs / 3600);
-  c.minute = static_cast<int>(secs / 60 % 60);
-  c.second = static_cast<int>(secs % 60);
-  return c;
-}
-
-// Opens a file the ending writes to without waiting on it: only a regular
-// file (or, for the log, a device such as /dev/null) is written.
-int OpenForEnding(const char* path, int flags) {
-  if (path[0] == '\0') return -1;
-  const int fd = open(path, flags | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return -1;
-  struct stat st;
-  const bool log = (flags & O_APPEND) != 0;
-  if (fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || (log && S_ISCHR(st.st_mode)))) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-void WriteLog(int number, std::uint16_t segment, std::uint16_t offset, const Clock& now) {
+void WriteLog(int number, std::uint16_t segment, std::uint16_t offset, const LocalDateTime& now) {
   Line line;
   line.Put("> ");
   if (!armed.brief) {
@@ -175,50 +121,30 @@ void WriteLog(int number, std::uint16_t segment, std::uint16_t offset, const Clo
   line.Put(':');
   line.Hex4(offset);
   line.Put(" within door, back to the BBS.\r\n");
-  const int fd = OpenForEnding(armed.log_path, O_WRONLY | O_APPEND | O_CREAT);
-  if (fd < 0) return;
   // One write at the end, as every log line goes in.
-  const ssize_t w = write(fd, line.bytes, line.n);
-  (void)w;
-  close(fd);
+  (void)AppendInHandler(armed.log_path, line.bytes, line.n);
 }
 
 // The framework's copy goes back in place, the file never cut (as the exit
 // procedure writes it), with the time of the end as its time of creation.
-void WriteRecord(const Clock& now) {
+// The door's own record is changed: the process ends right after.
+void WriteRecord(const LocalDateTime& now) {
   if (!armed.record) return;
-  ExitInfoRecord& copy = record_copy;
-  copy = door.exitinfo;
   const char hhmm[5] = {static_cast<char>('0' + now.hour / 10), static_cast<char>('0' + now.hour % 10),
                         ':', static_cast<char>('0' + now.minute / 10),
                         static_cast<char>('0' + now.minute % 10)};
-  copy.set_time_of_creation(std::string_view(hhmm, sizeof hhmm));
-  const int fd = OpenForEnding(armed.exitinfo_path, O_RDWR);
-  if (fd < 0) return;
-  // Deny-all as the exit procedure opens it, where the lock can be had; the
-  // host waits for the door, so no one else is reading it now.
-  struct flock fl {};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fcntl(fd, F_OFD_SETLK, &fl);
-  std::size_t done = 0;
-  while (done < kExitInfoSize) {
-    const ssize_t w = pwrite(fd, copy.data() + done, kExitInfoSize - done,
-                             static_cast<off_t>(done));
-    if (w <= 0) break;
-    done += static_cast<std::size_t>(w);
-  }
-  close(fd);
+  door.exitinfo.set_time_of_creation(std::string_view(hhmm, sizeof hhmm));
+  (void)OverwriteInHandler(armed.exitinfo_path, door.exitinfo.data(), kExitInfoSize);
 }
 
 // The ending itself (the fault hook): the log line, the framework's copy of
 // the caller's record written back, the activity file removed.
 void EndAfterFault(int error_number, std::uint16_t segment, std::uint16_t offset) {
-  const Clock now = LocalNow();
+  const LocalDateTime now = LocalTimeInHandler(armed.utc_offset);
   // In the exit procedure's order: the log line, the record, the activity.
   WriteLog(error_number, segment, offset, now);
   WriteRecord(now);
-  if (armed.activity_path[0] != '\0') unlink(armed.activity_path);
+  RemoveInHandler(armed.activity_path);
 }
 
 }  // namespace
@@ -235,9 +161,7 @@ void ArmFaultEnding() {
     const std::string date = FormatDate(PadLeft(NumberToText(m), 2, '0') + "-01-00", 4);
     TakeText(armed.months[m - 1], sizeof armed.months[m - 1], date.size() > 3 ? date.substr(3, 3) : "");
   }
-  const time_t now = time(nullptr);
-  tm local{};
-  armed.utc_offset = localtime_r(&now, &local) != nullptr ? local.tm_gmtoff : 0;
+  armed.utc_offset = LocalUtcOffset();
   SetFaultHook(&EndAfterFault);
 }
 

@@ -858,4 +858,54 @@ int DosErrorFromErrno(int err, bool for_path) {
   }
 }
 
+// ---------------------------------------------------------------- in a signal handler
+
+namespace {
+
+int OpenInHandler(const char* native, int flags, FileAccess access, FileCreation creation) {
+  if (native[0] == '\0') return -1;
+  const int fd = open(native, flags | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !Openable(st, access, creation)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool AppendInHandler(const char* native, const void* bytes, std::size_t n) {
+  const int fd = OpenInHandler(native, O_WRONLY | O_APPEND | O_CREAT, FileAccess::Write, FileCreation::kKeep);
+  if (fd < 0) return false;
+  const ssize_t w = write(fd, bytes, n);
+  close(fd);
+  return w == static_cast<ssize_t>(n);
+}
+
+bool OverwriteInHandler(const char* native, const void* bytes, std::size_t n) {
+  const int fd = OpenInHandler(native, O_RDWR, FileAccess::ReadWrite, FileCreation::kNone);
+  if (fd < 0) return false;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  // Refused only while another program holds the file; the write goes in
+  // regardless, as the door ends now and cannot wait for it.
+  (void)fcntl(fd, F_OFD_SETLK, &fl);
+  const auto* p = static_cast<const std::uint8_t*>(bytes);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = pwrite(fd, p + done, n - done, static_cast<off_t>(done));
+    if (w <= 0) break;
+    done += static_cast<std::size_t>(w);
+  }
+  close(fd);
+  return done == n;
+}
+
+void RemoveInHandler(const char* native) {
+  if (native[0] != '\0') unlink(native);
+}
+
 }  // namespace vorn

@@ -203,4 +203,15 @@ std::string ProgramPath();
 // The DOS error number for an errno value of a failed open or directory walk.
 int DosErrorFromErrno(int err, bool for_path = false);
 
+// Writes for a signal handler, on native paths taken down beforehand: open,
+// write, pwrite, fcntl, unlink and close only, nothing allocated, nothing
+// waited on. Only a regular file is written (and, appended to, a device such
+// as /dev/null), as everywhere else. Each answers whether it wrote it all.
+// The bytes at the file's end in one write; a missing file is created.
+bool AppendInHandler(const char* native, const void* bytes, std::size_t n);
+// The bytes over the file's start, the file never cut; an exclusive lock is
+// taken where it can be had, as the door's own record writes hold one.
+bool OverwriteInHandler(const char* native, const void* bytes, std::size_t n);
+void RemoveInHandler(const char* native);
+
 }  // namespace vorn

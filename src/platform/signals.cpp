@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <ctime>
 
 #include "platform/ending.h"
 #include "platform/linux_devices.h"
@@ -194,6 +195,41 @@ bool TakeWindowResized() {
   if (g_resized == 0) return false;
   g_resized = 0;
   return true;
+}
+
+long LocalUtcOffset() {
+  const time_t now = time(nullptr);
+  tm local{};
+  return localtime_r(&now, &local) != nullptr ? local.tm_gmtoff : 0;
+}
+
+LocalDateTime LocalTimeInHandler(long utc_offset) {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const long long local = static_cast<long long>(ts.tv_sec) + utc_offset;
+  long long days = local / 86400;
+  long long secs = local % 86400;
+  if (secs < 0) {
+    secs += 86400;
+    --days;
+  }
+  // Days since 1970 to a civil date (Howard Hinnant's algorithm).
+  const long long z = days + 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  LocalDateTime t;
+  t.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  t.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2 ? 1 : 0));
+  t.day_of_week = static_cast<int>(((days % 7) + 11) % 7);  // 1 January 1970 was a Thursday
+  t.hour = static_cast<int>(secs / 3600);
+  t.minute = static_cast<int>(secs / 60 % 60);
+  t.second = static_cast<int>(secs % 60);
+  t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+  return t;
 }
 
 }  // namespace vorn

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 namespace vorn {
 
 // Called from a signal handler just before the process dies from a signal
@@ -21,6 +23,12 @@ void SetSignalRestorer(SignalRestorer restorer);
 // error reports it. Must be async-signal-safe. Null removes it.
 using FaultHook = void (*)(int error_number, std::uint16_t segment, std::uint16_t offset);
 void SetFaultHook(FaultHook hook);
+
+// The local time in a signal handler: the real-time clock and an offset
+// from UTC taken beforehand with LocalUtcOffset(), since localtime is no
+// call for a handler (a change of summer time since then is not seen).
+long LocalUtcOffset();
+LocalDateTime LocalTimeInHandler(long utc_offset);
 
 // Installs the SIGWINCH handler; TakeWindowResized() answers whether the
 // window changed size since it was last asked.

@@ -664,5 +664,35 @@ TEST(DosErrorTest, FromErrno) {
   EXPECT_EQ(DosErrorFromErrno(ENOSPC), kErrDiskWrite);
 }
 
+// The writes a fault ending makes in its signal handler: whole, at the right
+// place, never cutting a file, never waiting on a pipe.
+TEST(InHandlerFiles, AppendOverwriteAndRemove) {
+  test::TempDir tmp;
+  const std::string log = tmp.File("RA.LOG");
+  EXPECT_TRUE(AppendInHandler(log.c_str(), "one\r\n", 5));
+  EXPECT_TRUE(AppendInHandler(log.c_str(), "two\r\n", 5));
+  EXPECT_EQ(tmp.Read("RA.LOG"), "one\r\ntwo\r\n");
+  EXPECT_TRUE(AppendInHandler("/dev/null", "x", 1)) << "a log kept on a device is written";
+
+  tmp.Write("EXITINFO.BBS", "0123456789");
+  const std::string record = tmp.File("EXITINFO.BBS");
+  EXPECT_TRUE(OverwriteInHandler(record.c_str(), "abcd", 4));
+  EXPECT_EQ(tmp.Read("EXITINFO.BBS"), "abcd456789") << "the file is never cut";
+  EXPECT_FALSE(OverwriteInHandler(tmp.File("missing").c_str(), "abcd", 4));
+  EXPECT_FALSE(fs::exists(tmp.File("missing"))) << "only an existing record is written";
+  EXPECT_FALSE(OverwriteInHandler("/dev/null", "abcd", 4)) << "a record is a regular file";
+
+  // A pipe in place of either: refused at once, nothing written to it.
+  const std::string fifo = tmp.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(AppendInHandler(fifo.c_str(), "x", 1));
+  EXPECT_FALSE(OverwriteInHandler(fifo.c_str(), "x", 1));
+
+  EXPECT_FALSE(AppendInHandler("", "x", 1)) << "an empty path names nothing";
+  RemoveInHandler(record.c_str());
+  EXPECT_FALSE(fs::exists(record));
+  RemoveInHandler("");  // nothing to remove, nothing happens
+}
+
 }  // namespace
 }  // namespace vorn

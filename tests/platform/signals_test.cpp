@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "platform/ending.h"
@@ -380,6 +381,27 @@ TEST(TtyConsole, NullDevices) {
   } catch (const DoorEnding& e) {
     EXPECT_EQ(e.exit_code, 0);
   }
+}
+
+// The local time a fault ending writes, read without localtime: the same as
+// localtime gives for the moment just before or just after it.
+TEST(LocalTimeInHandlerTest, AgreesWithLocaltime) {
+  const long offset = LocalUtcOffset();
+  const time_t before = time(nullptr);
+  const LocalDateTime t = LocalTimeInHandler(offset);
+  const time_t after = time(nullptr);
+  auto same = [&t](time_t when) {
+    tm l{};
+    localtime_r(&when, &l);
+    return t.year == l.tm_year + 1900 && t.month == l.tm_mon + 1 && t.day == l.tm_mday &&
+           t.day_of_week == l.tm_wday && t.hour == l.tm_hour && t.minute == l.tm_min &&
+           t.second == l.tm_sec;
+  };
+  EXPECT_TRUE(same(before) || same(after))
+      << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":" << t.minute << ":" << t.second
+      << " (day " << t.day_of_week << ")";
+  EXPECT_GE(t.hundredths, 0);
+  EXPECT_LT(t.hundredths, 100);
 }
 
 }  // namespace
