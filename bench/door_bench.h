@@ -35,6 +35,23 @@ inline double Percentile(std::vector<double> v, double p) {
   return v[std::min(i, v.size() - 1)];
 }
 
+// The median of a benchmark's rounds and their range.
+struct Spread {
+  double median = 0, low = 0, high = 0;
+};
+inline Spread SpreadOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return {v[v.size() / 2], v.front(), v.back()};
+}
+// "median (low-high)" with the given format for each figure.
+inline std::string SpreadText(const Spread& s, const char* format = "%.2f") {
+  char a[32], b[32], c[32];
+  std::snprintf(a, sizeof a, format, s.median);
+  std::snprintf(b, sizeof b, format, s.low);
+  std::snprintf(c, sizeof c, format, s.high);
+  return std::string(a) + " (" + b + "-" + c + ")";
+}
+
 inline std::string DoorProgram(int argc, char** argv, int at) {
   return argc > at ? argv[at] : VORN_BINARY_DIR "/valdorin";
 }

@@ -1,26 +1,35 @@
-// Throughput of the whole output pipeline against libvterm.
+// Throughput of the whole output pipeline against libvterm, in processor
+// time, five rounds (median and range).
 //
 // A 4 MiB stream like the door's screens and display files (CP437 text with
 // line ends, backtick colour and cursor codes, ANSI colour, cursor and clear
-// sequences, AVATAR commands) goes through the door text device with a
-// stop-key set installed, to a line that discards what it is sent; the same
-// bytes then go into libvterm's screen. Prints both throughputs, their ratio,
-// the heap allocations made while the door processed the stream, and the
-// peak resident memory.
-//
-// The stream is generated piece by piece from a fixed seed, so both runs see
-// the same bytes without the 4 MiB being held in memory.
+// sequences, AVATAR commands: mixed_stream.h) goes through the door text
+// device, each round:
+//   - with a stop-key set installed, on the test's fake clock and a line
+//     that discards what it is sent: the pipeline's own cost (target: at
+//     least 3 times libvterm's rate);
+//   - the same without stop keys;
+//   - with stop keys, on the real clock and a real line (a socket pair whose
+//     other end a thread reads): what a display costs the door on a node;
+// and the same bytes go into libvterm's screen (vterm_anchor.h). Then the
+// cost of a caller on a UTF-8 terminal, on the mixed stream and on a stream
+// of glyphs only (the upper half of the PC set, line by line), each round a
+// CP437 and a UTF-8 run back to back; the heap allocations made while the
+// door processed the stream; what one call of the per-byte operations
+// costs; the peak resident memory of this process.
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door/reset.h"
@@ -29,15 +38,14 @@
 #include "link/fossil.h"
 #include "platform/caller_charset.h"
 #include "platform/console.h"
+#include "platform/linux_devices.h"
 #include "platform/platform.h"
 #include "state/door_context.h"
 #include "support/fake_platform.h"
 #include "term/text_device.h"
+#include "door_bench.h"
 #include "mixed_stream.h"
-
-#ifdef VORN_HAVE_VTERM
-#include <vterm.h>
-#endif
+#include "vterm_anchor.h"
 
 namespace {
 
@@ -56,10 +64,14 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using namespace vorn;
-using Clock = std::chrono::steady_clock;
+using bench::Spread;
+using bench::SpreadOf;
+using bench::SpreadText;
 
 constexpr std::size_t kStreamBytes = 4u << 20;
 constexpr std::size_t kPiece = bench::StreamMaker::kPiece;
+constexpr int kRounds = 5;
+constexpr double kTargetRate = 3.0;
 
 // A line that takes everything and keeps nothing.
 class DiscardLink : public Link {
@@ -81,146 +93,177 @@ std::unique_ptr<Link> OpenDiscardLink(int, std::string&) { return std::make_uniq
 
 constexpr unsigned kSeed = 4711;
 
-void StartDoor(bool stop_keys, bool utf8 = false) {
+std::string MixedStream() {
+  bench::StreamMaker maker(kSeed, kStreamBytes, true);
+  std::string all, piece;
+  while (maker.Next(piece)) all += piece;
+  return all;
+}
+
+// Glyphs only: the PC set's upper half, 79 to a line.
+std::string GlyphStream() {
+  std::mt19937 rng(kSeed);
+  std::uniform_int_distribution<int> glyph(0x80, 0xFE);
+  std::string all;
+  all.reserve(kStreamBytes);
+  while (all.size() < kStreamBytes) {
+    for (int i = 0; i < 79; ++i) all.push_back(static_cast<char>(glyph(rng)));
+    all += "\r\n";
+  }
+  all.resize(kStreamBytes);
+  return all;
+}
+
+enum class Line { kFake, kReal };
+
+// The real line: a socket pair; a thread takes what the door sends.
+struct RealLine {
+  int fds[2] = {-1, -1};
+  std::thread reader;
+  RealLine() {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) std::abort();
+    reader = std::thread([fd = fds[1]] {
+      std::vector<char> buf(1 << 16);
+      while (read(fd, buf.data(), buf.size()) > 0) {
+      }
+    });
+  }
+  ~RealLine() {
+    if (fds[0] >= 0) close(fds[0]);
+    reader.join();
+    close(fds[1]);
+  }
+};
+
+struct RealDevices {
+  std::unique_ptr<Clock> clock = MakeLinuxClock();
+  std::unique_ptr<Keyboard> keyboard = MakeNullKeyboard();
+  std::unique_ptr<Display> display = MakeNullDisplay();
+};
+
+void StartDoor(bool stop_keys, bool utf8, Line line, RealLine* real) {
   ResetFramework();
   static test::FakePlatform fake;
   fake.charset_setting = utf8 ? CharsetSetting::kUtf8 : CharsetSetting::kCp437;
   fake.Install();
-  Sys().open_link = &OpenDiscardLink;
+  if (line == Line::kFake) {
+    Sys().open_link = &OpenDiscardLink;
+  } else {
+    static RealDevices devices;
+    Sys().clock = devices.clock.get();
+    Sys().keyboard = devices.keyboard.get();
+    Sys().display = devices.display.get();
+    // The door's end of the pair, inherited as a host hands it over: the
+    // door leaves it open, RealLine closes it.
+    setenv("VORN_COM1", ("fd:" + std::to_string(real->fds[0])).c_str(), 1);
+    Sys().open_link = &OpenLinuxLink;
+  }
   door.door_started = true;
   door.ansi_enabled = true;
   door.exitinfo.set_time_left(1000);
   door.exitinfo.set_status_line_page(10);
   SetComPort(0);
-  InitFossil();
+  (void)OpenFossil();
   BindDoorDevice();
   if (stop_keys) SetStopKeys("sS");
 }
 
-// The processor time of this thread, in seconds: what a comparison of two
-// runs on a shared machine should look at (time spent waiting for the
-// processor is no work of the door's).
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
-// Wall time spent in the door, or with `cpu` its processor time.
-double DoorSeconds(bool stop_keys, long& allocs, bool utf8 = false, bool cpu = false) {
-  StartDoor(stop_keys, utf8);
-  bench::StreamMaker maker(kSeed, kStreamBytes, true);
-  std::string piece;
-  piece.reserve(kPiece + 64);
-  Clock::duration spent{};
-  double cpu_spent = 0;
+// Processor time the door spent on the stream, in seconds.
+double DoorSeconds(const std::string& stream, bool stop_keys, long& allocs, bool utf8 = false,
+                   Line line = Line::kFake) {
+  std::unique_ptr<RealLine> real;
+  if (line == Line::kReal) real = std::make_unique<RealLine>();
+  StartDoor(stop_keys, utf8, line, real.get());
+  double spent = 0;
   allocs = 0;
-  while (maker.Next(piece)) {
+  for (std::size_t at = 0; at < stream.size(); at += kPiece) {
+    const std::string_view piece(stream.data() + at, std::min(kPiece, stream.size() - at));
     const long a = allocations.load();
-    const double c0 = cpu ? ThreadSeconds() : 0;
-    const auto t0 = Clock::now();
+    const double c0 = bench::ThreadCpuMs();
     OutWrite(piece);
-    spent += Clock::now() - t0;
-    if (cpu) cpu_spent += ThreadSeconds() - c0;
+    spent += bench::ThreadCpuMs() - c0;
     allocs += allocations.load() - a;
   }
+  // What the line still holds goes out before the line is closed.
+  if (line == Line::kReal) DrainOutput();
   RestoreStandardStreams();
-  return cpu ? cpu_spent : std::chrono::duration<double>(spent).count();
+  ResetFramework();
+  return spent / 1e3;
 }
-
-#ifdef VORN_HAVE_VTERM
-double VtermSeconds() {
-  VTerm* vt = vterm_new(25, 80);
-  vterm_set_utf8(vt, 0);
-  VTermScreen* screen = vterm_obtain_screen(vt);
-  vterm_screen_reset(screen, 1);
-  bench::StreamMaker maker(kSeed, kStreamBytes, true);
-  std::string piece;
-  Clock::duration spent{};
-  while (maker.Next(piece)) {
-    const auto t0 = Clock::now();
-    vterm_input_write(vt, piece.data(), piece.size());
-    spent += Clock::now() - t0;
-  }
-  vterm_free(vt);
-  return std::chrono::duration<double>(spent).count();
-}
-#endif
 
 // Nanoseconds per call of one operation of the per-byte path, alone.
 template <typename Op>
 double NanosPerCall(Op op) {
   constexpr int kCalls = 4'000'000;
-  const auto t0 = Clock::now();
+  const double t0 = bench::ThreadCpuMs();
   for (int i = 0; i < kCalls; ++i) op(i);
-  return std::chrono::duration<double, std::nano>(Clock::now() - t0).count() / kCalls;
+  return (bench::ThreadCpuMs() - t0) * 1e6 / kCalls;
 }
 
 }  // namespace
 
 int main() {
   const double mib = static_cast<double>(kStreamBytes) / (1 << 20);
-  // The best of three runs each: the machines are shared.
-  auto best = [](bool stop_keys, long& allocs) {
-    double s = 1e9;
-    for (int i = 0; i < 3; ++i) s = std::min(s, DoorSeconds(stop_keys, allocs));
-    return s;
-  };
-  long allocs_stop = 0, allocs_plain = 0;
-  const double door_s = best(true, allocs_stop);
-  const double plain_s = best(false, allocs_plain);
-  std::printf("door pipeline, stop keys set: %.1f MiB in %.3f s = %.1f MiB/s\n", mib, door_s,
-              mib / door_s);
-  std::printf("door pipeline, no stop keys:  %.1f MiB in %.3f s = %.1f MiB/s\n", mib, plain_s,
-              mib / plain_s);
-  std::printf("bytes sent to the line per run: %zu\n", DiscardLink::sent / 6);
-
-  // The same stream to a caller on a UTF-8 terminal: every byte the screen
-  // shows as a glyph goes out translated. Processor time, each round a run
-  // to a CP437 caller and one to a UTF-8 caller back to back; the cost is
-  // the median of the rounds' ratios, which a shared machine's slow moments
-  // move least.
-  constexpr int kRounds = 15;
-  double best_cp437 = 1e9, best_utf8 = 1e9, best_cp437_stop = 1e9, best_utf8_stop = 1e9;
-  std::vector<double> ratios, ratios_stop;
-  long unused = 0;
+  const std::string mixed = MixedStream();
+  const std::string mixed_utf8 = bench::PrivateUseUtf8(mixed);
+  long allocs_stop = 0, allocs_plain = 0, unused = 0;
+  std::vector<double> rate_stop, rate_plain, rate_real, door_stop_s, door_real_s, vterm_s;
   for (int i = 0; i < kRounds; ++i) {
-    const double c = DoorSeconds(false, unused, false, true);
-    const double u = DoorSeconds(false, unused, true, true);
-    const double cs = DoorSeconds(true, unused, false, true);
-    const double us = DoorSeconds(true, unused, true, true);
-    ratios.push_back(u / c);
-    ratios_stop.push_back(us / cs);
-    best_cp437 = std::min(best_cp437, c);
-    best_utf8 = std::min(best_utf8, u);
-    best_cp437_stop = std::min(best_cp437_stop, cs);
-    best_utf8_stop = std::min(best_utf8_stop, us);
+    const double v = bench::VtermCpuMs(mixed_utf8) / 1e3;
+    const double s = DoorSeconds(mixed, true, allocs_stop);
+    const double p = DoorSeconds(mixed, false, allocs_plain);
+    const double r = DoorSeconds(mixed, true, unused, false, Line::kReal);
+    vterm_s.push_back(v);
+    door_stop_s.push_back(s);
+    door_real_s.push_back(r);
+    rate_stop.push_back(v / s);
+    rate_plain.push_back(v / p);
+    rate_real.push_back(v / r);
   }
-  auto median = [](std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-  };
-  std::printf("to a CP437 caller, no stop keys: %.1f MiB/s; to a UTF-8 caller: %.1f MiB/s\n",
-              mib / best_cp437, mib / best_utf8);
-  std::printf("to a CP437 caller, stop keys set: %.1f MiB/s; to a UTF-8 caller: %.1f MiB/s\n",
-              mib / best_cp437_stop, mib / best_utf8_stop);
-  std::printf("UTF-8 translation costs %.1f%% without stop keys, %.1f%% with (target at most 15%%)\n",
-              100.0 * (median(ratios) - 1.0), 100.0 * (median(ratios_stop) - 1.0));
-  std::printf("heap allocations while the door processed the stream: %ld and %ld (%.5f per byte)\n",
+  const Spread stop = SpreadOf(rate_stop);
+  std::printf("Output pipeline, %.0f MiB mixed stream, %d rounds, median (range); processor time\n\n",
+              mib, kRounds);
+  std::printf("libvterm (UTF-8, upper half as private use)  %s MiB/s\n",
+              SpreadText(SpreadOf([&] {
+                std::vector<double> r;
+                for (double v : vterm_s) r.push_back(mib / v);
+                return r;
+              }()), "%.1f").c_str());
+  std::printf("door, stop keys set, fake clock and line     %s times libvterm's rate  target at least %.0f: %s\n",
+              SpreadText(stop).c_str(), kTargetRate, stop.median >= kTargetRate ? "met" : "MISSED");
+  std::printf("door, no stop keys, fake clock and line      %s times libvterm's rate\n",
+              SpreadText(SpreadOf(rate_plain)).c_str());
+  std::printf("door, stop keys set, real clock, socket pair %s times libvterm's rate\n",
+              SpreadText(SpreadOf(rate_real)).c_str());
+  std::printf("bytes sent to the line per run: %zu\n\n", DiscardLink::sent / (2 * kRounds));
+
+  // A caller on a UTF-8 terminal: every byte the screen shows as a glyph
+  // goes out translated. The cost is each round's ratio of a UTF-8 run to
+  // the CP437 run made just before it.
+  const std::string glyphs = GlyphStream();
+  struct Case {
+    const char* name;
+    const std::string* stream;
+    bool stop_keys;
+  } cases[] = {{"mixed stream, no stop keys", &mixed, false},
+               {"mixed stream, stop keys set", &mixed, true},
+               {"glyphs only, no stop keys", &glyphs, false}};
+  for (const Case& c : cases) {
+    std::vector<double> costs;
+    for (int i = 0; i < kRounds; ++i) {
+      const double cp437 = DoorSeconds(*c.stream, c.stop_keys, unused, false);
+      const double utf8 = DoorSeconds(*c.stream, c.stop_keys, unused, true);
+      costs.push_back(100.0 * (utf8 / cp437 - 1.0));
+    }
+    std::printf("UTF-8 caller over CP437, %-28s %s %%\n", c.name,
+                SpreadText(SpreadOf(costs), "%.1f").c_str());
+  }
+  std::printf("\nheap allocations while the door processed the stream: %ld and %ld (%.5f per byte)\n",
               allocs_stop, allocs_plain, static_cast<double>(allocs_stop) / kStreamBytes);
-#ifdef VORN_HAVE_VTERM
-  double vterm_s = 1e9;
-  for (int i = 0; i < 3; ++i) vterm_s = std::min(vterm_s, VtermSeconds());
-  std::printf("libvterm:                     %.1f MiB in %.3f s = %.1f MiB/s\n", mib, vterm_s,
-              mib / vterm_s);
-  std::printf("ratio door / libvterm: %.2f with stop keys, %.2f without (target at least 2)\n",
-              vterm_s / door_s, vterm_s / plain_s);
-#else
-  std::printf("libvterm not found: no comparison\n");
-#endif
+
   // What one byte costs in the operations the pipeline calls per byte while
   // stop keys are set, each measured alone.
-  StartDoor(true);
+  StartDoor(true, false, Line::kFake, nullptr);
   std::printf("per call: PollInput %.1f ns, console character %.1f ns, send to the line %.1f ns\n",
               NanosPerCall([](int) { PollInput(); }),
               NanosPerCall([](int i) { ConsoleWriteChar(static_cast<std::uint8_t>('a' + (i & 15))); }),
@@ -231,6 +274,7 @@ int main() {
   RestoreStandardStreams();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak resident memory: %.1f MiB (target under 8)\n", usage.ru_maxrss / 1024.0);
-  return 0;
+  std::printf("peak resident memory of this benchmark: %.1f MiB\n", usage.ru_maxrss / 1024.0);
+  std::printf("\n%s\n", stop.median >= kTargetRate ? "target met" : "TARGET MISSED");
+  return stop.median >= kTargetRate ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,7 @@ constexpr std::uint8_t kCtrlZ = 0x1A;
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Letter case is folded for ASCII letters only: names on disk are whatever
 // bytes the file system holds, and only A-Z/a-z mean the same in all of them.
@@ -149,6 +151,16 @@ Match MatchComponent(const std::string& dir, const std::string& name, std::strin
   if (lstat(Child(dir, name).c_str(), &st) == 0) return Match::Found;
   if (errno == ENOTDIR) return Match::PathMissing;
   if (errno != ENOENT) return Match::Found;  // the open itself reports why
+  // The host writes its own files in upper case, while the door names them
+  // in mixed case: that name is looked at before the directory is read. Of
+  // all the names that differ from `name` only in case it is the first in
+  // byte order, so it is the one the scan below would choose.
+  std::string upper = name;
+  for (char& c : upper) c = AsciiUpper(c);
+  if (upper != name && lstat(Child(dir, upper).c_str(), &st) == 0) {
+    found = upper;
+    return Match::Found;
+  }
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
     return (errno == ENOENT || errno == ENOTDIR) ? Match::PathMissing : Match::Missing;
@@ -301,8 +313,28 @@ std::string ResolvePath(const std::string& path, int* error) {
     if (error) *error = kErrPathNotFound;
     return {};
   }
+  // Most paths name entries that exist as written: the deepest directory of
+  // the path that does is where matching starts, so that one look answers
+  // for a path that is all there and the directories above a missing name
+  // are not looked at again. "." and ".." are walked as they come, so that a
+  // missing directory before a ".." is still a missing path.
+  std::size_t start = 0;
   Components resolved = p.base;
-  for (std::size_t i = 0; i < p.parts.size(); ++i) {
+  const bool plain = std::none_of(p.parts.begin(), p.parts.end(),
+                                  [](const std::string& c) { return c == "." || c == ".."; });
+  if (plain) {
+    Components whole = p.base;
+    whole.insert(whole.end(), p.parts.begin(), p.parts.end());
+    struct stat st;
+    for (start = p.parts.size(); start > 0; --start) {
+      whole.resize(p.base.size() + start);
+      if (lstat(JoinNative(whole).c_str(), &st) == 0) {
+        resolved = whole;
+        break;
+      }
+    }
+  }
+  for (std::size_t i = start; i < p.parts.size(); ++i) {
     const std::string& part = p.parts[i];
     if (part == ".") continue;
     if (part == "..") {

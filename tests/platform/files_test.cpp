@@ -43,6 +43,8 @@ class FilesTest : public ::testing::Test {
     tmp_.Write("drive_d/Twin/data.bbs", "lower");
     tmp_.Write("drive_d/Twin/DATA.BBS", "upper");
     tmp_.Write("drive_d/Twin/Data.bbs", "mixed");
+    tmp_.Write("drive_d/Upper/DATA.BBS", "upper");
+    tmp_.Write("drive_d/Upper/data.BBS", "mixed");
   }
   void TearDown() override {
     fs::current_path(cwd_);
@@ -75,7 +77,12 @@ TEST_F(FilesTest, ResolvesDosAndNativePaths) {
       {"D:\\Twin\\Data.bbs", "drive_d/Twin/Data.bbs", 0},
       {"D:\\Twin\\DATA.BBS", "drive_d/Twin/DATA.BBS", 0},
       {"D:\\Twin\\dAtA.BbS", "drive_d/Twin/DATA.BBS", 0},        // first in byte order
+      {"D:\\Upper\\Data.Bbs", "drive_d/Upper/DATA.BBS", 0},      // the upper-case name
+      {"D:\\UPPER\\data.BBS", "drive_d/Upper/data.BBS", 0},     // the name as written first
       {"C:\\RA\\New File.TXT", "drive_c/RA/New File.TXT", 0},    // a new name as written
+      {"C:\\ra\\LANG\\New.TXT", "drive_c/RA/lang/New.TXT", 0},     // ... in directories matched
+      {"C:\\RA\\lang\\eNGLISH.ral", "drive_c/RA/lang/English.RAL", 0},  // below a directory as written
+      {"C:\\RA\\NOPE\\..\\CONFIG.RA", "", kErrPathNotFound},      // a missing directory before ".."
       {"C:\\RA\\.\\lang\\..\\CONFIG.RA", "drive_c/RA/Config.RA", 0},
       {"C:\\..\\..\\RA\\CONFIG.RA", "drive_c/RA/Config.RA", 0},  // ".." stops at the drive root
       {"C:\\RA\\", "drive_c/RA", 0},
