@@ -2,6 +2,7 @@
 // the pipeline passes on to the local console and acts on the ANSI escape
 // sequences in it, which the caller's terminal receives unchanged.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/console.h"
 #include "term/encoder.h"
@@ -115,9 +116,9 @@ std::uint8_t ApplySgr(std::uint8_t a, int p) {
 }
 
 AnsiRendererState& AnsiState() { return state; }
+bool RendererWritesPlainText() { return !state.escape && !InsertMode(); }
 void ResetAnsiRenderer() { state = AnsiRendererState{}; }
 
-bool RendererWritesPlainText() { return !state.escape && !InsertMode(); }
 
 void RenderChar(std::uint8_t ch) {
   if (ch == kEsc) {
@@ -134,6 +135,25 @@ void RenderChar(std::uint8_t ch) {
   // cursor on move one to the right, column 80's content is lost.
   if (InsertMode() && !(ch >= 0x07 && ch <= 0x0A) && ch != 0x0D) ConsoleInsertChar();
   ConsoleWriteChar(ch);
+}
+
+void RenderText(const std::uint8_t* text, std::size_t n) {
+  // Display files are mostly text between short sequences: the text up to
+  // the next ESC is written in one piece unless a sequence is open or insert
+  // mode moves the cells first.
+  std::size_t i = 0;
+  while (i < n) {
+    if (RendererWritesPlainText()) {
+      const void* esc = std::memchr(text + i, kEsc, n - i);
+      const std::size_t end = esc ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(esc) - text) : n;
+      if (end > i) {
+        ConsoleWrite(reinterpret_cast<const char*>(text + i), end - i);
+        i = end;
+        continue;
+      }
+    }
+    RenderChar(text[i++]);
+  }
 }
 
 }  // namespace vorn

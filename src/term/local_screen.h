@@ -14,6 +14,12 @@ namespace vorn {
 void AvatarLayer(std::uint8_t b, std::string& out);
 // Shows one character on the local console, interpreting ANSI sequences.
 void RenderChar(std::uint8_t ch);
+// Shows n characters, as n calls of RenderChar would: the text between two
+// sequences goes to the console in one piece.
+void RenderText(const std::uint8_t* text, std::size_t n);
+// True while the renderer writes characters as they are: no escape sequence
+// open and insert mode off.
+bool RendererWritesPlainText();
 
 // The attribute after one parameter of an ANSI colour sequence (ESC [ ... m).
 std::uint8_t ApplySgr(std::uint8_t attr, int parameter);
@@ -27,9 +33,6 @@ bool AvatarLayerIdle();
 // Gives up the AVATAR command being gathered, if any: the next byte is read
 // as if none had been open.
 void DropAvatarCommand();
-// True while the renderer writes characters as they are: no escape sequence
-// open and insert mode off.
-bool RendererWritesPlainText();
 
 // Both stages back to their state at program load.
 void ResetLocalScreen();

@@ -59,6 +59,15 @@ constexpr bool PassesPlain(std::uint8_t b) {
   return k == PipelineByte::kText || k == PipelineByte::kLineControl;
 }
 
+// Passed on unchanged by the AVATAR layer and the code interpreter while
+// neither has anything open, so that only the caller's line and the local
+// renderer see them: the plain bytes, and ESC with the bytes of the ANSI
+// sequence it starts (the renderer alone reads the sequence). A run of them
+// goes to the line and to the renderer in one piece.
+constexpr bool ReachesRendererAsIs(std::uint8_t b) {
+  return PassesPlain(b) || PipelineByteKind(b) == PipelineByte::kEscape;
+}
+
 // Taken by the code interpreter, which acts on it and shows nothing in its
 // place (an information code shows the text it stands for).
 constexpr bool ActsUnseen(std::uint8_t b) {

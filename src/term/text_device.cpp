@@ -50,12 +50,13 @@ bool CentreCodeAtStart(const std::uint8_t* chunk, std::size_t n) {
   return n >= 3 && chunk[0] == '`' && (chunk[1] == 'C' || chunk[1] == 'c') && chunk[2] == ':';
 }
 
-// Bytes that every stage passes on unchanged while no code, command or
-// sequence is open, as a flat table for the per-byte path.
-constexpr std::array<bool, 256> kPlainByte = [] {
-  std::array<bool, 256> plain{};
-  for (int b = 0; b < 256; ++b) plain[b] = PassesPlain(static_cast<std::uint8_t>(b));
-  return plain;
+// Bytes that the first two stages pass on unchanged while neither has
+// anything open, as a flat table for the per-byte path: text, line controls
+// and ANSI sequences, which make most of a screen file.
+constexpr std::array<bool, 256> kRunByte = [] {
+  std::array<bool, 256> run{};
+  for (int b = 0; b < 256; ++b) run[b] = ReachesRendererAsIs(static_cast<std::uint8_t>(b));
+  return run;
 }();
 
 // Output skipped after a stop never brings the rest of a code, a gathering
@@ -70,9 +71,8 @@ void DropOpenCodes() {
   DropAvatarCommand();
 }
 
-bool PipelinePassesPlainText() {
-  return AvatarLayerIdle() && InterpreterPassesPlainText() && RendererWritesPlainText();
-}
+// True while a run of kRunByte bytes may skip the first two stages.
+bool RunsSkipFirstStages() { return AvatarLayerIdle() && InterpreterPassesPlainText(); }
 
 // One byte through the stages one by one.
 void ProcessByte(std::uint8_t b, std::string& passed, std::string& text) {
@@ -82,13 +82,6 @@ void ProcessByte(std::uint8_t b, std::string& passed, std::string& text) {
   text.clear();
   for (char c : passed) InterpretChar(static_cast<std::uint8_t>(c), text);
   PassOn(text);
-}
-
-// Plain text that every stage would pass on unchanged goes to the caller and
-// to the console in one piece.
-void PassOnPlain(const std::uint8_t* bytes, std::size_t n) {
-  SendBytes(bytes, n);
-  ConsoleWrite(reinterpret_cast<const char*>(bytes), n);
 }
 
 // While stop keys are set, every byte looks for a stop key first. A full
@@ -111,25 +104,30 @@ struct Chunk {
   std::string text;
 };
 
-// The end of the run of plain bytes that starts at `from`, at most `limit`
-// bytes long.
-std::size_t PlainRunEnd(const Chunk& c, std::size_t from, std::size_t limit) {
-  // One bound for the scan: this loop runs for every plain byte of output.
+// The end of the run of kRunByte bytes that starts at `from`, at most
+// `limit` bytes long.
+std::size_t RunEnd(const Chunk& c, std::size_t from, std::size_t limit) {
+  // One bound for the scan: this loop runs for nearly every byte of output.
   const std::size_t last = std::min(c.n, from + limit);
   std::size_t end = from + 1;
-  while (end < last && kPlainByte[c.bytes[end]]) ++end;
+  while (end < last && kRunByte[c.bytes[end]]) ++end;
   return end;
 }
 
-// The next step while no stop keys are set: a run of plain bytes goes out
-// whole (nothing polls between its bytes, and plain bytes change no stage's
-// state), anything else one byte through the stages.
+// Passes on the run [c.i, end): one send to the caller, one pass of the
+// renderer, as the stages would pass on its bytes one by one.
+void PassOnRun(Chunk& c, std::size_t end) {
+  PassOn(std::string_view(reinterpret_cast<const char*>(c.bytes.data() + c.i), end - c.i));
+  c.i = end;
+}
+
+// The next step while no stop keys are set: a run goes out whole (nothing
+// polls between its bytes, and its bytes change neither of the first two
+// stages), anything else one byte through the stages.
 void PassOnUnwatched(Chunk& c) {
   const std::uint8_t b = c.bytes[c.i];
-  if (kPlainByte[b] && PipelinePassesPlainText()) {
-    const std::size_t end = PlainRunEnd(c, c.i, c.n);
-    PassOnPlain(c.bytes.data() + c.i, end - c.i);
-    c.i = end;
+  if (kRunByte[b] && RunsSkipFirstStages()) {
+    PassOnRun(c, RunEnd(c, c.i, c.n));
     return;
   }
   ProcessByte(b, c.passed, c.text);
@@ -155,17 +153,16 @@ bool PassOnWatched(Chunk& c) {
     }
   }
   const std::uint8_t b = c.bytes[c.i];
-  if (kPlainByte[b] && PipelinePassesPlainText()) {
+  if (kRunByte[b] && RunsSkipFirstStages()) {
     // Nothing polls until the next full look: the bytes up to it go out
     // whole. A sysop function that wrote output during the look has written
     // it already.
     std::size_t end = c.i + 1;
     if (!StopMarked() && KeyQueuesEmpty()) {
-      end = PlainRunEnd(c, c.i, kBytesPerFullLook - c.since_full_look);
+      end = RunEnd(c, c.i, kBytesPerFullLook - c.since_full_look);
     }
-    PassOnPlain(c.bytes.data() + c.i, end - c.i);
     c.since_full_look += end - c.i;
-    c.i = end;
+    PassOnRun(c, end);
   } else {
     ProcessByte(b, c.passed, c.text);
     ++c.since_full_look;
@@ -253,8 +250,11 @@ std::string EditLine() {
 
 void PassOn(std::string_view text) {
   if (text.empty()) return;
-  SendBytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  for (const char c : text) RenderChar(static_cast<std::uint8_t>(c));
+  // The renderer sends nothing and the line changes no cell: the whole text
+  // goes to the caller first and is then shown, as byte after byte would.
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  SendBytes(bytes, text.size());
+  RenderText(bytes, text.size());
 }
 
 TextDeviceState& TextDevice() { return state; }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "door/reset.h"
 #include "door/startup.h"
 #include "input/key_input.h"
+#include "link/fossil.h"
 #include "term/code_interpreter.h"
+#include "term/local_screen.h"
 #include "term/pipeline_fixture.h"
 
 namespace vorn::test {
@@ -225,6 +228,58 @@ TEST_F(TextDeviceTest, RunsOfPlainTextMatchByteByByteOutput) {
     const auto single = run(true);
     EXPECT_EQ(runs.first, single.first) << "seed " << seed;
     EXPECT_TRUE(runs.second == single.second) << "seed " << seed;
+  }
+}
+
+// Text and ANSI sequences go to the caller and to the renderer in runs. The
+// caller and the local screen get what the stages give when each byte goes
+// through them alone, sequences cut at any byte, insert mode and open codes
+// among them, with and without stop keys.
+TEST_F(TextDeviceTest, RunsWithSequencesMatchTheStagesByteByByte) {
+  const std::string pieces[] = {
+      "abc",        "\xb0\xdb\xdf", "\r\n",          "\b",          "\x1b[1;32m",     "\x1b[5;9H",
+      "\x1b[K",     "\x1b[s",         "\x1b[u",        "\x1b[2J",     "\x1b[3C",        "\x1b[255D",
+      "\x1b[L",     "\x1b[2M",        "\x1b[0;1;5;40m", "\x1b[300m",  "\x1b[?7h",       "\x1b",
+      "\x1b[",      "\x1b[12",        ";",             "`f14:",      "`",              "\x16\x09",
+      "\x16\x01\x1e", "\x19*\x03",      "\x0c",          "\x06",        "\x1b[6n"};
+  for (int seed = 0; seed < 300; ++seed) {
+    std::mt19937 rng(seed);
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += pieces[rng() % std::size(pieces)];
+    const Terminal terminal = static_cast<Terminal>(seed % 3);
+    auto start = [&](bool stop_keys) {
+      ResetFramework();
+      fake.line = FakeLine{};
+      fake.Install();
+      door.door_started = true;
+      door.exitinfo.set_status_line_page(10);
+      door.exitinfo.set_time_left(600);
+      UseTerminal(terminal);
+      SetComPort(0);
+      InitFossil();
+      BindDoorDevice();
+      if (stop_keys) SetStopKeys("\xfe");  // a key nobody presses
+    };
+    auto result = [&] {
+      return std::make_tuple(Sent(), Console().screen, CurrentAttribute(), CallerAttribute(),
+                             ConsoleWhereX(), ConsoleWhereY());
+    };
+    // Each byte alone through the AVATAR layer, the interpreter, the line and
+    // the renderer.
+    start(false);
+    for (const char ch : text) {
+      std::string passed, shown;
+      AvatarLayer(static_cast<std::uint8_t>(ch), passed);
+      for (const char p : passed) InterpretChar(static_cast<std::uint8_t>(p), shown);
+      SendBytes(reinterpret_cast<const std::uint8_t*>(shown.data()), shown.size());
+      for (const char c : shown) RenderChar(static_cast<std::uint8_t>(c));
+    }
+    const auto by_byte = result();
+    for (const auto& [piece, stop_keys] : {std::pair{text.size(), false}, std::pair{std::size_t{50}, true}}) {
+      start(stop_keys);
+      for (std::size_t at = 0; at < text.size(); at += piece) OutWrite(text.substr(at, piece));
+      EXPECT_TRUE(result() == by_byte) << "seed " << seed << (stop_keys ? ", stop keys" : "");
+    }
   }
 }
 
