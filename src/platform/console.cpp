@@ -62,6 +62,21 @@ struct Cells {
 // rows that open become blank.
 void ScrollCells(ConsoleState& c, const Cells& r, int n, bool up) {
   const std::size_t bytes = static_cast<std::size_t>(r.Width()) * 2;
+  if (r.Width() == kScreenColumns) {
+    // Whole rows lie one after the other: the rows that stay move in one
+    // piece (a line feed at the window's bottom does this for every line of
+    // a long display).
+    const std::size_t kept = static_cast<std::size_t>(r.Height() - n) * bytes;
+    std::uint8_t* top = &c.screen.bytes[r.top * 160];
+    if (up) {
+      std::memmove(top, top + n * 160, kept);
+      for (int row = r.bottom - n + 1; row <= r.bottom; ++row) BlankRow(c, row, r.left, r.right);
+    } else {
+      std::memmove(top + n * 160, top, kept);
+      for (int row = r.top; row < r.top + n; ++row) BlankRow(c, row, r.left, r.right);
+    }
+    return;
+  }
   auto move_row = [&](int from, int to) {
     std::memmove(&c.screen.bytes[to * 160 + r.left * 2], &c.screen.bytes[from * 160 + r.left * 2],
                  bytes);

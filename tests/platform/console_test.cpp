@@ -3,6 +3,7 @@
 // compares the whole screen and the cursor with the expected picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -397,6 +398,41 @@ TEST(Console, LongRunScrollsManyTimes) {
   }
   EXPECT_EQ(ConsoleWhereX(), 1);
   EXPECT_EQ(ConsoleWhereY(), 25);
+}
+
+// Scrolling a rectangle, against the cell-by-cell meaning: every cell takes
+// the one n rows below (or above) it inside the rectangle, the rows that open
+// become blanks in the text attribute, nothing outside changes. Full-width
+// rectangles, which move whole rows at once, and narrower ones alike.
+TEST(Console, ScrollRectMatchesCellByCell) {
+  struct Case {
+    int left, top, right, bottom, lines;
+  };
+  const Case cases[] = {{1, 1, 80, 25, 1},  {1, 1, 80, 25, 24}, {1, 1, 80, 25, 25}, {1, 2, 80, 5, 2},
+                        {1, 23, 80, 25, 1}, {1, 7, 80, 7, 1},   {2, 1, 80, 25, 3},  {1, 1, 79, 25, 3},
+                        {10, 4, 20, 9, 2},  {1, 1, 80, 25, 99}};
+  for (const Case& c : cases) {
+    for (const bool up : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.left << "," << c.top << "-" << c.right << ","
+                                      << c.bottom << " by " << c.lines << (up ? " up" : " down"));
+      ResetConsole();
+      ConsoleForTests().screen = Prefilled();
+      ConsoleSetTextAttr(0x1F);
+      ScreenBuffer want = Prefilled();
+      const int height = c.bottom - c.top + 1;
+      const int n = std::min(c.lines, height);
+      for (int row = c.top; row <= c.bottom; ++row) {
+        const int from = up ? row + n : row - n;
+        for (int col = c.left; col <= c.right; ++col) {
+          const bool opened = from < c.top || from > c.bottom;
+          want.Char(row - 1, col - 1) = opened ? ' ' : Prefilled().Char(from - 1, col - 1);
+          want.Attr(row - 1, col - 1) = opened ? 0x1F : kFillAttr;
+        }
+      }
+      ConsoleScrollRect(c.left, c.top, c.right, c.bottom, c.lines, up);
+      EXPECT_TRUE(Console().screen == want);
+    }
+  }
 }
 
 }  // namespace
