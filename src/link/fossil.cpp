@@ -91,10 +91,19 @@ std::uint16_t LineStatus() {
   return line->Status();
 }
 
+namespace {
+
+// Nothing is sent without carrier, nor in a local call. The carrier is the
+// one the line last saw: a look at the device for every piece of output
+// would cost more than the piece, and the poll after every piece looks.
+bool Sending() {
+  return state.fossil_port != kNoPort && line && line->CarrierSeen() && !door.local_mode;
+}
+
+}  // namespace
+
 void SendChar(std::uint8_t ch) {
-  const std::uint16_t s = LineStatus();
-  if ((s & kStatusCarrier) == 0) return;
-  if (door.local_mode) return;
+  if (!Sending()) return;
   if (layer) {
     layer->Send(*line, ch);
   } else {
@@ -103,10 +112,7 @@ void SendChar(std::uint8_t ch) {
 }
 
 void SendBytes(const std::uint8_t* bytes, std::size_t n) {
-  if (n == 0) return;
-  const std::uint16_t s = LineStatus();
-  if ((s & kStatusCarrier) == 0) return;
-  if (door.local_mode) return;
+  if (n == 0 || !Sending()) return;
   if (layer) {
     layer->Send(*line, bytes, n);
   } else {

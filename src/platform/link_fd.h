@@ -6,10 +6,10 @@
 // when it grows by a threshold, on Pump(), and when Status() refreshes. Send
 // waits only while that buffer is full. Input is read without blocking into
 // a receive buffer (through the telnet layer when the line speaks it).
-// Status() is called for every byte the door sends, so it reads cached state
-// and asks the kernel at most once per coarse clock tick (about a
-// millisecond); Pump(), which the door calls before it waits, makes the next
-// Status() ask at once.
+// Status() is called by every poll of the door, so it reads cached state and
+// asks the kernel at most once per coarse clock tick (about a millisecond);
+// Pump(), which the door calls before it waits, makes the next Status() ask
+// at once. What the door sends asks only CarrierSeen(), the cached carrier.
 #pragma once
 
 #include <termios.h>
@@ -64,6 +64,7 @@ class FdLink : public Link {
   FdLink& operator=(const FdLink&) = delete;
 
   std::uint16_t Status() override;
+  bool CarrierSeen() override { return CarrierUp(); }
   std::uint8_t Receive() override;
   void Send(std::uint8_t byte) override;
   void Send(const std::uint8_t* bytes, std::size_t n) override;

@@ -164,6 +164,10 @@ class Link {
   // Carrier, data ready and output-buffer-empty bits. Cheap: reads state that
   // the link refreshes at most about once a millisecond or when it waits.
   virtual std::uint16_t Status() = 0;
+  // The carrier bit as the last look at the device found it (a Status call or
+  // a Pump), without a look of its own: asked for every piece the door
+  // sends, while the poll that comes after every piece of output looks.
+  virtual bool CarrierSeen() { return (Status() & kStatusCarrier) != 0; }
   // Next received byte; waits for one.
   virtual std::uint8_t Receive() = 0;
   // Appends to the transmit buffer; waits only while the buffer is full.
