@@ -174,12 +174,27 @@ bool PollInput() {
   MonitorCall();
   if (Sys().display != nullptr) Sys().display->Refresh(false);
 
-  if (Sys().keyboard->KeyWaiting() && PollTakesLocalKeys()) TakeLocalKey();
-  if (PollTakesCallerBytes() && CharWaiting()) TakeCallerByte();
+  state.keyboard_epoch = Sys().keyboard->ViewEpoch();
+  state.line_epoch = LineViewEpoch();
+  state.took_input = false;
+  if (Sys().keyboard->KeyWaiting() && PollTakesLocalKeys()) {
+    TakeLocalKey();
+    state.took_input = true;
+  }
+  if (PollTakesCallerBytes() && CharWaiting()) {
+    TakeCallerByte();
+    state.took_input = true;
+  }
   const bool result = !state.local_key_queue.empty() || !state.caller_key_queue.empty();
   if (result) RestartIdleCount();
   CheckInactivity();
   return result;
+}
+
+bool InputMayHaveChanged() {
+  if (!door.door_started || state.took_input) return true;
+  return Sys().keyboard->ViewEpoch() != state.keyboard_epoch ||
+         LineViewEpoch() != state.line_epoch;
 }
 
 std::uint8_t GetKey() {

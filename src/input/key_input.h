@@ -16,6 +16,11 @@ struct KeyInputState {
   // The scan code of an extended key whose 00h byte ReadLocalKeyByte has
   // returned, as the BIOS read hands it out next; -1 for none.
   int local_pending_scan = -1;
+  // What the last poll saw: the devices' view epochs before it looked, and
+  // whether it took a key or a byte (then more may be waiting).
+  std::uint64_t keyboard_epoch = 0;
+  std::uint64_t line_epoch = 0;
+  bool took_input = true;
 };
 KeyInputState& KeyInput();
 void ResetKeyInput();
@@ -23,6 +28,10 @@ void ResetKeyInput();
 inline constexpr std::size_t kKeyQueueFillLimit = 250;
 
 bool PollInput();
+// Whether a poll now may take a key or a byte the last one did not see: the
+// last one took something, or a device's view may have moved since. False
+// only when a poll would find the devices as the last one did.
+bool InputMayHaveChanged();
 // Whether the next poll takes a key from the sysop's keyboard, and a byte
 // from the caller's line, when one is waiting: not while that source's queue
 // is full, nor the caller's in local mode.

@@ -174,6 +174,8 @@ void PurgeOutput() {
   }
 }
 
+std::uint64_t LineViewEpoch() { return line ? line->ViewEpoch() : 0; }
+
 void RefreshLine() {
   if (line) line->Pump();
 }

@@ -49,6 +49,9 @@ void SetDtr(bool raise);
 // otherwise leave the view as it was before the wait.
 void RefreshLine();
 
+// The line's ViewEpoch (platform.h); 0 while no line is open.
+std::uint64_t LineViewEpoch();
+
 // The caller's character set: CP437 unless the line is open to a caller
 // whose terminal is UTF-8.
 CallerCharset LineCharset();

@@ -542,6 +542,15 @@ void FdLink::Pump() {
   // same clock tick.
   last_refresh_ = timespec{};
   clock_skip_ = 0;
+  ++pumps_;
+}
+
+std::uint64_t FdLink::ViewEpoch() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  // Both parts only grow, so the sum moves whenever either does.
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000000u +
+         static_cast<std::uint64_t>(now.tv_nsec) + pumps_;
 }
 
 int FdLink::WaitFd() const { return lost_ ? -1 : rfd_; }

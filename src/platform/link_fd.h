@@ -76,6 +76,9 @@ class FdLink : public Link {
   int WriteWaitFd() const override;
   std::uint64_t NextLookInUs() override;
   std::string ChildSpec() const override;
+  // Moves with the coarse clock's tick, at which Status looks at the kernel
+  // again, and with every Pump.
+  std::uint64_t ViewEpoch() override;
 
   // What the line runs on, for the opener and for tests.
   bool has_modem_lines() const { return modem_lines_; }
@@ -127,6 +130,7 @@ class FdLink : public Link {
   timespec last_refresh_{};      // coarse clock at the last look at the kernel
   static constexpr int kClockStride = 16;
   int clock_skip_ = 0;            // Status calls left before the clock is read again
+  std::uint64_t pumps_ = 0;
 
   // Terminal modes and descriptor flags to put back at the end.
   struct SavedMode {

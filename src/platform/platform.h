@@ -46,6 +46,14 @@ class Keyboard {
   // Called by the idle wait when it wakes: the next KeyWaiting reads the
   // device at once.
   virtual void Pump() {}
+  // A count that stays the same while KeyWaiting cannot answer anything new:
+  // it moves when the keyboard's view of the device may be refreshed (about
+  // once a millisecond, or after a Pump). Cheap. By default it moves at every
+  // call, so that every poll is worth making (the tests' fakes).
+  virtual std::uint64_t ViewEpoch() { return ++default_epoch_; }
+
+ private:
+  std::uint64_t default_epoch_ = 0;
 };
 
 // Descriptors an idle wait wakes for; -1 where there is none.
@@ -194,6 +202,14 @@ class Link {
   virtual std::uint64_t NextLookInUs() { return kNoWake; }
   // How a child program reaches this line (the value for VORN_COM<n>).
   virtual std::string ChildSpec() const = 0;
+  // A count that stays the same while Status cannot show anything new
+  // received: it moves when the line's view of the device may be refreshed
+  // (about once a millisecond, or after a Pump). Cheap. By default it moves
+  // at every call, so that every poll is worth making (the tests' fakes).
+  virtual std::uint64_t ViewEpoch() { return ++default_epoch_; }
+
+ private:
+  std::uint64_t default_epoch_ = 0;
 };
 
 // Opens the line of port `port` (0 = COM1). Returns null with a reason when

@@ -20,6 +20,7 @@ class NullKeyboard final : public Keyboard {
   // ends in order instead (the caller's record is written back).
   PcKey ReadKey() override { Halt(0); }
   std::uint8_t ShiftFlags() override { return 0; }
+  std::uint64_t ViewEpoch() override { return 0; }
 };
 
 class NullDisplay final : public Display {

@@ -24,7 +24,13 @@ class TtyKeyboard final : public Keyboard {
   std::uint8_t ShiftFlags() override { return shift_flags_; }
   int WaitFd() const override;
   std::uint64_t NextLookInUs() override;
-  void Pump() override { next_fill_ = 0; }
+  void Pump() override {
+    next_fill_ = 0;
+    ++pumps_;
+  }
+  // Moves with every millisecond, the interval at which KeyWaiting reads
+  // the device, and with every Pump.
+  std::uint64_t ViewEpoch() override { return now_() / kRefreshInterval + pumps_; }
 
   // The device is read at most this often from KeyWaiting.
   static constexpr std::uint64_t kRefreshInterval = 1000;
@@ -50,6 +56,7 @@ class TtyKeyboard final : public Keyboard {
   std::size_t pending_n_ = 0;
   std::uint64_t pending_since_ = 0;     // when the last of them arrived
   std::uint64_t next_fill_ = 0;
+  std::uint64_t pumps_ = 0;
   std::uint8_t shift_flags_ = 0;
 };
 

@@ -85,12 +85,14 @@ void ProcessByte(std::uint8_t b, std::string& passed, std::string& text) {
 }
 
 // While stop keys are set, every byte looks for a stop key first. A full
-// look (a poll of both devices and the call monitor) is made before the
+// look (a poll of both devices and the call monitor) is due before the
 // first byte of every transfer and then before every 32nd byte; in between,
 // only keys already queued are looked at. The devices' own view of waiting
 // input changes at most about once a millisecond, so a stop key is still
 // seen within a few bytes of arriving, and the bytes between two full looks
-// can go out together.
+// can go out together. A look that is due is made only when a device's view
+// may have moved since the last poll (or that poll took something): most
+// looks during a long display would find what the last one found.
 //
 // The bytes of one transfer, where it has got to, and the scratch strings
 // its stages write into. Both strings stay within their short-string
@@ -145,7 +147,9 @@ bool PassOnWatched(Chunk& c) {
   }
   if (c.since_full_look >= kBytesPerFullLook || !KeyQueuesEmpty()) {
     c.since_full_look = 0;
-    if (TakeStopKey()) {
+    // A look finds nothing while no key is queued and the devices are as the
+    // last poll saw them: then none is made.
+    if ((!KeyQueuesEmpty() || InputMayHaveChanged()) && TakeStopKey()) {
       // Marked stopped; the set stays a short string (a full set loses its
       // last key to the mark).
       state.stop_keys.insert(state.stop_keys.begin(), '\0');

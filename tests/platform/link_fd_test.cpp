@@ -114,8 +114,11 @@ TEST(FdLink, StatusAfterPumpSeesWhatWokeTheWait) {
   pollfd p{link.WaitFd(), POLLIN, 0};
   ASSERT_EQ(poll(&p, 1, 10000), 1);  // the door's idle wait wakes
   // The idle wait pumps before it waits; the first status after it must
-  // show the key, however little time has passed.
+  // show the key, however little time has passed, and a poll is worth
+  // making: the view epoch has moved.
+  const std::uint64_t epoch = link.ViewEpoch();
   link.Pump();
+  EXPECT_NE(link.ViewEpoch(), epoch);
   EXPECT_TRUE(DataReady(link));
   EXPECT_EQ(link.Receive(), 'k');
 }
@@ -136,6 +139,21 @@ TEST(FdLink, CarrierLostWhenTheCallerCloses) {
   std::string big(200000, 'x');
   SendText(*link, big);
   EXPECT_TRUE(OutputEmpty(*link));
+}
+
+// Sending asks the carrier the last look found; the look (Status) sees the
+// caller gone, and from then on nothing is sent.
+TEST(FdLink, CarrierSeenIsWhatTheLastLookFound) {
+  SocketPair sp;
+  FdLinkSetup setup;
+  setup.read_fd = setup.write_fd = sp.door;
+  FdLink link(setup);
+  ASSERT_TRUE(Carrier(link));
+  EXPECT_TRUE(link.CarrierSeen());
+  sp.CloseCaller();
+  EXPECT_TRUE(link.CarrierSeen()) << "no look of its own";
+  ASSERT_TRUE(WaitFor([&] { return !Carrier(link); }, &link));
+  EXPECT_FALSE(link.CarrierSeen());
 }
 
 TEST(FdLink, OutputEmptyOnlyWhenTheKernelQueueIsEmptyToo) {

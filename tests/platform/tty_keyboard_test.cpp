@@ -119,6 +119,22 @@ TEST_F(TtyKeyboardTest, TheDeviceIsReadAtMostOnceAMillisecond) {
   EXPECT_EQ(kb.ReadKey().ascii, 'k');
 }
 
+// A poll is worth making only when the view epoch has moved: it stays within
+// the millisecond at which the device is read, and moves with the next one
+// and with a Pump (after which the device is read at once).
+TEST_F(TtyKeyboardTest, TheViewEpochMovesWithTheMillisecondAndAPump) {
+  TtyKeyboard kb(term, FakeNow);
+  g_now = 7 * TtyKeyboard::kRefreshInterval;
+  const std::uint64_t e = kb.ViewEpoch();
+  g_now += TtyKeyboard::kRefreshInterval - 1;
+  EXPECT_EQ(kb.ViewEpoch(), e);
+  g_now += 1;
+  const std::uint64_t next = kb.ViewEpoch();
+  EXPECT_NE(next, e);
+  kb.Pump();
+  EXPECT_NE(kb.ViewEpoch(), next);
+}
+
 // The idle wait ends when a lone ESC's wait is over, and the keyboard reads
 // the device at once after the wait (the key that woke it is there).
 TEST_F(TtyKeyboardTest, TheIdleWaitKnowsWhenTheKeyboardIsDue) {

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ class FakeKeyboard : public Keyboard {
   PcKey ReadKey() override;
   std::uint8_t ShiftFlags() override { return shift_flags; }
   int WaitFd() const override { return kFakeKeyboardFd; }
+  // A new epoch at every call (every poll is worth making) unless the test
+  // holds one.
+  std::uint64_t ViewEpoch() override { return view_epoch ? *view_epoch : ++epochs_; }
 
   void Type(const std::string& text);               // ordinary keys
   void TypeExtended(std::uint8_t scan, std::uint8_t shift = 0);  // 00h, scan
@@ -34,6 +38,10 @@ class FakeKeyboard : public Keyboard {
   // Called when the door waits for a key and none is queued; it may queue
   // keys. Without one (or when it queues nothing) ReadKey throws.
   std::function<void()> on_empty;
+  std::optional<std::uint64_t> view_epoch;
+
+ private:
+  std::uint64_t epochs_ = 0;
 };
 
 class FakeClock : public Clock {
@@ -91,6 +99,9 @@ struct FakeLine {
   int opened_port = -1;
   // Called when the door waits for a byte with none queued.
   std::function<void()> on_empty;
+  // The line's view epoch, when the test holds one; else a new one at every
+  // call.
+  std::optional<std::uint64_t> view_epoch;
   void Send(const std::string& bytes) { to_door.insert(to_door.end(), bytes.begin(), bytes.end()); }
 };
 
@@ -109,9 +120,11 @@ class FakeLink : public Link {
   void Pump() override {}
   int WaitFd() const override { return kFakeLineFd; }
   std::string ChildSpec() const override { return "fd:99"; }
+  std::uint64_t ViewEpoch() override { return line_.view_epoch ? *line_.view_epoch : ++epochs_; }
 
  private:
   FakeLine& line_;
+  std::uint64_t epochs_ = 0;
 };
 
 struct RunRecord {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <tuple>
 
@@ -281,6 +282,40 @@ TEST_F(TextDeviceTest, RunsWithSequencesMatchTheStagesByteByByte) {
       EXPECT_TRUE(result() == by_byte) << "seed " << seed << (stop_keys ? ", stop keys" : "");
     }
   }
+}
+
+// With stop keys set, a look for a stop key is due every 32 bytes, and made
+// only while a device may have something new for it: a view epoch moved, or
+// a key queued. The poll after the transfer is made in any case, and a key it
+// finds stops the output at the start of the next one.
+TEST_F(TextDeviceTest, AStopKeyIsLookedForWhenADeviceMayHaveSomethingNew) {
+  const struct {
+    bool keyboard_moves, line_moves;
+    int polls;  // during 120 bytes: 4 looks and the poll after the transfer
+  } cases[] = {{false, false, 1}, {true, false, 5}, {false, true, 5}, {true, true, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keyboard_moves << c.line_moves);
+    fake.keyboard.view_epoch = c.keyboard_moves ? std::nullopt : std::optional<std::uint64_t>(7);
+    fake.line.view_epoch = c.line_moves ? std::nullopt : std::optional<std::uint64_t>(9);
+    SetStopKeys("s");
+    PollInput();
+    const int before = Polls();
+    OutWrite(std::string(120, 'x'));
+    EXPECT_EQ(Polls() - before, c.polls);
+  }
+  // The devices as the last poll saw them, a key typed meanwhile: the poll
+  // after the transfer takes it, and nothing after it goes out.
+  fake.keyboard.view_epoch = 7;
+  fake.line.view_epoch = 9;
+  PollInput();
+  fake.line.from_door.clear();
+  fake.keyboard.Type("s");
+  OutWrite(std::string(120, 'x'));
+  EXPECT_EQ(fake.line.from_door.size(), 120u);
+  OutWrite(std::string(120, 'y'));
+  EXPECT_EQ(fake.line.from_door.size(), 121u);
+  EXPECT_TRUE(OutputStopped());
+  EXPECT_EQ(GetKey(), 's');
 }
 
 class LineInputTest : public TextDeviceTest {};
