@@ -145,12 +145,16 @@ enum class Match { Found, Missing, PathMissing };
 // several entries differ from it only in case, the one first in byte order
 // is taken (upper case before lower), so the choice never depends on the
 // order the directory happens to list them in.
-Match MatchComponent(const std::string& dir, const std::string& name, std::string& found) {
+// `absent`: the name as written is known not to be there.
+Match MatchComponent(const std::string& dir, const std::string& name, std::string& found,
+                     bool absent = false) {
   struct stat st;
   found = name;
-  if (lstat(Child(dir, name).c_str(), &st) == 0) return Match::Found;
-  if (errno == ENOTDIR) return Match::PathMissing;
-  if (errno != ENOENT) return Match::Found;  // the open itself reports why
+  if (!absent) {
+    if (lstat(Child(dir, name).c_str(), &st) == 0) return Match::Found;
+    if (errno == ENOTDIR) return Match::PathMissing;
+    if (errno != ENOENT) return Match::Found;  // the open itself reports why
+  }
   // The host writes its own files in upper case, while the door names them
   // in mixed case: that name is looked at before the directory is read. Of
   // all the names that differ from `name` only in case it is the first in
@@ -319,6 +323,7 @@ std::string ResolvePath(const std::string& path, int* error) {
   // are not looked at again. "." and ".." are walked as they come, so that a
   // missing directory before a ".." is still a missing path.
   std::size_t start = 0;
+  bool start_absent = false;  // the component at `start` is not there as written
   Components resolved = p.base;
   const bool plain = std::none_of(p.parts.begin(), p.parts.end(),
                                   [](const std::string& c) { return c == "." || c == ".."; });
@@ -332,6 +337,7 @@ std::string ResolvePath(const std::string& path, int* error) {
         resolved = whole;
         break;
       }
+      start_absent = errno == ENOENT;
     }
   }
   for (std::size_t i = start; i < p.parts.size(); ++i) {
@@ -342,7 +348,7 @@ std::string ResolvePath(const std::string& path, int* error) {
       continue;
     }
     std::string name;
-    const Match m = MatchComponent(JoinNative(resolved), part, name);
+    const Match m = MatchComponent(JoinNative(resolved), part, name, i == start && start_absent);
     const bool last = i + 1 == p.parts.size();
     if (m == Match::PathMissing || (m == Match::Missing && !last)) {
       if (error) *error = kErrPathNotFound;

@@ -36,16 +36,16 @@ bool ReadStoredText(std::uint16_t n, std::uint8_t& colour, std::string& text) {
   LanguageState& lang = Language();
   DosFile& f = lang.language_file;
   if (!f.IsOpen()) return false;
-  std::uint8_t words[4];
   const bool last = n == lang.language_text_count;
-  if (f.Seek(2 * static_cast<std::int64_t>(n)) != 0) return false;
-  if (f.ReadExact(words, last ? 2 : 4) != 0) return false;
-  const std::int64_t start = FilePosition(Word(words));
+  // Text n starts at index word n and ends where text n + 1 starts, the last
+  // at the file's end.
+  if (n == 0 || n + (last ? 0u : 1u) > lang.index.size()) return false;
+  const std::int64_t start = FilePosition(lang.index[n - 1]);
   std::int64_t end = 0;
   if (last) {
     if (f.Size(end) != 0) return false;
   } else {
-    end = FilePosition(Word(words + 2));
+    end = FilePosition(lang.index[n]);
   }
   const std::size_t length = static_cast<std::size_t>((end - start - 1) & 0xFF);
   std::uint8_t buffer[1 + kMaxText];
@@ -133,6 +133,11 @@ void OpenLanguageText() {
   std::uint8_t count[2];
   CheckIo(lang.language_file.ReadExact(count, 2));
   lang.language_text_count = Word(count);
+  std::vector<std::uint8_t> words(2 * static_cast<std::size_t>(lang.language_text_count));
+  std::size_t got = 0;
+  CheckIo(lang.language_file.Read(words.data(), words.size(), got));
+  lang.index.clear();
+  for (std::size_t i = 0; i + 1 < got; i += 2) lang.index.push_back(Word(&words[i]));
 }
 
 std::uint16_t FirstUnreadableText() {
@@ -180,6 +185,7 @@ void CloseLanguage() {
   // Closed whenever it is open, also when its count was 0.
   if (lang.language_file.IsOpen()) (void)lang.language_file.Close();
   lang.language_text_count = 0;
+  lang.index.clear();
 }
 
 std::string FormatDate(const std::string& date, std::uint8_t format) {

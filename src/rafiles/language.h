@@ -24,6 +24,10 @@ struct LanguageState {
   LanguageRecord language_record;
   DosFile language_file;
   std::uint16_t language_text_count = 0;
+  // The file's index (the stored position word of each text from the first
+  // on, as far as the file holds them), read once when the file is opened:
+  // the file stays open and no one may write it meanwhile.
+  std::vector<std::uint16_t> index;
 };
 LanguageState& Language();
 void ResetLanguage();
