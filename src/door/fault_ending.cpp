@@ -156,13 +156,17 @@ void ArmFaultEnding() {
   TakePath(armed.activity_path, ActivityFileName());
   armed.brief = door.host_config.brief_log_lines();
   TakeText(armed.node, sizeof armed.node, PadLeft(NumberToText(door.node_number), 2, '0'));
+  RetakeFaultEndingMonths();
+  armed.utc_offset = LocalUtcOffset();
+  SetFaultHook(&EndAfterFault);
+}
+
+void RetakeFaultEndingMonths() {
   for (int m = 1; m <= 12; ++m) {
     // "07-Mar-95" in the caller's language: the month's name is its middle.
     const std::string date = FormatDate(PadLeft(NumberToText(m), 2, '0') + "-01-00", 4);
     TakeText(armed.months[m - 1], sizeof armed.months[m - 1], date.size() > 3 ? date.substr(3, 3) : "");
   }
-  armed.utc_offset = LocalUtcOffset();
-  SetFaultHook(&EndAfterFault);
 }
 
 void DisarmFaultEnding() {

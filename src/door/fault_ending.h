@@ -10,6 +10,9 @@ namespace vorn {
 // parts) and installs it as the fault hook. Called again whenever those may
 // have changed during start-up.
 void ArmFaultEnding();
+// Takes down the month names of the log line again, once the caller's
+// language is loaded (nothing else of it changes with the language).
+void RetakeFaultEndingMonths();
 void DisarmFaultEnding();
 
 }  // namespace vorn

@@ -303,11 +303,11 @@ void DoorStartup() {
     ReadExitInfo();
     ReadDoorFile();
   }
-  // From here on a fault still hands the caller back; again once the
-  // language (the month names of the log line) is loaded.
+  // From here on a fault still hands the caller back; the month names of
+  // the log line are taken again once the language is loaded.
   ArmFaultEnding();
   LoadLanguage();
-  ArmFaultEnding();
+  RetakeFaultEndingMonths();
   door.chat_start_text = GetLanguageText(69);
   door.chat_end_text = GetLanguageText(71);
   door.shell_text_1 = "\r\n" + GetLanguageText(72) + "\r\n";
