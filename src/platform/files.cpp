@@ -39,6 +39,11 @@ bool SameIgnoringCase(const std::string& a, const char* b) {
   return b[i] == '\0';
 }
 
+std::string UpperName(std::string name) {
+  for (char& c : name) c = AsciiUpper(c);
+  return name;
+}
+
 using Components = std::vector<std::string>;
 
 Components Split(const std::string& text, std::size_t from = 0) {
@@ -159,8 +164,7 @@ Match MatchComponent(const std::string& dir, const std::string& name, std::strin
   // in mixed case: that name is looked at before the directory is read. Of
   // all the names that differ from `name` only in case it is the first in
   // byte order, so it is the one the scan below would choose.
-  std::string upper = name;
-  for (char& c : upper) c = AsciiUpper(c);
+  const std::string upper = UpperName(name);
   if (upper != name && lstat(Child(dir, upper).c_str(), &st) == 0) {
     found = upper;
     return Match::Found;
@@ -763,6 +767,14 @@ bool DirectoryHasEntry(const std::string& dir, const std::string& name) {
     int err = 0;
     native = ResolvePath(dir, &err);
     if (err) return false;
+  }
+  // The name as written and in upper case answer most looks without reading
+  // the directory.
+  struct stat st;
+  if (name.find('/') == std::string::npos &&
+      (lstat(Child(native, name).c_str(), &st) == 0 ||
+       lstat(Child(native, UpperName(name)).c_str(), &st) == 0)) {
+    return true;
   }
   DIR* d = opendir(native.c_str());
   if (d == nullptr) return false;
