@@ -43,6 +43,10 @@ std::string UpperName(std::string name) {
   for (char& c : name) c = AsciiUpper(c);
   return name;
 }
+std::string LowerName(std::string name) {
+  for (char& c : name) c = AsciiLower(c);
+  return name;
+}
 
 using Components = std::vector<std::string>;
 
@@ -146,10 +150,14 @@ bool Parse(const std::string& path, ParsedPath& p) {
 enum class Match { Found, Missing, PathMissing };
 
 // Finds `name` in the native directory `dir`: the exact name when it
-// exists, else the entry that equals it without regard to case. When
-// several entries differ from it only in case, the one first in byte order
-// is taken (upper case before lower), so the choice never depends on the
-// order the directory happens to list them in.
+// exists, else the name in upper case (as the host writes its own files),
+// else in lower case (as Linux directories are named; the host upper-cases
+// some native paths), else the entry that equals it without regard to case.
+// Of several such entries the one first in byte order is taken, so the
+// choice never depends on the order the directory happens to list them in.
+// The upper-case name is the first in byte order of all; the lower-case one
+// is taken before a mixed-case twin of it, which only a directory holding
+// both could tell.
 // `absent`: the name as written is known not to be there.
 Match MatchComponent(const std::string& dir, const std::string& name, std::string& found,
                      bool absent = false) {
@@ -160,14 +168,12 @@ Match MatchComponent(const std::string& dir, const std::string& name, std::strin
     if (errno == ENOTDIR) return Match::PathMissing;
     if (errno != ENOENT) return Match::Found;  // the open itself reports why
   }
-  // The host writes its own files in upper case, while the door names them
-  // in mixed case: that name is looked at before the directory is read. Of
-  // all the names that differ from `name` only in case it is the first in
-  // byte order, so it is the one the scan below would choose.
-  const std::string upper = UpperName(name);
-  if (upper != name && lstat(Child(dir, upper).c_str(), &st) == 0) {
-    found = upper;
-    return Match::Found;
+  // The two usual spellings are looked at before the directory is read.
+  for (const std::string& usual : {UpperName(name), LowerName(name)}) {
+    if (usual != name && lstat(Child(dir, usual).c_str(), &st) == 0) {
+      found = usual;
+      return Match::Found;
+    }
   }
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) {
@@ -768,12 +774,13 @@ bool DirectoryHasEntry(const std::string& dir, const std::string& name) {
     native = ResolvePath(dir, &err);
     if (err) return false;
   }
-  // The name as written and in upper case answer most looks without reading
-  // the directory.
+  // The name as written, in upper and in lower case answer most looks
+  // without reading the directory.
   struct stat st;
   if (name.find('/') == std::string::npos &&
       (lstat(Child(native, name).c_str(), &st) == 0 ||
-       lstat(Child(native, UpperName(name)).c_str(), &st) == 0)) {
+       lstat(Child(native, UpperName(name)).c_str(), &st) == 0 ||
+       lstat(Child(native, LowerName(name)).c_str(), &st) == 0)) {
     return true;
   }
   DIR* d = opendir(native.c_str());

@@ -45,6 +45,8 @@ class FilesTest : public ::testing::Test {
     tmp_.Write("drive_d/Twin/Data.bbs", "mixed");
     tmp_.Write("drive_d/Upper/DATA.BBS", "upper");
     tmp_.Write("drive_d/Upper/data.BBS", "mixed");
+    tmp_.Write("drive_d/lower/node.cfg", "lower");
+    tmp_.Write("drive_d/lower/Node.cfg", "mixed");
   }
   void TearDown() override {
     fs::current_path(cwd_);
@@ -79,6 +81,8 @@ TEST_F(FilesTest, ResolvesDosAndNativePaths) {
       {"D:\\Twin\\dAtA.BbS", "drive_d/Twin/DATA.BBS", 0},        // first in byte order
       {"D:\\Upper\\Data.Bbs", "drive_d/Upper/DATA.BBS", 0},      // the upper-case name
       {"D:\\UPPER\\data.BBS", "drive_d/Upper/data.BBS", 0},     // the name as written first
+      {"D:\\LOWER\\NODE.CFG", "drive_d/lower/node.cfg", 0},     // then the lower-case name
+      {"D:\\lower\\NODE.Cfg", "drive_d/lower/node.cfg", 0},
       {"C:\\RA\\New File.TXT", "drive_c/RA/New File.TXT", 0},    // a new name as written
       {"C:\\ra\\LANG\\New.TXT", "drive_c/RA/lang/New.TXT", 0},     // ... in directories matched
       {"C:\\RA\\lang\\eNGLISH.ral", "drive_c/RA/lang/English.RAL", 0},  // below a directory as written
