@@ -325,6 +325,9 @@ void DoorStartup() {
   door.ansi_enabled = (door.exitinfo.user_attr1() & 0x08) != 0;
   door.avatar_enabled = (door.exitinfo.user_attr2() & 0x02) != 0;
   ClearScreen();
+  // The door is up: its first screen goes to the caller now, not at the
+  // line's next look.
+  RefreshLine();
 }
 
 }  // namespace vorn

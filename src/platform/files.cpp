@@ -241,8 +241,11 @@ bool Openable(const struct stat& st, FileAccess access, FileCreation creation) {
 // Opens `native` with the access and takes the sharing lock; with `append`,
 // every write goes to the file's end. `whole_lock` receives the lock held (0
 // none, 1 shared, 2 exclusive).
-int OpenShared(const std::string& native, FileAccess access, FileShare share, FileCreation creation,
-               bool append, int& fd_out, int& whole_lock) {
+// `seen`: what the path's resolution found at `native`, when it looked at
+// the entry itself (st_mode 0 when it did not).
+int OpenShared(const std::string& native, const struct stat& seen, FileAccess access,
+               FileShare share, FileCreation creation, bool append, int& fd_out,
+               int& whole_lock) {
   const bool create = creation != FileCreation::kNone;
   // Deny write is a shared lock; deny all, and deny read (which two kinds of
   // lock cannot express any closer), an exclusive one. Deny none and
@@ -261,9 +264,11 @@ int OpenShared(const std::string& native, FileAccess access, FileShare share, Fi
   // An entry that is there and is no file (a pipe, a socket, a device read
   // as a file) is refused before it is opened: opening a pipe releases a
   // writer waiting on it, and opening a serial device raises its lines. The
-  // test after the open still catches an entry replaced meanwhile.
+  // test after the open still catches an entry replaced meanwhile. A
+  // regular file the resolution has just seen (no link) needs no new look.
   struct stat before;
-  if (stat(native.c_str(), &before) == 0 && !Openable(before, access, creation)) {
+  if (!S_ISREG(seen.st_mode) && stat(native.c_str(), &before) == 0 &&
+      !Openable(before, access, creation)) {
     return kErrAccessDenied;
   }
   int fd = -1;
@@ -284,8 +289,9 @@ int OpenShared(const std::string& native, FileAccess access, FileShare share, Fi
     return kErrAccessDenied;
   }
   int err = 0;
-  const int fl = fcntl(fd, F_GETFL);
-  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = kErrAccessDenied;
+  // Reads and writes wait again; of the flags F_SETFL sets, only O_APPEND
+  // was asked for.
+  if (fcntl(fd, F_SETFL, append_flag) != 0) err = kErrAccessDenied;
   if (!err && OthersRefuse(fd, create || !ReadOnly(access))) err = kErrAccessDenied;
   if (!err && whole_lock != 0) err = SetLock(fd, LockTypeOf(whole_lock), 0, 0);
   // The file is cut only once the sharing modes allow it, so a refused
@@ -320,7 +326,12 @@ ssize_t WriteAt(int fd, const void* buf, std::size_t n, std::int64_t off) {
 
 bool IsNativePath(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
-std::string ResolvePath(const std::string& path, int* error) {
+namespace {
+
+// ResolvePath; `seen` gets what a look at the resolved entry itself found,
+// or st_mode 0.
+std::string Resolve(const std::string& path, int* error, struct stat& seen) {
+  seen.st_mode = 0;
   if (error) *error = 0;
   ParsedPath p;
   if (!Parse(path, p)) {
@@ -345,6 +356,7 @@ std::string ResolvePath(const std::string& path, int* error) {
       whole.resize(p.base.size() + start);
       if (lstat(JoinNative(whole).c_str(), &st) == 0) {
         resolved = whole;
+        if (start == p.parts.size()) seen = st;
         break;
       }
       start_absent = errno == ENOENT;
@@ -367,6 +379,13 @@ std::string ResolvePath(const std::string& path, int* error) {
     resolved.push_back(name);
   }
   return JoinNative(resolved);
+}
+
+}  // namespace
+
+std::string ResolvePath(const std::string& path, int* error) {
+  struct stat seen;
+  return Resolve(path, error, seen);
 }
 
 std::string ExpandPath(const std::string& path) {
@@ -442,11 +461,12 @@ int DosFile::OpenAs(const std::string& path, FileAccess access, FileShare share,
                     FileCreation creation, bool append) {
   if (fd_ >= 0) (void)Close();
   int err = 0;
-  std::string native = ResolvePath(path, &err);
+  struct stat seen;
+  std::string native = Resolve(path, &err, seen);
   if (err) return err;
   if (path.empty()) return kErrFileNotFound;
   int fd = -1, lock = 0;
-  err = OpenShared(native, access, share, creation, append, fd, lock);
+  err = OpenShared(native, seen, access, share, creation, append, fd, lock);
   if (err) return err;
   fd_ = fd;
   whole_lock_ = lock;
