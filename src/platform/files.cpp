@@ -158,11 +158,13 @@ enum class Match { Found, Missing, PathMissing };
 // The upper-case name is the first in byte order of all; the lower-case one
 // is taken before a mixed-case twin of it, which only a directory holding
 // both could tell.
-// `absent`: the name as written is known not to be there.
+// `absent`: the name as written is known not to be there. `st` gets what a
+// look at the entry found, or st_mode 0 when it was found by its name in
+// the directory only.
 Match MatchComponent(const std::string& dir, const std::string& name, std::string& found,
-                     bool absent = false) {
-  struct stat st;
+                     struct stat& st, bool absent = false) {
   found = name;
+  st.st_mode = 0;
   if (!absent) {
     if (lstat(Child(dir, name).c_str(), &st) == 0) return Match::Found;
     if (errno == ENOTDIR) return Match::PathMissing;
@@ -370,8 +372,10 @@ std::string Resolve(const std::string& path, int* error, struct stat& seen) {
       continue;
     }
     std::string name;
-    const Match m = MatchComponent(JoinNative(resolved), part, name, i == start && start_absent);
+    struct stat st;
+    const Match m = MatchComponent(JoinNative(resolved), part, name, st, i == start && start_absent);
     const bool last = i + 1 == p.parts.size();
+    if (last && m == Match::Found) seen = st;
     if (m == Match::PathMissing || (m == Match::Missing && !last)) {
       if (error) *error = kErrPathNotFound;
       return {};
