@@ -226,6 +226,8 @@ TEST_F(FossilTest, DrainReturnsAtOnceWithoutCarrier) {
 struct StatusScript {
   std::deque<std::uint16_t> words;
   int looks = 0;
+  std::size_t sent = 0;
+  std::uint16_t last_seen = kStatusCarrier;  // what the last look answered
 };
 StatusScript* status_script = nullptr;
 
@@ -235,11 +237,13 @@ class ScriptedStatusLink : public Link {
     ++status_script->looks;
     const std::uint16_t s = status_script->words.front();
     if (status_script->words.size() > 1) status_script->words.pop_front();
+    status_script->last_seen = s;
     return s;
   }
+  bool CarrierSeen() override { return (status_script->last_seen & kStatusCarrier) != 0; }
   std::uint8_t Receive() override { return 0; }
-  void Send(std::uint8_t) override {}
-  void Send(const std::uint8_t*, std::size_t) override {}
+  void Send(std::uint8_t) override { ++status_script->sent; }
+  void Send(const std::uint8_t*, std::size_t n) override { status_script->sent += n; }
   void Purge() override {}
   void SetDtr(bool) override {}
   void Break(bool) override {}
@@ -262,6 +266,31 @@ class DrainTest : public FossilTest {
   void TearDown() override { status_script = nullptr; }
   StatusScript script;
 };
+
+class StatusScriptTest : public DrainTest {};
+
+// The door's sends ask the carrier the line's last look found and never make
+// a look of their own; a look that finds the carrier gone stops them.
+TEST_F(StatusScriptTest, SendingAsksTheCarrierTheLineLastSaw) {
+  script.words = {kStatusCarrier};
+  OpenLine();
+  const int looks = script.looks;
+  for (int i = 0; i < 100; ++i) {
+    SendChar('x');
+    SendString("abc");
+  }
+  EXPECT_EQ(script.looks, looks);
+  EXPECT_EQ(script.sent, 400u);
+  // The carrier drops: what is sent before a look still goes to the line
+  // (which a real line drops), nothing after the look that saw it.
+  script.words = {0};
+  SendString("abc");
+  EXPECT_EQ(script.sent, 403u);
+  EXPECT_FALSE(CarrierPresent());
+  SendChar('x');
+  SendString("abc");
+  EXPECT_EQ(script.sent, 403u);
+}
 
 TEST_F(DrainTest, WaitsExactlyWhileCarrierIsUpAndOutputIsQueued) {
   constexpr std::uint16_t busy = kStatusCarrier;
@@ -318,59 +347,6 @@ std::unique_ptr<Link> OpenSocketLine(int, std::string&) {
 // A caller who takes nothing no longer holds the drain for ever: after as
 // long as a TCP connection waits for its data to be taken, the line counts
 // as hung up and the drain ends.
-// A line that keeps what its last look found, as the door's lines do: the
-// door's sends ask that and never make a look of their own, and a look that
-// finds the carrier gone stops them.
-class LookCountingLink : public Link {
- public:
-  std::uint16_t Status() override {
-    ++looks;
-    seen = carrier;
-    return seen ? kStatusCarrier : 0;
-  }
-  bool CarrierSeen() override { return seen; }
-  std::uint8_t Receive() override { return 0; }
-  void Send(std::uint8_t) override { ++sent; }
-  void Send(const std::uint8_t*, std::size_t n) override { sent += n; }
-  void Purge() override {}
-  void SetDtr(bool) override {}
-  void Break(bool) override {}
-  void Pump() override {}
-  int WaitFd() const override { return -1; }
-  std::string ChildSpec() const override { return "fd:99"; }
-  static inline int looks = 0;
-  static inline std::size_t sent = 0;
-  static inline bool carrier = true;
-  bool seen = true;
-};
-
-std::unique_ptr<Link> OpenLookCounting(int, std::string&) {
-  return std::make_unique<LookCountingLink>();
-}
-
-TEST_F(FossilTest, SendingAsksTheCarrierTheLineLastSaw) {
-  Sys().open_link = &OpenLookCounting;
-  LookCountingLink::looks = 0;
-  LookCountingLink::sent = 0;
-  LookCountingLink::carrier = true;
-  OpenLine();
-  const int looks = LookCountingLink::looks;
-  for (int i = 0; i < 100; ++i) {
-    SendChar('x');
-    SendString("abc");
-  }
-  EXPECT_EQ(LookCountingLink::looks, looks);
-  EXPECT_EQ(LookCountingLink::sent, 400u);
-  // The carrier drops: what is sent before a look still goes to the line
-  // (which a real line drops), nothing after the look that saw it.
-  LookCountingLink::carrier = false;
-  SendString("abc");
-  EXPECT_EQ(LookCountingLink::sent, 403u);
-  EXPECT_FALSE(CarrierPresent());
-  SendChar('x');
-  SendString("abc");
-  EXPECT_EQ(LookCountingLink::sent, 403u);
-}
 
 TEST_F(FossilTest, DrainGivesUpOnACallerWhoTakesNothing) {
   int sv[2];

@@ -20,6 +20,22 @@ class TextDeviceTest : public PipelineTest {
   // The device polls input once after every transfer; with no stop keys
   // that is the only poll, and every poll refreshes the sysop's display.
   int Polls() const { return fake.display.refreshes; }
+
+  // A door just started for a caller on `terminal`, the line open, the
+  // device bound; with `stop_keys`, a set holding a key nobody presses.
+  void StartAfresh(Terminal terminal, bool stop_keys) {
+    ResetFramework();
+    fake.line = FakeLine{};
+    fake.Install();
+    door.door_started = true;
+    door.exitinfo.set_status_line_page(10);
+    door.exitinfo.set_time_left(600);
+    UseTerminal(terminal);
+    SetComPort(0);
+    InitFossil();
+    BindDoorDevice();
+    if (stop_keys) SetStopKeys("\xfe");
+  }
 };
 
 TEST_F(TextDeviceTest, WritesReachThePipelineInChunksOf128) {
@@ -211,17 +227,7 @@ TEST_F(TextDeviceTest, RunsOfPlainTextMatchByteByByteOutput) {
     for (int i = 0; i < 40; ++i) text += pieces[rng() % std::size(pieces)];
     const Terminal terminal = static_cast<Terminal>(seed % 3);
     auto run = [&](bool stop_keys) {
-      ResetFramework();
-      fake.line = FakeLine{};
-      fake.Install();
-      door.door_started = true;
-      door.exitinfo.set_status_line_page(10);
-      door.exitinfo.set_time_left(600);
-      UseTerminal(terminal);
-      SetComPort(0);
-      InitFossil();
-      BindDoorDevice();
-      if (stop_keys) SetStopKeys("\xfe");  // a key nobody presses
+      StartAfresh(terminal, stop_keys);
       for (std::size_t at = 0; at < text.size(); at += 50) OutWrite(text.substr(at, 50));
       return std::make_pair(Sent(), Console().screen);
     };
@@ -248,26 +254,13 @@ TEST_F(TextDeviceTest, RunsWithSequencesMatchTheStagesByteByByte) {
     std::string text;
     for (int i = 0; i < 60; ++i) text += pieces[rng() % std::size(pieces)];
     const Terminal terminal = static_cast<Terminal>(seed % 3);
-    auto start = [&](bool stop_keys) {
-      ResetFramework();
-      fake.line = FakeLine{};
-      fake.Install();
-      door.door_started = true;
-      door.exitinfo.set_status_line_page(10);
-      door.exitinfo.set_time_left(600);
-      UseTerminal(terminal);
-      SetComPort(0);
-      InitFossil();
-      BindDoorDevice();
-      if (stop_keys) SetStopKeys("\xfe");  // a key nobody presses
-    };
     auto result = [&] {
       return std::make_tuple(Sent(), Console().screen, CurrentAttribute(), CallerAttribute(),
                              ConsoleWhereX(), ConsoleWhereY());
     };
     // Each byte alone through the AVATAR layer, the interpreter, the line and
     // the renderer.
-    start(false);
+    StartAfresh(terminal, false);
     for (const char ch : text) {
       std::string passed, shown;
       AvatarLayer(static_cast<std::uint8_t>(ch), passed);
@@ -277,7 +270,7 @@ TEST_F(TextDeviceTest, RunsWithSequencesMatchTheStagesByteByByte) {
     }
     const auto by_byte = result();
     for (const auto& [piece, stop_keys] : {std::pair{text.size(), false}, std::pair{std::size_t{50}, true}}) {
-      start(stop_keys);
+      StartAfresh(terminal, stop_keys);
       for (std::size_t at = 0; at < text.size(); at += piece) OutWrite(text.substr(at, piece));
       EXPECT_TRUE(result() == by_byte) << "seed " << seed << (stop_keys ? ", stop keys" : "");
     }
@@ -433,17 +426,8 @@ TEST_F(TextDeviceTest, ACodeCutByAStopIsDroppedWithTheRestOfTheOutput) {
   };
   door.host_config.set_text_dos_commands(true);
   for (const auto& c : cases) {
-    ResetFramework();
-    fake.line = FakeLine{};
-    fake.Install();
-    door.door_started = true;
-    door.exitinfo.set_status_line_page(10);
-    door.exitinfo.set_time_left(600);
+    StartAfresh(c.terminal, false);
     door.host_config.set_text_dos_commands(true);
-    UseTerminal(c.terminal);
-    SetComPort(0);
-    InitFossil();
-    BindDoorDevice();
     ConsoleGotoXY(1, 1);
 
     OutWrite(c.before);
