@@ -43,10 +43,14 @@ ConsoleState& Settle() {
 }
 
 // Fills columns [left, right] (0-based, inclusive) of a row with blanks.
+// Every scroll at the window's bottom blanks a row: the attribute is read
+// once, so that the stores need not reread it.
 void BlankRow(ConsoleState& c, int row, int left, int right) {
-  for (int col = left; col <= right; ++col) {
-    c.screen.Char(row, col) = ' ';
-    c.screen.Attr(row, col) = c.text_attr;
+  const std::uint8_t attr = c.text_attr;
+  std::uint8_t* cell = &c.screen.bytes[row * 160 + left * 2];
+  for (int k = 0; k <= right - left; ++k) {
+    cell[2 * k] = ' ';
+    cell[2 * k + 1] = attr;
   }
 }
 
