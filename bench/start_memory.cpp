@@ -13,6 +13,7 @@
 //
 // Usage: start_memory [door-program]
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <fstream>
@@ -43,7 +44,9 @@ double FirstByteMs(const SampleSystem& sample, const std::string& program) {
   const auto t0 = Steady::now();
   vorn::test::DoorProcess door(o);
   pollfd p{door.caller_fd(), POLLIN, 0};
-  const bool came = poll(&p, 1, 10000) == 1;
+  char byte = 0;
+  // A program that could not start closes the line: that is no byte.
+  const bool came = poll(&p, 1, 10000) == 1 && recv(door.caller_fd(), &byte, 1, MSG_PEEK) == 1;
   const double ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
   door.HangUp();
   door.Wait(20000);
@@ -98,7 +101,7 @@ int main(int argc, char** argv) {
   for (int round = 0; round < kRounds; ++round) {
     std::vector<double> d, t;
     for (int i = 0; i < kStarts; ++i) {
-      const double a = FirstByteMs(sample, program);
+      const double a = FirstByteMs(sample, sample.Program());
       const double b = FirstByteMs(sample, FirstByteProgram());
       if (a < 0 || b < 0) {
         std::printf("no first byte came\n%s\n", ReadText(sample.root().path() + "/door.out").c_str());
