@@ -18,6 +18,11 @@ test_packages=(
   faketime
   telnet
   tmux
+  dpkg-dev
+  groff-base
+  man-db
+  python3
+  websockify
 )
 
 fuzz_packages=(
