@@ -40,7 +40,7 @@ case "$mode" in
   local) layout=(); node="$dir/RA"; exitinfo="$node/EXITINFO.BBS"; menu="$dir/menus/LOGIN.MNU"; log="$dir/RA/RA.LOG" ;;
   remote) layout=(--remote); node="$dir/RA"; exitinfo="$node/EXITINFO.BBS"; menu="$dir/menus/LOGIN.MNU"; log="$dir/RA/RA.LOG" ;;
   stdio) layout=(--remote --lower-case --multi-line); node="$dir/ra/node1"; exitinfo="$node/exitinfo.bbs"
-         menu="$dir/menus/login.mnu"; log="$dir/ra/ra1.log" ;;
+         menu="$dir/menus/login.mnu"; log="$dir/ra/RA1.LOG" ;;
 esac
 "$src/build/sample_system" "$dir" --door "$src/build/valdorin" "${layout[@]}" >/dev/null
 "$src/build/dump_host" "$exitinfo" >"$dir/exitinfo.before"

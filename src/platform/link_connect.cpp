@@ -23,9 +23,11 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
+// What is left until the deadline, in whole milliseconds rounded up, so
+// that a wait ends at the deadline and not before it.
 int MsLeft(SteadyClock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
+  const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - SteadyClock::now()).count();
+  return left > 0 ? static_cast<int>((left + 999) / 1000) : 0;
 }
 
 // Waits until the connection begun on `fd` is made (0) or refused (its

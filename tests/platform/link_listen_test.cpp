@@ -180,6 +180,35 @@ TEST(ListenLink, OpenedFromTheEnvironment) {
   close(caller);
 }
 
+// Behind a gateway that speaks no telnet (a WebSocket gateway in front of
+// the port): no offer, no command taken out of the input, no byte doubled.
+TEST(ListenLink, RawSpeaksNoTelnetEveryByteIsData) {
+  std::string error;
+  const int probe = ListenForCaller("127.0.0.1", 0, error);
+  ASSERT_GE(probe, 0) << error;
+  const int port = BoundPort(probe);
+  close(probe);
+
+  ScopedEnv env("VORN_COM1", "listen:127.0.0.1:" + std::to_string(port) + ",raw");
+  std::unique_ptr<Link> link;
+  std::thread door([&] { link = OpenLinuxLink(0, error); });
+  int caller = -1;
+  WaitFor([&] { return (caller = Connect(port)) >= 0; });
+  door.join();
+  ASSERT_TRUE(link) << error;
+  ASSERT_GE(caller, 0);
+  const std::string typed = Bin("\xff\xfd\x01" "a\r\x00" "b\xff\xff");
+  WriteAll(caller, typed);
+  ASSERT_TRUE(WaitFor([&] { return (link->Status() & kStatusDataReady) != 0; }, link.get()));
+  EXPECT_EQ(ReceiveText(*link, typed.size()), typed);
+  SendText(*link, "\xffx\xff");
+  link->Pump();
+  // The first bytes the caller gets are the door's own, undoubled.
+  EXPECT_EQ(ReadExactly(caller, 3), "\xffx\xff");
+  EXPECT_EQ(link->ChildSpec(), "fd:" + std::to_string(link->WaitFd()));
+  close(caller);
+}
+
 TEST(ListenLink, PortInUseIsRefusedWithAReason) {
   std::string error;
   const int taken = ListenForCaller("127.0.0.1", 0, error);
