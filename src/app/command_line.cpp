@@ -68,8 +68,9 @@ Environment:
 The caller's line, VORN_COM<n> for the port n that DORINFO1.DEF names:
   (unset)              standard input and output when standard input is a
                        socket, or a terminal that is not the sysop's console
-                       (the door's controlling terminal, unless VORN_CONSOLE
-                       is none); otherwise the serial device /dev/ttyS<n-1>
+                       (the door's controlling terminal; with
+                       VORN_CONSOLE=none there is none); otherwise the
+                       serial device /dev/ttyS<n-1>
   /dev/...             that serial device or terminal (raw, 8N1)
   stdio                standard input and output
   fd:N, fd:R:W         inherited descriptors: one both ways, or read and write
@@ -77,9 +78,9 @@ The caller's line, VORN_COM<n> for the port n that DORINFO1.DEF names:
                        speaking telnet, unless ,raw (a gateway that speaks none)
   connect:[HOST:]PORT  a TCP connection the door opens to the host's port
   unix:PATH            a Unix stream socket the door connects to
-  IPv6 hosts are written [address]:PORT. Append ,telnet to stdio, fd:,
-  connect: or unix: to speak telnet there, and ,utf8 or ,cp437 to any of
-  them to name the caller's character set.
+  An IPv6 host is written in brackets (listen:[::1]:2323). Append ,telnet
+  to stdio, fd:, connect: or unix: to speak telnet there, and ,utf8 or
+  ,cp437 to any of them to name the caller's character set.
 )";
   text += "\nThe manual page valdorin(1) and the README tell more: " + ReadmePath() + "\n";
   return text;
