@@ -634,23 +634,29 @@ void CheckLog() {
 
 // ---------------------------------------------------------------- the line
 
+// The serial device or terminal, or the Unix socket, the line is on, looked
+// at without opening or connecting it.
+void CheckLinePath(const std::string& path, bool socket, const std::string& item, const std::string& named) {
+  const Entry e = Inspect(path);
+  const std::string what = socket ? "socket" : "terminal";
+  if (e.kind != (socket ? Entry::Kind::kSocket : Entry::Kind::kDevice)) {
+    Say(Verdict::kError, item,
+        named + ": " + (e.kind == Entry::Kind::kRegular ? "not a " + what + " (a regular file)" : State(e)) + " " +
+            Where(e) + (socket ? ": the door cannot reach its caller and ends" : ": the door cannot open the line and ends"));
+  } else if (!socket && !e.terminal) {
+    Say(Verdict::kError, item, named + ": " + Where(e) + " is not a terminal: the door cannot use it and ends");
+  } else {
+    Say(Verdict::kOk, item, named + ": " + Where(e) + " is a " + what + (socket ? " (not connected)" : " (not opened)"));
+  }
+}
+
 // What can be told of the line without taking it.
 void CheckLineKind(const LinkSpec& line_value, const std::string& item, const std::string& named) {
   std::string error;
   switch (line_value.kind) {
-    case LinkSpec::Kind::kDevice: {
-      const Entry e = Inspect(line_value.path);
-      if (e.kind != Entry::Kind::kDevice) {
-        Say(Verdict::kError, item,
-            named + ": " + (e.kind == Entry::Kind::kRegular ? std::string("not a terminal (a regular file)") : State(e)) +
-                " " + Where(e) + ": the door cannot open the line and ends");
-      } else if (!e.terminal) {
-        Say(Verdict::kError, item, named + ": " + Where(e) + " is not a terminal: the door cannot use it and ends");
-      } else {
-        Say(Verdict::kOk, item, named + ": " + Where(e) + " is a terminal (not opened)");
-      }
+    case LinkSpec::Kind::kDevice:
+      CheckLinePath(line_value.path, false, item, named);
       return;
-    }
     case LinkSpec::Kind::kStdio:
       Say(Verdict::kOk, item, named + ": the standard input and output the host gives the door (not checked)");
       return;
@@ -689,17 +695,9 @@ void CheckLineKind(const LinkSpec& line_value, const std::string& item, const st
               (addresses == line_value.host ? "" : " (" + addresses + ")") + " when the call starts (not tried)");
       return;
     }
-    case LinkSpec::Kind::kUnix: {
-      const Entry e = Inspect(line_value.path);
-      if (e.kind != Entry::Kind::kSocket) {
-        Say(Verdict::kError, item,
-            named + ": " + (e.kind == Entry::Kind::kRegular ? std::string("not a socket (a regular file)") : State(e)) +
-                " " + Where(e) + ": the door cannot reach its caller and ends");
-      } else {
-        Say(Verdict::kOk, item, named + ": " + Where(e) + " is a socket (not connected)");
-      }
+    case LinkSpec::Kind::kUnix:
+      CheckLinePath(line_value.path, true, item, named);
       return;
-    }
   }
 }
 

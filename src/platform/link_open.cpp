@@ -47,7 +47,7 @@ bool ParseHostPort(const std::string& rest, LinkSpec& line_value, std::string& e
   } else {
     const std::size_t colon = rest.rfind(':');
     if (colon == std::string::npos) {
-      // Not named: the door listens on loopback only.
+      // Not named: loopback only, where the door listens or connects.
       host = "127.0.0.1";
       port = rest;
     } else {

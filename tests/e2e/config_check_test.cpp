@@ -144,6 +144,22 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
   return tree;
 }
 
+// A socket listening on a loopback port the system picks, or -1.
+int LoopbackListener(std::string& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  port = std::to_string(ntohs(a.sin_port));
+  return fd;
+}
+
 // The lines of a check's report by their verdict and item.
 struct Line {
   std::string verdict, item, text;
@@ -653,15 +669,9 @@ TEST_F(ConfigCheckTest, TheCallersLineIsLookedAtWithoutBeingOpened) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "ok", "caller's line", "port " + free_port + " is free")) << r.out;
 
-  const int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(busy, 1), 0);
-  socklen_t len = sizeof a;
-  getsockname(busy, reinterpret_cast<sockaddr*>(&a), &len);
-  const std::string busy_port = std::to_string(ntohs(a.sin_port));
+  std::string busy_port;
+  const int busy = LoopbackListener(busy_port);
+  ASSERT_GE(busy, 0);
   r = Check({"VORN_COM1=listen:127.0.0.1:" + busy_port});
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(HasLine(r, "error", "caller's line", "cannot listen on 127.0.0.1:" + busy_port)) << r.out;
@@ -709,15 +719,9 @@ TEST_F(ConfigCheckTest, TheCallersLineIsLookedAtWithoutBeingOpened) {
 // and a listening port is only bound.
 TEST_F(ConfigCheckTest, EachKindOfLineIsReportedWithoutBeingTaken) {
   WriteSample("--remote");
-  const int host = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(host, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(host, 1), 0);
-  socklen_t len = sizeof a;
-  getsockname(host, reinterpret_cast<sockaddr*>(&a), &len);
-  const std::string port = std::to_string(ntohs(a.sin_port));
+  std::string port;
+  const int host = LoopbackListener(port);
+  ASSERT_GE(host, 0);
   const std::string socket_path = tmp.File("node1.sock");
   const int unix_host = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un u{};

@@ -95,6 +95,19 @@ class LineHandoverTest : public SampleDoorTest {
     EXPECT_EQ(ReadFile(MenuPath()), PatchedMenu(menu_before, [](int) { return '\x01'; }));
     ExpectRecordWrittenBack();
   }
+
+  // The door started with VORN_COM1=`line`, which it connects to the host's
+  // `listener` (closed here) with, and the call on that connection.
+  void CallThrough(int listener, const std::string& line) {
+    WriteSample();
+    caller_line = false;
+    auto door = Start({}, {"RA=" + Ra(), "VORN_COM1=" + line});
+    const int connection = AcceptTheDoor(listener);
+    close(listener);
+    ASSERT_GE(connection, 0) << "the door did not connect";
+    door->TakeCallerLine(connection);
+    CallToAChoice(*door);
+  }
 };
 
 TEST_F(LineHandoverTest, ASocketOnStandardInputWithNoVornCom1) {
@@ -139,30 +152,16 @@ TEST_F(LineHandoverTest, TheDoorConnectsToTheHostsPortOnIpv4AndIpv6) {
     int port = 0;
     const int listener = ListenTcp(address, port);
     ASSERT_GE(listener, 0) << "no loopback for " << address;
-    WriteSample();
-    caller_line = false;
     const std::string host = address.find(':') != std::string::npos ? "[" + address + "]" : address;
-    auto door = Start({}, {"RA=" + Ra(), "VORN_COM1=connect:" + host + ":" + std::to_string(port)});
-    const int line = AcceptTheDoor(listener);
-    close(listener);
-    ASSERT_GE(line, 0) << "the door did not connect";
-    door->TakeCallerLine(line);
-    CallToAChoice(*door);
+    CallThrough(listener, "connect:" + host + ":" + std::to_string(port));
   }
 }
 
 TEST_F(LineHandoverTest, TheDoorConnectsToAUnixSocket) {
-  WriteSample();
   const std::string path = root.File("node1.sock");
   const int listener = ListenUnix(path);
   ASSERT_GE(listener, 0);
-  caller_line = false;
-  auto door = Start({}, {"RA=" + Ra(), "VORN_COM1=unix:" + path});
-  const int line = AcceptTheDoor(listener);
-  close(listener);
-  ASSERT_GE(line, 0) << "the door did not connect";
-  door->TakeCallerLine(line);
-  CallToAChoice(*door);
+  CallThrough(listener, "unix:" + path);
 }
 
 // Behind a gateway that speaks no telnet, no negotiation reaches the caller:

@@ -138,23 +138,33 @@ TEST(ConnectLink, ARefusedPortIsAnErrorThatNamesIt) {
   EXPECT_NE(error.find("[::1]:" + std::to_string(port)), std::string::npos) << error;
 }
 
+// A host that does not answer: a listener whose queue is full takes no
+// further connection, the kernel drops the next one's first packet, and that
+// connection hangs.
+struct SilentHost {
+  SilentHost() {
+    listener = ListenOn("127.0.0.1", 0, port);
+    std::string error;
+    if (listener >= 0) first = ConnectToHost("127.0.0.1", port, false, error, 2000);
+  }
+  ~SilentHost() {
+    if (listener >= 0) close(listener);
+  }
+  bool ready() const { return listener >= 0 && first != nullptr; }
+  int listener = -1, port = 0;
+  std::unique_ptr<Link> first;  // the one connection its queue holds
+};
+
 TEST(ConnectLink, AHostThatNeverAnswersIsGivenUpAtTheTimeLimit) {
-  // A listener whose queue is full takes no further connection: the
-  // kernel drops the next one's first packet, and the connection hangs as
-  // one to a host that does not answer.
-  int port = 0;
-  const int listener = ListenOn("127.0.0.1", 0, port);
-  ASSERT_GE(listener, 0);
+  SilentHost host;
+  ASSERT_TRUE(host.ready());
   std::string error;
-  auto first = ConnectToHost("127.0.0.1", port, false, error, 2000);
-  ASSERT_TRUE(first) << error;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(ConnectToHost("127.0.0.1", port, false, error, 300));
+  EXPECT_FALSE(ConnectToHost("127.0.0.1", host.port, false, error, 300));
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_NE(error.find("no answer"), std::string::npos) << error;
   EXPECT_GE(took, std::chrono::milliseconds(300));
   EXPECT_LT(took, std::chrono::seconds(5)) << "the time limit holds";
-  close(listener);
 }
 
 TEST(ConnectLink, TheAddressesOfANameAreLookedUpWithoutConnecting) {
@@ -240,23 +250,19 @@ TEST(UnixLink, WhatIsNoListeningSocketIsAnError) {
 TEST(ConnectLink, TerminateRequestEndsTheWaitForTheHost) {
   InstallSignalHandlers();
   ResetSignalFlags();
-  int port = 0;
-  const int listener = ListenOn("127.0.0.1", 0, port);
-  ASSERT_GE(listener, 0);
+  SilentHost host;
+  ASSERT_TRUE(host.ready());
   std::string error;
-  auto first = ConnectToHost("127.0.0.1", port, false, error, 2000);
-  ASSERT_TRUE(first) << error;
   std::thread stopper([] {
     usleep(50 * 1000);
     raise(SIGTERM);
   });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(ConnectToHost("127.0.0.1", port, false, error, 60000));
+  EXPECT_FALSE(ConnectToHost("127.0.0.1", host.port, false, error, 60000));
   stopper.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_NE(error.find("stopped while connecting"), std::string::npos) << error;
   ResetSignalFlags();
-  close(listener);
 }
 
 }  // namespace
