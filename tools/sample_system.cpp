@@ -678,7 +678,9 @@ void PrintHowToStart(const Options& o, const Paths& p) {
   std::cout << "  cd " << (o.multi_line ? p.node : p.ra) << "\n";
   if (o.remote)
     std::cout << "  RA=" << p.ra << " VORN_COM1=listen:127.0.0.1:2323 " << p.door << "/valdorin\n"
-              << "  (and from another terminal: telnet 127.0.0.1 2323)\n";
+              << "  (and from another terminal: telnet 127.0.0.1 2323)\n"
+              << "or with the caller's terminal (or socket) as its standard input and output:\n"
+              << "  RA=" << p.ra << " " << p.door << "/valdorin <TERMINAL >TERMINAL\n";
   else
     std::cout << "  RA=" << p.ra << " " << p.door << "/valdorin\n";
   std::cout << "\nTo see what the door did to the files afterwards:\n"
