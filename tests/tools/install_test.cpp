@@ -154,7 +154,11 @@ TEST(PackageTest, TheDebianPackageInstallsAndRemovesCleanly) {
   // script: installing runs nothing of the package's.
   const ToolResult fields = RunTool("dpkg-deb", {"-f", deb, "Package", "Version", "Depends", "Maintainer"}, true);
   EXPECT_NE(fields.out.find("Package: valdorin\n"), std::string::npos) << fields.out;
-  EXPECT_NE(fields.out.find("Depends: libc6"), std::string::npos) << fields.out;
+  // Its dependencies come from the libraries the program links.
+  const std::size_t depends = fields.out.find("Depends: ");
+  ASSERT_NE(depends, std::string::npos) << fields.out;
+  EXPECT_NE(fields.out.substr(depends, fields.out.find('\n', depends) - depends).find("libc6"), std::string::npos)
+      << fields.out;
   const std::string version = RunTool(VORN_BINARY_DIR "/valdorin", {"--version"}).out;
   EXPECT_NE(fields.out.find("Version: " + version.substr(9, version.find(' ', 9) - 9) + "\n"), std::string::npos)
       << fields.out << version;
