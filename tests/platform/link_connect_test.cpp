@@ -92,9 +92,9 @@ void ExpectAConversation(Link& link, int host_end, bool telnet) {
 // What the child program started by the door inherits: the connected
 // socket, blocking again, under its own number.
 void ExpectAnInheritableBlockingSocket(const Link& link) {
-  const std::string spec = link.ChildSpec();
-  ASSERT_EQ(spec.rfind("fd:", 0), 0u) << spec;
-  const int fd = std::stoi(spec.substr(3));
+  const std::string inherited = link.ChildSpec();
+  ASSERT_EQ(inherited.rfind("fd:", 0), 0u) << inherited;
+  const int fd = std::stoi(inherited.substr(3));
   EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
   EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
 }
