@@ -18,6 +18,7 @@ test_packages=(
   faketime
   telnet
   tmux
+  binutils
   dpkg-dev
   groff-base
   man-db

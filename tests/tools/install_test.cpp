@@ -154,11 +154,15 @@ TEST(PackageTest, TheDebianPackageInstallsAndRemovesCleanly) {
   // script: installing runs nothing of the package's.
   const ToolResult fields = RunTool("dpkg-deb", {"-f", deb, "Package", "Version", "Depends", "Maintainer"}, true);
   EXPECT_NE(fields.out.find("Package: valdorin\n"), std::string::npos) << fields.out;
-  // Its dependencies come from the libraries the program links.
+  // Its dependencies come from the libraries the program links: the C
+  // library's package where it links the C library (a static program has
+  // none to name).
+  const bool links_libc =
+      RunTool("readelf", {"-d", VORN_BINARY_DIR "/valdorin"}, true).out.find("[libc.so.6]") != std::string::npos;
   const std::size_t depends = fields.out.find("Depends: ");
-  ASSERT_NE(depends, std::string::npos) << fields.out;
-  EXPECT_NE(fields.out.substr(depends, fields.out.find('\n', depends) - depends).find("libc6"), std::string::npos)
-      << fields.out;
+  const std::string depends_line =
+      depends == std::string::npos ? "" : fields.out.substr(depends, fields.out.find('\n', depends) - depends);
+  EXPECT_EQ(depends_line.find("libc6") != std::string::npos, links_libc) << fields.out;
   const std::string version = RunTool(VORN_BINARY_DIR "/valdorin", {"--version"}).out;
   EXPECT_NE(fields.out.find("Version: " + version.substr(9, version.find(' ', 9) - 9) + "\n"), std::string::npos)
       << fields.out << version;
