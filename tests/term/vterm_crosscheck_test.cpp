@@ -9,10 +9,11 @@
 // and libvterm (a VT100/xterm emulator) differ, the adapter below gives
 // libvterm the BBS behaviour, and the generator leaves out what the local
 // screen shows differently on purpose:
-// - The PC console wraps as soon as a character lands in column 80 (and
-//   scrolls at the bottom right); libvterm holds the cursor in column 80
-//   until the next character. The adapter turns that deferred wrap into an
-//   immediate one.
+// - Both wrap when the character after one in column 80 comes, but
+//   libvterm keeps that wrap pending across a line feed at the bottom row
+//   and a cursor move that goes nowhere, where xterm and the local screen
+//   drop it. Before such a control the adapter moves libvterm's cursor off
+//   column 80 and back, which drops it there too.
 // - ESC [ 2 J homes the cursor on a BBS terminal; libvterm leaves it. The
 //   adapter sends ESC [ H after it.
 // - ESC [ s and ESC [ u keep and restore the cursor position on a BBS
@@ -107,6 +108,7 @@ class CallerScreen {
         if (b == 0x1B) {
           mode_ = Mode::kEscape;
         } else if (b < 0x20 || b == 0x7F) {
+          if (b == 0x0A || b == 0x0D || b == 0x08) DropPendingWrap();
           Raw({&raw, 1});
         } else if (utf8_caller && b >= 0x80) {
           utf8_.assign(1, raw);
@@ -140,6 +142,7 @@ class CallerScreen {
           std::snprintf(go, sizeof go, "\x1b[%d;%dH", saved_.row + 1, saved_.col + 1);
           Raw(go);
         } else {
+          if (b != 'm') DropPendingWrap();
           Raw("\x1b[" + params_ + raw);
           if (b == 'J' && params_ == "2") Raw("\x1b[H");
         }
@@ -153,10 +156,12 @@ class CallerScreen {
     Shown(utf8);
   }
 
-  void Shown(const std::string& utf8) {
-    const bool last_column = Cursor().col == 79;
-    Raw(utf8);
-    if (last_column) Raw("\r\n");
+  void Shown(const std::string& utf8) { Raw(utf8); }
+
+  // Ends a wrap that libvterm keeps pending after a character in column 80:
+  // a step left and back, which changes nothing else there.
+  void DropPendingWrap() {
+    if (Cursor().col == 79) Raw("\x1b[D\x1b[C");
   }
 
   enum class Mode { kText, kEscape, kSequence } mode_ = Mode::kText;
