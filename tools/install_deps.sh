@@ -18,6 +18,8 @@ test_packages=(
   faketime
   telnet
   tmux
+  curl
+  ca-certificates
 )
 
 fuzz_packages=(

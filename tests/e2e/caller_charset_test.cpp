@@ -21,6 +21,7 @@
 #include "e2e/sample_host.h"
 #include "platform/charset_layer.h"
 #include "support/door_process.h"
+#include "support/loopback_port.h"
 #include "support/temp_dir.h"
 #include "support/sysop_terminal.h"
 #include "support/tmux_screen.h"
@@ -36,29 +37,14 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kTimeoutMs = 20000;
 
-// A listening socket on a loopback port the system picks.
-int Listen(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    return -1;
-  }
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
 // The caller's connection passed on: the telnet client connects to one
 // port, the door (from its tmux pane) to another, both picked by the system,
 // and the bytes go across unchanged in both directions.
 class Relay {
  public:
   Relay() {
-    caller_listen_ = Listen(caller_port);
-    door_listen_ = Listen(door_port);
+    caller_listen_ = ListenOnLoopback(caller_port);
+    door_listen_ = ListenOnLoopback(door_port);
     if (::pipe2(stop_, O_CLOEXEC) != 0) stop_[0] = stop_[1] = -1;
     thread_ = std::thread([this] { Run(); });
   }

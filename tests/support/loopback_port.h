@@ -1,4 +1,5 @@
-// A TCP port on loopback for tests that need one nobody listens on.
+// TCP ports on loopback for tests: one nobody listens on, and one the test
+// listens on itself.
 #pragma once
 
 #include <arpa/inet.h>
@@ -24,6 +25,24 @@ inline int FreeLoopbackPort() {
   }
   close(fd);
   return ntohs(a.sin_port);
+}
+
+// A socket listening on a loopback port the system picks, which goes to
+// `port`; -1 when none could be opened.
+inline int ListenOnLoopback(int& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  port = ntohs(a.sin_port);
+  return fd;
 }
 
 }  // namespace vorn::test
