@@ -15,7 +15,6 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
-#include <ostream>
 #include <string>
 
 #include "art/art_files.h"
@@ -34,13 +33,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kTimeoutMs = 30000;
 constexpr const char* kBar = "[CUSTOM] [No] [Yes] [Setup]";
 
-struct ArtCall {
-  const char* file;
-  bool utf8;
-};
-void PrintTo(const ArtCall& a, std::ostream* os) { *os << a.file << (a.utf8 ? " to a UTF-8 caller" : " to a CP437 caller"); }
 
-class ArtOnTheDoor : public ::testing::TestWithParam<ArtCall> {
+class ArtOnTheDoor : public ::testing::TestWithParam<ArtCase> {
  protected:
   void TearDown() override {
     if (caller_ >= 0) close(caller_);
@@ -111,7 +105,7 @@ class ArtOnTheDoor : public ::testing::TestWithParam<ArtCall> {
 };
 
 TEST_P(ArtOnTheDoor, ReachesTheBarWithTheSameScreenOnBothSides) {
-  const ArtCall call = GetParam();
+  const ArtCase call = GetParam();
   const std::string art = ReadArt(call.file);
   ASSERT_FALSE(art.empty());
   ASSERT_NO_FATAL_FAILURE(StartCall(art, call.utf8));
@@ -142,17 +136,8 @@ TEST_P(ArtOnTheDoor, ReachesTheBarWithTheSameScreenOnBothSides) {
   EXPECT_EQ(sysop_->Wait(kTimeoutMs), 0);
 }
 
-std::vector<ArtCall> AllCalls() {
-  std::vector<ArtCall> calls;
-  for (const char* file : kArtFiles) {
-    calls.push_back({file, false});
-    calls.push_back({file, true});
-  }
-  return calls;
-}
-
-INSTANTIATE_TEST_SUITE_P(RealArt, ArtOnTheDoor, ::testing::ValuesIn(AllCalls()),
-                         [](const auto& info) { return ArtTestName(info.param.file, info.param.utf8); });
+INSTANTIATE_TEST_SUITE_P(RealArt, ArtOnTheDoor, ::testing::ValuesIn(AllArtCases()),
+                         ArtCaseName);
 
 }  // namespace
 }  // namespace vorn::test

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
+#include <vector>
+
+#include "support/test_name.h"
 
 namespace vorn::test {
 
@@ -44,11 +47,28 @@ inline std::string ReadArt(const std::string& name) {
 // The text a display of the file shows: up to its first Ctrl-Z.
 inline std::string ArtText(const std::string& bytes) { return bytes.substr(0, bytes.find('\x1a')); }
 
-// A test name for a file and a caller's set.
-inline std::string ArtTestName(const std::string& file, bool utf8) {
-  std::string n;
-  for (const char c : file) n += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return n + (utf8 ? "_utf8" : "_cp437");
+// A file shown to a caller in one of the two sets.
+struct ArtCase {
+  const char* file;
+  bool utf8;
+};
+
+inline void PrintTo(const ArtCase& c, std::ostream* os) {
+  *os << c.file << (c.utf8 ? " to a UTF-8 caller" : " to a CP437 caller");
+}
+
+// Every file, to a CP437 caller and to a UTF-8 caller.
+inline std::vector<ArtCase> AllArtCases() {
+  std::vector<ArtCase> cases;
+  for (const char* file : kArtFiles) {
+    cases.push_back({file, false});
+    cases.push_back({file, true});
+  }
+  return cases;
+}
+
+inline std::string ArtCaseName(const ::testing::TestParamInfo<ArtCase>& info) {
+  return TestName(info.param.file) + (info.param.utf8 ? "_utf8" : "_cp437");
 }
 
 }  // namespace vorn::test

@@ -7,51 +7,28 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <ostream>
 #include <string>
 
 #include "art/art_files.h"
-#include "door/reset.h"
-#include "door/startup.h"
-#include "link/fossil.h"
 #include "platform/console.h"
-#include "state/door_context.h"
 #include "support/caller_screen.h"
-#include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "term/display_file.h"
-#include "term/encoder.h"
-#include "term/text_device.h"
+#include "term/pipeline_fixture.h"
 
 namespace vorn::test {
 namespace {
 
-struct ArtShow {
-  const char* file;
-  bool utf8;
-};
-void PrintTo(const ArtShow& a, std::ostream* os) { *os << a.file << (a.utf8 ? " to a UTF-8 caller" : " to a CP437 caller"); }
-
-class ArtThroughThePipeline : public DoorTest, public ::testing::WithParamInterface<ArtShow> {
+class ArtThroughThePipeline : public DoorTest, public ::testing::WithParamInterface<ArtCase> {
  protected:
   // A call that has started: an ANSI caller in the given set, the status
   // line hidden as the bar has it, the screen cleared as the bar clears it
   // before its screen file.
   void StartCall(bool utf8) {
-    ResetFramework();
-    fake.line = FakeLine{};
-    fake.charset_setting = utf8 ? CharsetSetting::kUtf8 : CharsetSetting::kCp437;
-    fake.Install();
+    StartAnsiCall(fake, utf8);
     fake.clock.on_wait = [this] {
       if (++waits_ > 10000) throw std::runtime_error("the display waits for a key nobody types");
     };
-    door.door_started = true;
-    door.ansi_enabled = true;
-    door.exitinfo.set_status_line_page(10);
-    door.exitinfo.set_time_left(600);
-    SetComPort(0);
-    InitFossil();
-    BindDoorDevice();
     ClearScreen();
   }
 
@@ -67,7 +44,7 @@ class ArtThroughThePipeline : public DoorTest, public ::testing::WithParamInterf
 };
 
 TEST_P(ArtThroughThePipeline, TheCallerSeesWhatTheSysopSees) {
-  const ArtShow show = GetParam();
+  const ArtCase show = GetParam();
   const std::string art = ReadArt(show.file);
   ASSERT_FALSE(art.empty());
 
@@ -92,17 +69,8 @@ TEST_P(ArtThroughThePipeline, TheCallerSeesWhatTheSysopSees) {
   EXPECT_TRUE(Console().screen == sysop_cells);
 }
 
-std::vector<ArtShow> AllShows() {
-  std::vector<ArtShow> shows;
-  for (const char* file : kArtFiles) {
-    shows.push_back({file, false});
-    shows.push_back({file, true});
-  }
-  return shows;
-}
-
-INSTANTIATE_TEST_SUITE_P(RealArt, ArtThroughThePipeline, ::testing::ValuesIn(AllShows()),
-                         [](const auto& info) { return ArtTestName(info.param.file, info.param.utf8); });
+INSTANTIATE_TEST_SUITE_P(RealArt, ArtThroughThePipeline, ::testing::ValuesIn(AllArtCases()),
+                         ArtCaseName);
 
 }  // namespace
 }  // namespace vorn::test

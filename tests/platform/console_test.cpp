@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "support/test_name.h"
 
 namespace vorn {
 namespace {
@@ -336,13 +337,7 @@ void CheckCase(const ConsoleCase& tc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, ConsoleTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) {
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return n;
-                         });
+                         [](const auto& info) { return test::TestName(info.param.name); });
 
 TEST(Console, BellsAreCounted) {
   ResetConsole();

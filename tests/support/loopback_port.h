@@ -9,9 +9,9 @@
 
 namespace vorn::test {
 
-// A free loopback port: bound on port 0, looked at, and let go; -1 when no
-// port could be bound.
-inline int FreeLoopbackPort() {
+// A socket bound to a loopback port the system picks, which goes to
+// `port`; -1 when none could be bound.
+inline int BoundLoopbackSocket(int& port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_in a{};
@@ -23,25 +23,28 @@ inline int FreeLoopbackPort() {
     close(fd);
     return -1;
   }
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+// A free loopback port: bound, looked at, and let go; -1 when no port could
+// be bound.
+inline int FreeLoopbackPort() {
+  int port = -1;
+  const int fd = BoundLoopbackSocket(port);
+  if (fd < 0) return -1;
   close(fd);
-  return ntohs(a.sin_port);
+  return port;
 }
 
 // A socket listening on a loopback port the system picks, which goes to
 // `port`; -1 when none could be opened.
 inline int ListenOnLoopback(int& port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+  const int fd = BoundLoopbackSocket(port);
+  if (fd >= 0 && listen(fd, 1) != 0) {
     close(fd);
     return -1;
   }
-  port = ntohs(a.sin_port);
   return fd;
 }
 

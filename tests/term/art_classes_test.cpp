@@ -29,17 +29,12 @@
 #include <ostream>
 #include <string>
 
-#include "door/reset.h"
-#include "door/startup.h"
-#include "link/fossil.h"
 #include "platform/console.h"
-#include "state/door_context.h"
 #include "support/caller_screen.h"
-#include "support/door_test.h"
 #include "support/temp_dir.h"
+#include "support/test_name.h"
 #include "term/display_file.h"
-#include "term/encoder.h"
-#include "term/text_device.h"
+#include "term/pipeline_fixture.h"
 
 namespace vorn::test {
 namespace {
@@ -135,17 +130,7 @@ class ArtClassTest : public DoorTest, public ::testing::WithParamInterface<ArtCl
   // Shows the fixture as a display file to an ANSI caller in the given set,
   // the screen cleared first as the bar clears it; answers what he got.
   std::string Show(bool utf8) {
-    ResetFramework();
-    fake.line = FakeLine{};
-    fake.charset_setting = utf8 ? CharsetSetting::kUtf8 : CharsetSetting::kCp437;
-    fake.Install();
-    door.door_started = true;
-    door.ansi_enabled = true;
-    door.exitinfo.set_status_line_page(10);
-    door.exitinfo.set_time_left(600);
-    SetComPort(0);
-    InitFossil();
-    BindDoorDevice();
+    StartAnsiCall(fake, utf8);
     ClearScreen();
     tmp_.Write("art.ans", GetParam().file);
     EXPECT_EQ(ShowDisplayFile(tmp_.File("art.ans"), "", 0), kDisplayDone);
@@ -174,13 +159,7 @@ TEST_P(ArtClassTest, BothScreensShowWhatWasDecided) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, ArtClassTest, ::testing::ValuesIn(kClasses),
-                         [](const auto& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) {
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return n;
-                         });
+                         [](const auto& info) { return TestName(info.param.name); });
 
 }  // namespace
 }  // namespace vorn::test

@@ -171,19 +171,7 @@ class Generator {
 
 class VtermCrossCheck : public PipelineTest {
  protected:
-  void StartScreen() {
-    ResetFramework();
-    fake.line = FakeLine{};
-    fake.charset_setting = utf8_caller ? CharsetSetting::kUtf8 : CharsetSetting::kCp437;
-    fake.Install();
-    door.door_started = true;
-    door.ansi_enabled = true;
-    door.exitinfo.set_status_line_page(10);
-    door.exitinfo.set_time_left(600);
-    SetComPort(0);
-    InitFossil();
-    BindDoorDevice();
-  }
+  void StartScreen() { StartAnsiCall(fake, utf8_caller); }
 
   // One random operation; returns what it was, for the report.
   std::string Operate(Generator& g) {
