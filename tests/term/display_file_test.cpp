@@ -249,7 +249,7 @@ TEST_F(DisplayFileTest, ContentGoesOutUnchangedInOrder) {
 // neither sent nor shown nor acted on; nobody types a key here, and a wait
 // would end the test. A Ctrl-Z inside an AVATAR command is a parameter.
 TEST_F(DisplayFileTest, TheTextEndsAtTheFirstCtrlZ) {
-  const std::string sauce = std::string("SAUCE00Title\x01\x01\x18\x0b!x|", 27) + "`s:\x0c";
+  const std::string sauce = "SAUCE00Title\x01\x01\x18\x0b!x|`s:\x0c";
   struct Case {
     const char* what;
     std::string file;
