@@ -49,7 +49,9 @@ void SelectGraphicRendition() {
 // private markers and the intermediate bytes. Every terminal takes them into
 // the sequence, up to its final byte (40h-7Eh); shown as text they would put
 // on the sysop's screen what the caller never sees.
-bool ModeSequenceByte(std::uint8_t ch) { return (ch >= 0x20 && ch <= 0x2F) || (ch >= 0x3C && ch <= 0x3F); }
+bool ModeSequenceByte(std::uint8_t ch) {
+  return (ch >= 0x20 && ch <= 0x2F) || (ch >= 0x3C && ch <= 0x3F);
+}
 
 // A byte after ESC. Returns whether the sequence goes on.
 bool SequenceByte(std::uint8_t ch) {

@@ -119,7 +119,9 @@ class EndOfText {
           continue;
         }
       }
-      if (length_ != kAvatarLengthNotKnown && taken_ == static_cast<std::size_t>(length_)) taken_ = 0;
+      if (length_ != kAvatarLengthNotKnown && taken_ == static_cast<std::size_t>(length_)) {
+        taken_ = 0;
+      }
     }
     return n;
   }

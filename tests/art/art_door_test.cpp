@@ -121,14 +121,15 @@ TEST_P(ArtOnTheDoor, ReachesTheBarWithTheSameScreenOnBothSides) {
     sysop_cells = ParseCapture(sysop_->ScreenWithColours());
     same = BarShows(sysop_cells) && FirstDifference(sysop_cells, caller_cells).empty();
   }
+  const std::size_t tail = std::min<std::size_t>(received_.size(), 200);
   ASSERT_TRUE(BarShows(caller_cells)) << "no bar reached the caller; what he got ends with "
-                                      << received_.substr(received_.size() - std::min<std::size_t>(
-                                                                                 received_.size(), 200));
+                                      << received_.substr(received_.size() - tail);
   EXPECT_TRUE(same) << "sysop against caller, " << FirstDifference(sysop_cells, caller_cells)
                     << "\nsysop | caller\n" << SideBySide(sysop_cells, caller_cells);
   const std::size_t end_of_text = art.find('\x1a');
   if (end_of_text != std::string::npos && art.find("SAUCE00", end_of_text) != std::string::npos) {
-    EXPECT_EQ(received_.find("SAUCE00"), std::string::npos) << "the SAUCE record reached the caller";
+    EXPECT_EQ(received_.find("SAUCE00"), std::string::npos)
+        << "the SAUCE record reached the caller";
   }
 
   // The bar takes the caller's keys: Yes ends the call.

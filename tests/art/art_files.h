@@ -30,7 +30,9 @@ inline constexpr const char* kArtFiles[] = {
     "welcome.ans",      "welcome2.ans",    "zv_iniq-132.ans",  "zv_iniq.ans",
 };
 
-inline std::string ArtPath(const std::string& name) { return std::string(VORN_ART_DIR) + "/" + name; }
+inline std::string ArtPath(const std::string& name) {
+  return std::string(VORN_ART_DIR) + "/" + name;
+}
 
 // The file's bytes. A file that is not there fails the test: the art is
 // part of the test set-up, and a failed fetch is a failed test.

@@ -168,8 +168,8 @@ TEST_F(AnsiRendererTest, AnyOtherCharacterEndsTheSequenceAndIsNotShown) {
 // intermediate byte in it) is taken whole, to its final byte, as the
 // caller's terminal takes it, and changes nothing.
 TEST_F(AnsiRendererTest, AModeSequenceIsTakenWholeAndChangesNothing) {
-  for (const char* seq : {"\x1b[?7h", "\x1b[?25;1049l", "\x1b[=4h", "\x1b[>1m", "\x1b[1 q", "\x1b(B",
-                          "\x1b[?33m"}) {
+  for (const char* seq :
+       {"\x1b[?7h", "\x1b[?25;1049l", "\x1b[=4h", "\x1b[>1m", "\x1b[1 q", "\x1b(B", "\x1b[?33m"}) {
     ConsoleClrScr();
     SetCurrentAttribute(0x07);
     OutWrite(std::string(seq) + "x");
