@@ -8,13 +8,14 @@
 // The launcher is the test's DoorProcess: the caller on a socket pair, the
 // door in the sample system's directory as a host starts it. Five rounds of
 // 40 starts of each program, interleaved; each round's figure is the
-// difference of the two medians, in time passed and in processor time (the
-// target's measure: a shared machine's load moves the first a lot). Targets:
-// at most 0.5 ms more than the trivial program, and under 2 MiB resident.
+// difference of the two medians, and beside it the difference of the two
+// fastest starts, which a shared machine's load moves least. (The processor
+// time another process has used cannot be read to the moment: the kernel
+// adds a running process's slice only when the slice ends.) Targets: at
+// most 0.5 ms more than the trivial program, and under 2 MiB resident.
 //
 // Usage: start_memory [door-program]
 #include <poll.h>
-#include <time.h>
 #include <sys/socket.h>
 
 #include <cstdio>
@@ -36,15 +37,9 @@ constexpr double kMemoryTargetKib = 2048;
 
 std::string FirstByteProgram() { return VORN_BINARY_DIR "/first_byte"; }
 
-// From the launch to the first byte at the caller: the time that passed,
-// and the processor time the program had used by then (its processor clock,
-// from the fork on; read at once when the byte has come, so the door's
-// figure holds a few microseconds of what it does next). Both -1 when no byte came.
-struct FirstByte {
-  double wall_ms = -1, cpu_ms = -1;
-};
-
-FirstByte FirstByteAt(const SampleSystem& sample, const std::string& program) {
+// Milliseconds from the launch to the first byte at the caller; -1 when
+// none came.
+double FirstByteMs(const SampleSystem& sample, const std::string& program) {
   vorn::test::DoorProcessOptions o;
   o.program = program;
   o.directory = sample.Ra();
@@ -55,20 +50,10 @@ FirstByte FirstByteAt(const SampleSystem& sample, const std::string& program) {
   char byte = 0;
   // A program that could not start closes the line: that is no byte.
   const bool came = poll(&p, 1, 10000) == 1 && recv(door.caller_fd(), &byte, 1, MSG_PEEK) == 1;
-  FirstByte f;
-  if (came) {
-    f.wall_ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
-    // The process's processor clock counts the slice it is running in too,
-    // which schedstat does not until the slice ends.
-    clockid_t clock = 0;
-    timespec ts{};
-    if (clock_getcpuclockid(door.pid(), &clock) == 0 && clock_gettime(clock, &ts) == 0) {
-      f.cpu_ms = static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-    }
-  }
+  const double ms = std::chrono::duration<double, std::milli>(Steady::now() - t0).count();
   door.HangUp();
   door.Wait(20000);
-  return f;
+  return came ? ms : -1;
 }
 
 long long HighWaterKib(pid_t pid) {
@@ -115,27 +100,23 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::vector<double> door_ms, trivial_ms, extra_ms, door_cpu, trivial_cpu, extra_cpu;
+  std::vector<double> door_ms, trivial_ms, extra_ms, extra_fastest_ms;
   for (int round = 0; round < kRounds; ++round) {
-    std::vector<double> d, t, dc, tc;
+    std::vector<double> d, t;
     for (int i = 0; i < kStarts; ++i) {
-      const FirstByte a = FirstByteAt(sample, sample.Program());
-      const FirstByte b = FirstByteAt(sample, FirstByteProgram());
-      if (a.cpu_ms < 0 || b.cpu_ms < 0) {
+      const double a = FirstByteMs(sample, sample.Program());
+      const double b = FirstByteMs(sample, FirstByteProgram());
+      if (a < 0 || b < 0) {
         std::printf("no first byte came\n%s\n", ReadText(sample.root().path() + "/door.out").c_str());
         return 2;
       }
-      d.push_back(a.wall_ms);
-      t.push_back(b.wall_ms);
-      dc.push_back(a.cpu_ms);
-      tc.push_back(b.cpu_ms);
+      d.push_back(a);
+      t.push_back(b);
     }
     door_ms.push_back(SpreadOf(d).median);
     trivial_ms.push_back(SpreadOf(t).median);
     extra_ms.push_back(door_ms.back() - trivial_ms.back());
-    door_cpu.push_back(SpreadOf(dc).median);
-    trivial_cpu.push_back(SpreadOf(tc).median);
-    extra_cpu.push_back(door_cpu.back() - trivial_cpu.back());
+    extra_fastest_ms.push_back(SpreadOf(d).low - SpreadOf(t).low);
   }
 
   std::vector<double> idle_kib, big_kib, trivial_kib;
@@ -156,20 +137,18 @@ int main(int argc, char** argv) {
   }
   write_screen(small_screen);
 
-  const Spread extra = SpreadOf(extra_cpu);
+  const Spread extra = SpreadOf(extra_ms);
   const Spread idle = SpreadOf(idle_kib), after = SpreadOf(big_kib);
   std::printf("Start-up and memory of the door, %d rounds, median (range)\n\n", kRounds);
-  std::printf("launch to the first byte, trivial C program   %s ms, processor time %s ms\n",
-              SpreadText(SpreadOf(trivial_ms), "%.2f").c_str(),
-              SpreadText(SpreadOf(trivial_cpu), "%.2f").c_str());
-  std::printf("launch to the first byte, door                %s ms, processor time %s ms\n",
-              SpreadText(SpreadOf(door_ms), "%.2f").c_str(),
-              SpreadText(SpreadOf(door_cpu), "%.2f").c_str());
-  std::printf("door over the trivial program, time passed    %s ms\n",
-              SpreadText(SpreadOf(extra_ms), "%.2f").c_str());
-  std::printf("door over the trivial program, processor time %s ms  target at most %.1f: %s\n",
+  std::printf("launch to the first byte, trivial C program   %s ms\n",
+              SpreadText(SpreadOf(trivial_ms), "%.2f").c_str());
+  std::printf("launch to the first byte, door                %s ms\n",
+              SpreadText(SpreadOf(door_ms), "%.2f").c_str());
+  std::printf("door over the trivial program                 %s ms  target at most %.1f: %s\n",
               SpreadText(extra, "%.2f").c_str(), kStartTargetMs,
               extra.median <= kStartTargetMs ? "met" : "MISSED");
+  std::printf("the same, fastest start of each round           %s ms\n",
+              SpreadText(SpreadOf(extra_fastest_ms), "%.2f").c_str());
   std::printf("peak resident (VmHWM), trivial C program      %s KiB\n",
               SpreadText(SpreadOf(trivial_kib), "%.0f").c_str());
   std::printf("peak resident, door at the bar                %s KiB  target under %.0f: %s\n",
