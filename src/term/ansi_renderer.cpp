@@ -69,13 +69,15 @@ bool SequenceByte(std::uint8_t ch) {
     const int digit = ch - '0';
     if (p < 25 || (p == 25 && digit < 6)) {
       p = static_cast<std::uint8_t>(p * 10 + digit);
+      if (state.index > state.params_used) state.params_used = state.index;
       return true;
     }
     return false;  // above 255: the sequence ends here without effect
   }
   switch (ch) {
     case '[':
-      state.params.fill(0);
+      std::fill_n(state.params.begin(), state.params_used, 0);
+      state.params_used = 0;
       state.index = 0;
       state.mode_sequence = false;
       return true;

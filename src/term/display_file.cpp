@@ -94,17 +94,29 @@ constexpr std::uint8_t kCtrlZ = 0x1A;
 // command is read as the AVATAR layer will gather it, from the bytes that
 // tell its length.
 class EndOfText {
+  // A Ctrl-Z, and the Ctrl-V and Ctrl-Y that start an AVATAR command.
+  static constexpr std::array<bool, 256> kEndsOrOpens = [] {
+    std::array<bool, 256> t{};
+    t[kCtrlZ] = t[0x16] = t[0x19] = true;
+    return t;
+  }();
+
  public:
   // How many of the n bytes come before the end of the text: n when it is
   // not among them.
   std::size_t Find(const std::uint8_t* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-      const std::uint8_t b = bytes[i];
       if (taken_ == 0) {
-        if (b == kCtrlZ) return i;
-        if (b == 0x16 || b == 0x19) Open(b);
+        // Between commands only these three bytes matter: the text up to
+        // the next of them is passed over in one tight scan, as nearly all
+        // of a file is.
+        while (i < n && !kEndsOrOpens[bytes[i]]) ++i;
+        if (i == n) return n;
+        if (bytes[i] == kCtrlZ) return i;
+        Open(bytes[i]);
         continue;
       }
+      const std::uint8_t b = bytes[i];
       if (taken_ < head_.size()) head_[taken_] = b;
       ++taken_;
       if (length_ == kAvatarLengthNotKnown) {

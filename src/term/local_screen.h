@@ -60,6 +60,10 @@ struct AnsiRendererState {
   // Counting stops at kAnsiParameterCount + 1 ("beyond the last").
   int index = 0;
   std::array<std::uint8_t, kAnsiParameterCount> params{};
+  // The parameters from this one on are 0: a "[" clears only those before
+  // it (a sequence of real art has a few parameters, and one starts every
+  // few bytes).
+  int params_used = 0;
   // A private marker ("<", "=", ">", "?") or an intermediate byte (20h-2Fh)
   // came: the sequence is one for the terminal's own modes (ESC [ ? 7 h in
   // the art of today's editors), which ends at its final byte and changes

@@ -56,6 +56,25 @@ TEST_F(AnsiRendererUnitTest, ASequenceIsOpenFromItsEscapeToItsFinalCharacter) {
   EXPECT_EQ(ConsoleWhereX(), 1) << "no part of the sequence is shown";
 }
 
+// A "[" starts the parameters afresh, however many the sequence before had:
+// the ones a new sequence leaves out read as 0.
+TEST_F(AnsiRendererUnitTest, EveryParameterStartsAtZeroAfterTheBracket) {
+  const struct {
+    std::string before, seq;
+    std::uint8_t attr;
+  } cases[] = {
+      {"\x1b[1;5;34;41m", "\x1b[;;;m", 0x07},         // four missing: four resets
+      {"\x1b[1;5;34;41m", "\x1b[;;;44m", 0x17},
+      {"\x1b[2;2;2;2;2;2;2;2;31m", "\x1b[;;;;;;;;32m", 0x02},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.substr(1) + " " + c.seq.substr(1));
+    SetCurrentAttribute(0x07);
+    Render(c.before + c.seq);
+    EXPECT_EQ(CurrentAttribute(), c.attr);
+  }
+}
+
 TEST_F(AnsiRendererUnitTest, TextOutsideASequenceIsWrittenAtTheCursor) {
   ConsoleGotoXY(5, 3);
   Render("ab\x1b[31mc\r\nd");
