@@ -441,13 +441,56 @@ TEST_F(FilesTest, TextLinesEndInCrLfLfOrCrAndCtrlZEndsTheText) {
   }
 }
 
-TEST_F(FilesTest, TextLinesOfAnyLength) {
+TEST_F(FilesTest, TextLinesAreKeptUpToTheLimitAndTheRestIsSkipped) {
   // The CR of a CR LF lands on the last byte of the first read chunk, and one
-  // line is far longer than any chunk.
+  // line is far longer than any chunk: it comes back cut to the limit, and
+  // the lines after it as they are.
   const std::string first(4095, 'a');
   const std::string longest(100000, 'b');
-  tmp_.Write("t.txt", first + "\r\n" + longest + "\r\nend");
-  EXPECT_EQ(ReadLines(tmp_.File("t.txt")), (std::vector<std::string>{first, longest, "end"}));
+  const std::string at_limit(TextFile::kLineLimit, 'c');
+  tmp_.Write("t.txt", first + "\r\n" + longest + "\r\n" + at_limit + "\n" + at_limit + "d\rend");
+  EXPECT_EQ(ReadLines(tmp_.File("t.txt")),
+            (std::vector<std::string>{first.substr(0, TextFile::kLineLimit),
+                                      longest.substr(0, TextFile::kLineLimit), at_limit, at_limit, "end"}));
+}
+
+// A line with no end costs no more memory than a short one: a child reads a
+// 64 MiB line of a sparse file and reports its peak resident memory, which
+// stays within a few MiB of what it had before.
+TEST_F(FilesTest, ALineWithNoEndIsReadWithoutKeepingIt) {
+  const std::string path = tmp_.File("endless.txt");
+  {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 64l << 20), 0);
+    ASSERT_EQ(pwrite(fd, "x\r\nnext\r\n", 9, 64l << 20), 9);
+    close(fd);
+  }
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    TextFile t;
+    std::string line, second;
+    const bool ok = t.OpenRead(path) == 0 && t.ReadLine(line) && t.ReadLine(second) && second == "next" &&
+                    line.size() == TextFile::kLineLimit;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long grown_kib = ok ? after.ru_maxrss - before.ru_maxrss : -1;
+    (void)!write(report[1], &grown_kib, sizeof grown_kib);
+    _exit(0);
+  }
+  close(report[1]);
+  long grown_kib = -2;
+  ASSERT_EQ(read(report[0], &grown_kib, sizeof grown_kib), static_cast<ssize_t>(sizeof grown_kib));
+  close(report[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_GE(grown_kib, 0) << "the lines read back wrongly";
+  EXPECT_LT(grown_kib, 8 * 1024) << "peak resident memory grew by " << grown_kib << " KiB";
 }
 
 TEST_F(FilesTest, TextWritesCrLfAndAppendsAfterEverythingTheFileHolds) {
@@ -676,19 +719,41 @@ TEST(InHandlerFiles, AppendOverwriteAndRemove) {
 
   tmp.Write("EXITINFO.BBS", "0123456789");
   const std::string record = tmp.File("EXITINFO.BBS");
-  EXPECT_TRUE(OverwriteInHandler(record.c_str(), "abcd", 4));
+  const FileIdentity any;  // not taken: any regular file at the name
+  EXPECT_TRUE(OverwriteInHandler(record.c_str(), "abcd", 4, any));
   EXPECT_EQ(tmp.Read("EXITINFO.BBS"), "abcd456789") << "the file is never cut";
-  EXPECT_FALSE(OverwriteInHandler(tmp.File("missing").c_str(), "abcd", 4));
+  EXPECT_FALSE(OverwriteInHandler(tmp.File("missing").c_str(), "abcd", 4, any));
   EXPECT_FALSE(fs::exists(tmp.File("missing"))) << "only an existing record is written";
-  EXPECT_FALSE(OverwriteInHandler("/dev/null", "abcd", 4)) << "a record is a regular file";
+  EXPECT_FALSE(OverwriteInHandler("/dev/null", "abcd", 4, any)) << "a record is a regular file";
+
+  // Only into the file the record was read from: another file put at the
+  // name (here a link to a file outside) is left as it is.
+  DosFile read;
+  ASSERT_EQ(read.Open(record, FileAccess::Read, FileShare::Compat), 0);
+  const FileIdentity read_from = read.Identity();
+  ASSERT_TRUE(read_from.valid);
+  (void)read.Close();
+  EXPECT_TRUE(OverwriteInHandler(record.c_str(), "ABCD", 4, read_from));
+  tmp.Write("outside", "outside!!!");
+  fs::remove(record);
+  fs::create_symlink(tmp.File("outside"), record);
+  EXPECT_FALSE(OverwriteInHandler(record.c_str(), "wxyz", 4, read_from));
+  EXPECT_EQ(tmp.Read("outside"), "outside!!!");
 
   // A pipe in place of either: refused at once, nothing written to it.
   const std::string fifo = tmp.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(AppendInHandler(fifo.c_str(), "x", 1));
-  EXPECT_FALSE(OverwriteInHandler(fifo.c_str(), "x", 1));
+  EXPECT_FALSE(OverwriteInHandler(fifo.c_str(), "x", 1, any));
 
   EXPECT_FALSE(AppendInHandler("", "x", 1)) << "an empty path names nothing";
+  // A link at the name is not removed (nor what it points to); a regular
+  // file is.
+  RemoveInHandler(record.c_str());
+  EXPECT_TRUE(fs::is_symlink(record));
+  EXPECT_TRUE(fs::exists(tmp.File("outside")));
+  fs::remove(record);
+  tmp.Write("EXITINFO.BBS", "x");
   RemoveInHandler(record.c_str());
   EXPECT_FALSE(fs::exists(record));
   RemoveInHandler("");  // nothing to remove, nothing happens
