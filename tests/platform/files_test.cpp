@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -609,6 +611,197 @@ TEST_F(FilesTest, APipeOrDirectoryInPlaceOfAFileIsRefusedAtOnce) {
   EXPECT_EQ(AppendLine("/dev/null", "gone"), 0);
   DosFile sink;
   EXPECT_EQ(sink.Open("/dev/null", FileAccess::Write, FileShare::DenyNone), 0);
+}
+
+// ---------------------------------------------------------------- the directory every node writes
+
+// A link as the file's own name is refused where the open asks for it (a
+// file in the directory every node writes); a linked directory on the way
+// is the sysop's and is followed either way, and so is a link elsewhere.
+TEST_F(FilesTest, ALinkAsTheFilesOwnNameIsRefusedWhereAsked) {
+  tmp_.Write("private.txt", "secret");
+  tmp_.Write("elsewhere/NODE3.RA", "through a linked directory");
+  tmp_.Write("drive_c/RA/SEMA/NODE2.RA", "a message");
+  fs::create_symlink(tmp_.File("private.txt"), tmp_.File("drive_c/RA/SEMA/NODE1.RA"));
+  fs::create_symlink(tmp_.File("elsewhere"), tmp_.File("drive_c/RA/LINKED"));
+  struct Case {
+    const char* path;
+    LastLink last_link;
+    int expected;
+    const char* text;  // what it reads, when it opens
+  };
+  const Case cases[] = {
+      {"C:\\RA\\SEMA\\NODE1.RA", LastLink::kRefuse, kErrAccessDenied, ""},
+      {"c:\\ra\\sema\\node1.ra", LastLink::kRefuse, kErrAccessDenied, ""},
+      {"C:\\RA\\SEMA\\NODE1.RA", LastLink::kFollow, 0, "secret"},
+      {"C:\\RA\\SEMA\\NODE2.RA", LastLink::kRefuse, 0, "a message"},
+      {"C:\\RA\\LINKED\\NODE3.RA", LastLink::kRefuse, 0, "through a linked directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TextFile t;
+    EXPECT_EQ(t.OpenRead(c.path, c.last_link), c.expected);
+    std::string line;
+    if (c.expected == 0) {
+      EXPECT_TRUE(t.ReadLine(line));
+      EXPECT_EQ(line, c.text);
+      EXPECT_EQ(t.Close(), 0);
+    } else {
+      EXPECT_FALSE(t.IsOpen());
+      EXPECT_NE(t.file().OpenFailure().find("symbolic link"), std::string::npos) << t.file().OpenFailure();
+    }
+  }
+}
+
+// Why an open failed, in words: the system's reason, another program's
+// sharing mode, an entry that is no file.
+TEST_F(FilesTest, AFailedOpenSaysWhy) {
+  ASSERT_EQ(mkfifo(tmp_.File("drive_c/RA/PIPE").c_str(), 0666), 0);
+  DosFile holder;
+  ASSERT_EQ(holder.Open("C:\\RA\\CONFIG.RA", FileAccess::ReadWrite, FileShare::DenyAll), 0);
+  struct Case {
+    const char* path;
+    int expected;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"C:\\RA\\MISSING.RA", kErrFileNotFound, std::strerror(ENOENT)},
+      {"C:\\NODIR\\MISSING.RA", kErrPathNotFound, std::strerror(ENOENT)},
+      {"C:\\RA\\CONFIG.RA", kErrAccessDenied, "another program has it open"},
+      {"C:\\RA\\PIPE", kErrAccessDenied, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    DosFile f;
+    EXPECT_EQ(f.Open(c.path, FileAccess::Read, FileShare::DenyWrite), c.expected);
+    EXPECT_NE(f.OpenFailure().find(c.why), std::string::npos) << f.OpenFailure();
+  }
+  EXPECT_EQ(holder.OpenFailure(), "");
+
+  // Out of descriptors: the system's own words, not "not found".
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    lim.rlim_cur = 16;
+    setrlimit(RLIMIT_NOFILE, &lim);
+    std::vector<DosFile> files(32);
+    std::string why;
+    for (DosFile& f : files) {
+      if (f.Open("C:\\RA\\lang\\English.RAL", FileAccess::Read, FileShare::DenyNone) != 0) {
+        why = f.OpenFailure();
+        break;
+      }
+    }
+    for (DosFile& f : files) (void)f.Close();
+    (void)!write(report[1], why.data(), why.size());
+    _exit(0);
+  }
+  close(report[1]);
+  char buf[256] = {};
+  const ssize_t n = read(report[0], buf, sizeof buf - 1);
+  close(report[0]);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), std::strerror(EMFILE));
+}
+
+// The activity file goes in whole under its name: whatever was there (an
+// older file under another letter case, a link another node planted) is
+// replaced, never written through; no piece of it is left beside it.
+TEST_F(FilesTest, ReplaceFilePutsTheFileInPlaceWithoutWritingThroughTheName) {
+  tmp_.Write("outside.txt", "3400 bytes of someone's file");
+  tmp_.Write("drive_c/RA/SEMA/USERDOES.2", "old text\r\n");
+  fs::create_symlink(tmp_.File("outside.txt"), tmp_.File("drive_c/RA/SEMA/UserDoes.1"));
+  struct Case {
+    const char* path;
+    const char* entry;  // the name on disk afterwards
+  };
+  const Case cases[] = {
+      {"C:\\RA\\SEMA\\UserDoes.1", "drive_c/RA/SEMA/UserDoes.1"},   // a planted link
+      {"C:\\RA\\SEMA\\UserDoes.2", "drive_c/RA/SEMA/USERDOES.2"},   // an older file, upper case
+      {"C:\\RA\\SEMA\\UserDoes.3", "drive_c/RA/SEMA/UserDoes.3"},   // a new one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FileIdentity made;
+    ASSERT_EQ(ReplaceFile(c.path, "Using a door\r\n", &made), 0);
+    const std::string entry = tmp_.File(c.entry);
+    EXPECT_FALSE(fs::is_symlink(entry));
+    EXPECT_EQ(tmp_.Read(c.entry), "Using a door\r\n");
+    struct stat st;
+    ASSERT_EQ(lstat(entry.c_str(), &st), 0);
+    EXPECT_TRUE(made.valid);
+    EXPECT_EQ(made.inode, st.st_ino);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  }
+  EXPECT_EQ(tmp_.Read("outside.txt"), "3400 bytes of someone's file");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(tmp_.File("drive_c/RA/SEMA"))) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"USERDOES.2", "UserDoes.1", "UserDoes.3"}));
+  EXPECT_EQ(ReplaceFile("C:\\NODIR\\UserDoes.1", "x"), kErrPathNotFound);
+}
+
+// What the door removes is its own: the regular file at the name, and where
+// it says which one, only that file. Anything else is left, with answer 0.
+TEST_F(FilesTest, RemoveOwnFileRemovesOnlyTheFileMeant) {
+  tmp_.Write("outside.txt", "someone's file");
+  const std::string dir = tmp_.File("drive_c/RA/SEMA");
+  fs::create_directories(dir + "/NODE4.RA");
+  fs::create_symlink(tmp_.File("outside.txt"), dir + "/NODE1.RA");
+  tmp_.Write("drive_c/RA/SEMA/NODE2.RA", "shown");
+  DosFile shown;
+  ASSERT_EQ(shown.Open("C:\\RA\\SEMA\\NODE2.RA", FileAccess::Read, FileShare::Compat), 0);
+  const FileIdentity id = shown.Identity();
+  (void)shown.Close();
+  // Another node puts a new file at the name meanwhile.
+  fs::rename(dir + "/NODE2.RA", dir + "/NODE2.OLD");
+  tmp_.Write("drive_c/RA/SEMA/NODE2.RA", "new messages");
+  tmp_.Write("drive_c/RA/SEMA/NODE3.RA", "ours");
+
+  EXPECT_EQ(RemoveOwnFile("C:\\RA\\SEMA\\NODE1.RA"), 0);
+  EXPECT_TRUE(fs::is_symlink(dir + "/NODE1.RA"));
+  EXPECT_EQ(tmp_.Read("outside.txt"), "someone's file");
+  EXPECT_EQ(RemoveOwnFile("C:\\RA\\SEMA\\NODE2.RA", &id), 0);
+  EXPECT_EQ(tmp_.Read("drive_c/RA/SEMA/NODE2.RA"), "new messages");
+  EXPECT_EQ(RemoveOwnFile("C:\\RA\\SEMA\\NODE4.RA"), 0);
+  EXPECT_TRUE(fs::is_directory(dir + "/NODE4.RA"));
+  EXPECT_EQ(RemoveOwnFile("C:\\RA\\SEMA\\NODE5.RA"), 0);
+  EXPECT_EQ(RemoveOwnFile("C:\\RA\\SEMA\\node3.ra"), 0);
+  EXPECT_FALSE(fs::exists(dir + "/NODE3.RA"));
+
+  // Set aside under another name: only the file meant.
+  DosFile again;
+  ASSERT_EQ(again.Open("C:\\RA\\SEMA\\NODE2.RA", FileAccess::Read, FileShare::Compat), 0);
+  const FileIdentity now = again.Identity();
+  (void)again.Close();
+  EXPECT_EQ(SetFileAside("C:\\RA\\SEMA\\NODE2.RA", "NODE2.BAD", id), kErrAccessDenied);
+  EXPECT_TRUE(fs::exists(dir + "/NODE2.RA"));
+  EXPECT_EQ(SetFileAside("C:\\RA\\SEMA\\NODE2.RA", "NODE2.BAD", now), 0);
+  EXPECT_EQ(tmp_.Read("drive_c/RA/SEMA/NODE2.BAD"), "new messages");
+  EXPECT_FALSE(fs::exists(dir + "/NODE2.RA"));
+}
+
+// A program that only looks takes no sharing lock, so a door writing the
+// file meanwhile is never refused because of it.
+TEST_F(FilesTest, WithoutSharingLocksALookNeverRefusesAWriter) {
+  SetSharingLocks(false);
+  DosFile look;
+  const int looked = look.Open("C:\\RA\\CONFIG.RA", FileAccess::Read, FileShare::DenyWrite);
+  SetSharingLocks(true);
+  ASSERT_EQ(looked, 0);
+  DosFile writer;
+  EXPECT_EQ(writer.Open("C:\\RA\\CONFIG.RA", FileAccess::ReadWrite, FileShare::DenyAll), 0);
+  // And with the locks, as ever, the same look refuses him.
+  (void)writer.Close();
+  (void)look.Close();
+  ASSERT_EQ(look.Open("C:\\RA\\CONFIG.RA", FileAccess::Read, FileShare::DenyWrite), 0);
+  EXPECT_EQ(writer.Open("C:\\RA\\CONFIG.RA", FileAccess::ReadWrite, FileShare::DenyAll), kErrAccessDenied);
 }
 
 TEST_F(FilesTest, APathIsLookedAtWithoutBeingOpened) {
