@@ -56,12 +56,16 @@ void RunExitSteps(const DoorEnding& ending) {
 }  // namespace
 
 int ExitProcedure(const DoorEnding& ending) {
+  int code = ending.exit_code;
   try {
     RunExitSteps(ending);
   } catch (const DoorEnding& inner) {
-    return inner.exit_code;
+    code = inner.exit_code;
   }
-  return ending.exit_code;
+  // However the steps ended (a failed write-back halts them), the call ends
+  // on the line last, after everything the caller is told.
+  CloseFossil();
+  return code;
 }
 
 void WriteExitInfo() {

@@ -138,6 +138,11 @@ FdLink::~FdLink() {
     if (m.fd >= 0) tcsetattr(m.fd, TCSANOW, &m.mode);
   }
   if (owns_) {
+    // The door's own connection ends with the call, also for the copies
+    // children inherited: a program left running in the background would
+    // otherwise keep the caller connected after the door has gone.
+    if (read_socket_) shutdown(rfd_, SHUT_RDWR);
+    if (write_socket_ && wfd_ != rfd_) shutdown(wfd_, SHUT_RDWR);
     close(rfd_);
     if (wfd_ != rfd_) close(wfd_);
   } else {

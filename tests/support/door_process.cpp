@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -168,9 +169,11 @@ void DoorProcess::Pump(int wait_ms, bool read_line) {
 bool DoorProcess::Reap() {
   if (exited_ || pid_ <= 0) return exited_;
   int status = 0;
-  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+  rusage usage{};
+  if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) {
     exited_ = true;
     status_ = status;
+    peak_kib_ = usage.ru_maxrss;
   }
   return exited_;
 }

@@ -53,6 +53,8 @@ class DoorProcess {
   // What the door has sent that the caller has not read yet.
   std::size_t Unread() const;
   bool Running() const { return pid_ > 0 && !exited_; }
+  // The program's peak resident memory in KiB, once it has ended.
+  long PeakMemoryKib() const { return peak_kib_; }
   // For benchmarks that read the line themselves and look at the process.
   pid_t pid() const { return pid_; }
   int caller_fd() const { return caller_fd_; }
@@ -76,6 +78,7 @@ class DoorProcess {
   std::string console_;
   bool exited_ = false;
   int status_ = 0;
+  long peak_kib_ = 0;
   std::string received_;
 };
 
