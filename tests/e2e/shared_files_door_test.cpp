@@ -96,5 +96,26 @@ TEST_F(SharedFilesDoorTest, TheCallersRecordSwappedForALinkIsNotWrittenThrough) 
   EXPECT_NE(Log().find("no longer the file the record was read from"), std::string::npos) << Log();
 }
 
+// Another program holds the caller's record for itself when the door ends
+// (a tool reading it deny-all): the door cannot write the record back, and
+// its log says so, with the reason, besides the message on the line.
+TEST_F(SharedFilesDoorTest, AWriteBackThatIsRefusedIsLogged) {
+  WriteSample("--remote");
+  auto door = Start();
+  ASSERT_TRUE(door->WaitFor(kBarReady, kTimeout)) << door->Received();
+  const int held = open(ExitInfoPath().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &fl), 0);
+  door->Send("n\r");
+  EXPECT_EQ(door->Wait(kTimeout), 0);
+  close(held);
+  EXPECT_EQ(ReadFile(ExitInfoPath()), exitinfo_before);
+  EXPECT_NE(Log().find("The caller's record was not written back to "), std::string::npos) << Log();
+  EXPECT_NE(Log().find("another program has it open"), std::string::npos) << Log();
+}
+
 }  // namespace
 }  // namespace vorn::test
