@@ -66,6 +66,30 @@ int ListenForCaller(const std::string& host, int port, std::string& error) {
   return fd;
 }
 
+namespace {
+
+// A port scanner or a health check connects and goes again without a word;
+// taken for the caller, it would end the call at once ("Carrier lost.")
+// and leave the caller who comes next nobody listening. A connection that
+// ends within this long without sending anything is dropped and the door
+// waits on. A caller's client that says nothing at first (most wait for the
+// door's telnet offer) costs this once.
+constexpr int kProbeWaitMs = 300;
+
+bool EndsWithoutAWord(int fd) {
+  pollfd p[2] = {{fd, POLLIN | POLLRDHUP, 0}, {SignalWakeFd(), POLLIN, 0}};
+  int r;
+  do {
+    r = poll(p, SignalWakeFd() >= 0 ? 2 : 1, kProbeWaitMs);
+  } while (r < 0 && errno == EINTR);
+  if (r <= 0 || (p[0].revents == 0)) return false;  // silent: a caller waiting for the door
+  char byte;
+  const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+}  // namespace
+
 std::unique_ptr<Link> AcceptCaller(int listen_fd, std::string& error) {
   int fd;
   const int listen_flags = fcntl(listen_fd, F_GETFL);
@@ -87,6 +111,10 @@ std::unique_ptr<Link> AcceptCaller(int listen_fd, std::string& error) {
     // the poll and the accept sends us back to waiting; the accepted socket
     // does not inherit that mode.
     fd = accept4(listen_fd, nullptr, nullptr, 0);
+    if (fd >= 0 && EndsWithoutAWord(fd)) {
+      close(fd);
+      continue;
+    }
     if (fd >= 0) break;
     // A caller who gave up before the accept, or a signal: wait on.
     if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO || errno == EAGAIN ||

@@ -157,6 +157,30 @@ TEST(ListenLink, DtrDownHangsTheCallerUp) {
   EXPECT_EQ(read(call.caller, &c, 1), 0);
 }
 
+// A port probe (connect, then close, sending nothing) comes before the
+// caller: it is not taken for the call, and the caller who comes next is.
+TEST(ListenLink, AProbeThatClosesWithoutAWordIsNotTheCall) {
+  std::string error;
+  const int listener = ListenForCaller("127.0.0.1", 0, error);
+  ASSERT_GE(listener, 0) << error;
+  const int port = BoundPort(listener);
+  std::thread callers([port] {
+    const int probe = Connect(port);
+    close(probe);
+    // The probe is looked at, and dropped, before the caller connects.
+    usleep(100 * 1000);
+    const int caller = Connect(port);
+    WriteAll(caller, "hello");
+    usleep(500 * 1000);
+    close(caller);
+  });
+  auto link = AcceptCaller(listener, error);
+  ASSERT_TRUE(link) << error;
+  EXPECT_TRUE(WaitFor([&] { return (link->Status() & kStatusDataReady) != 0; }, link.get()));
+  EXPECT_EQ(ReceiveText(*link, 5), "hello");
+  callers.join();
+}
+
 TEST(ListenLink, OpenedFromTheEnvironment) {
   // A port that was free a moment ago.
   std::string error;
