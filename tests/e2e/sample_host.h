@@ -114,7 +114,8 @@ class SampleDoorTest : public ::testing::Test {
     o.directory = directory.empty() ? NodeDir() : directory;
     o.env = env.empty() ? std::vector<std::string>{"RA=" + Ra()} : env;
     o.output_file = root.File("door.out");
-    o.console_terminal = console_terminal;
+    o.console_terminal = console_terminal || line_on_console;
+    o.line_on_console = line_on_console;
     started_at = std::time(nullptr);
     return std::make_unique<DoorProcess>(o);
   }
@@ -153,6 +154,7 @@ class SampleDoorTest : public ::testing::Test {
   TempDir root;
   std::string node_dir;
   bool console_terminal = false;  // the sysop's console on a terminal of its own
+  bool line_on_console = false;   // the caller's line on that same terminal (stdio)
   std::string exitinfo_before, menu_before;
   std::time_t started_at = 0;
 };

@@ -37,7 +37,8 @@ int MsLeft(Clock::time_point deadline) {
 
 DoorProcess::DoorProcess(const DoorProcessOptions& options) {
   int pair[2] = {-1, -1};
-  if (options.caller_line && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+  if (options.caller_line && !options.line_on_console &&
+      ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     throw std::runtime_error("socketpair failed");
   }
   // Everything the child needs is made before the fork: after it only
@@ -70,7 +71,9 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     ::fcntl(console_master_, F_SETFL, ::fcntl(console_master_, F_GETFL) | O_NONBLOCK);
     ::tcgetattr(console_slave_, &console_before_);
   }
-  if (options.caller_line) set("VORN_COM1=fd:" + std::to_string(kChildLineFd));
+  const bool socket_line = options.caller_line && !options.line_on_console;
+  if (socket_line) set("VORN_COM1=fd:" + std::to_string(kChildLineFd));
+  if (options.line_on_console) set("VORN_COM1=stdio");
   for (const std::string& e : options.env) set(e);
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
@@ -88,14 +91,14 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     const int null_in = ::open("/dev/null", O_RDONLY);
     const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (null_in < 0 || log < 0) ::_exit(126);
-    ::dup2(null_in, 0);
-    ::dup2(log, 1);
+    ::dup2(options.line_on_console ? console_slave_ : null_in, 0);
+    ::dup2(options.line_on_console ? console_slave_ : log, 1);
     ::dup2(log, 2);
-    if (options.caller_line) ::dup2(pair[1], kChildLineFd);  // dup2 clears close-on-exec
+    if (socket_line) ::dup2(pair[1], kChildLineFd);  // dup2 clears close-on-exec
     ::execve(program.c_str(), argv, envp.data());
     ::_exit(127);
   }
-  if (options.caller_line) {
+  if (socket_line) {
     ::close(pair[1]);
     caller_fd_ = pair[0];
     ::fcntl(caller_fd_, F_SETFL, ::fcntl(caller_fd_, F_GETFL) | O_NONBLOCK);
@@ -116,6 +119,49 @@ termios DoorProcess::ConsoleModes() const {
   termios now{};
   if (console_slave_ >= 0) ::tcgetattr(console_slave_, &now);
   return now;
+}
+
+void DoorProcess::SetConsoleModes(const termios& modes) {
+  if (console_slave_ >= 0) ::tcsetattr(console_slave_, TCSANOW, &modes);
+}
+
+void DoorProcess::TypeOnConsole(const std::string& bytes) {
+  if (console_master_ < 0) return;
+  std::size_t done = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (done < bytes.size() && MsLeft(deadline) > 0) {
+    const ssize_t n = ::write(console_master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else Pump(10);
+  }
+}
+
+bool DoorProcess::WaitForConsole(const std::string& text, int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (console_.find(text) == std::string::npos) {
+    if (MsLeft(deadline) == 0 || Reap()) return console_.find(text) != std::string::npos;
+    Pump(std::min(MsLeft(deadline), 50));
+  }
+  return true;
+}
+
+bool DoorProcess::WaitStopped(int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    // The third field of /proc/PID/stat is the state: T when stopped.
+    std::string stat;
+    const int fd = ::open(("/proc/" + std::to_string(pid_) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      char buf[512];
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0) stat.assign(buf, static_cast<std::size_t>(n));
+      ::close(fd);
+    }
+    const std::size_t paren = stat.rfind(')');
+    if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T') return true;
+    if (MsLeft(deadline) == 0) return false;
+    Pump(std::min(MsLeft(deadline), 10));
+  }
 }
 
 void DoorProcess::Send(const std::string& bytes) {

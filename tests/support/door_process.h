@@ -22,6 +22,11 @@ struct DoorProcessOptions {
   // The sysop's console: a pseudo-terminal that is the program's
   // controlling terminal (VORN_CONSOLE=tty), instead of none.
   bool console_terminal = false;
+  // With the console: the caller's line is that same terminal, on the
+  // program's standard input and output (VORN_COM1=stdio), as when the door
+  // is started by hand from a shell. The caller's side is then the console
+  // (ConsoleOutput, TypeOnConsole) and there is no socket.
+  bool line_on_console = false;
 };
 
 class DoorProcess {
@@ -64,6 +69,15 @@ class DoorProcess {
   const std::string& ConsoleOutput() const { return console_; }
   termios ConsoleModes() const;
   const termios& ConsoleModesBefore() const { return console_before_; }
+  // Sets the console's modes, as a shell or another program on the same
+  // terminal does.
+  void SetConsoleModes(const termios& modes);
+  // Types on the console's keyboard.
+  void TypeOnConsole(const std::string& bytes);
+  // Waits until `text` has been written to the console, up to timeout_ms.
+  bool WaitForConsole(const std::string& text, int timeout_ms);
+  // Waits until the program is stopped (SIGSTOP), up to timeout_ms.
+  bool WaitStopped(int timeout_ms);
 
  private:
   // Reads what has arrived, waiting at most wait_ms for something.
