@@ -57,6 +57,7 @@ void OnResize(int) {
   g_resized = 1;
   WakeTheWait();
 }
+void OnChild(int) { WakeTheWait(); }
 void OnContinue(int) {
   g_continued = 1;
   WakeTheWait();
@@ -194,6 +195,16 @@ void SetFaultHook(FaultHook hook) { g_fault_hook = hook; }
 void WatchWindowSize() {
   OpenWakePipe();
   Install(SIGWINCH, OnResize, SA_RESTART);
+}
+
+void WatchChildren(bool on) {
+  OpenWakePipe();
+  // Not SA_NOCLDSTOP: a child that stops wakes the wait too.
+  if (on) {
+    Install(SIGCHLD, OnChild, SA_RESTART);
+  } else {
+    Install(SIGCHLD, SIG_DFL, 0);
+  }
 }
 
 void WatchContinue() {

@@ -35,6 +35,10 @@ LocalDateTime LocalTimeInHandler(long utc_offset);
 void WatchWindowSize();
 bool TakeWindowResized();
 
+// While a child program runs: a SIGCHLD (the child ended or stopped) wakes
+// the wait as the signals the door acts on do; off puts the default back.
+void WatchChildren(bool on);
+
 // Installs the SIGCONT handler; TakeContinued() answers whether the process
 // was continued after a stop since it was last asked.
 void WatchContinue();
