@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -79,7 +80,24 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string program = options.program;
-  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> words = options.wrapper;
+  words.push_back(options.program);
+  if (!options.wrapper.empty() && words[0].find('/') == std::string::npos) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= dirs.size();) {
+      const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+      const std::string candidate = dirs.substr(at, end - at) + "/" + words[0];
+      if (::access(candidate.c_str(), X_OK) == 0) {
+        program = candidate;
+        break;
+      }
+      at = end + 1;
+    }
+  }
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   const std::string out = options.output_file.empty() ? "/dev/null" : options.output_file;
 
   pid_ = ::fork();
@@ -95,7 +113,7 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     ::dup2(options.line_on_console ? console_slave_ : log, 1);
     ::dup2(log, 2);
     if (socket_line) ::dup2(pair[1], kChildLineFd);  // dup2 clears close-on-exec
-    ::execve(program.c_str(), argv, envp.data());
+    ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
   if (socket_line) {

@@ -15,6 +15,9 @@ namespace vorn::test {
 
 struct DoorProcessOptions {
   std::string program;              // the program to run
+  // Words put in front of the program (faketime, env ...), the first found
+  // on PATH: the command line is wrapper... program.
+  std::vector<std::string> wrapper;
   std::string directory;            // its current directory
   std::vector<std::string> env;     // NAME=value entries set on top of ours
   bool caller_line = true;          // give it a caller on VORN_COM1=fd:N
