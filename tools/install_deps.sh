@@ -18,6 +18,12 @@ test_packages=(
   faketime
   telnet
   tmux
+  binutils
+  dpkg-dev
+  groff-base
+  man-db
+  python3
+  websockify
 )
 
 fuzz_packages=(
