@@ -908,8 +908,7 @@ mode_t NewFileMode() {
 
 }  // namespace
 
-int ReplaceFile(const std::string& path, const std::string& bytes, FileIdentity* made) {
-  if (made) *made = FileIdentity{};
+int ReplaceFile(const std::string& path, const std::string& bytes) {
   int err = 0;
   const std::string native = ResolvePath(path, &err);
   if (err) return err;
@@ -929,22 +928,12 @@ int ReplaceFile(const std::string& path, const std::string& bytes, FileIdentity*
     if (w <= 0) err = kErrDiskWrite;
     else done += static_cast<std::size_t>(w);
   }
-  struct stat st;
-  if (!err && fstat(fd, &st) != 0) err = kErrDiskWrite;
   if (close(fd) != 0 && !err) err = kErrDiskWrite;
   // rename(2) replaces the entry at the name itself; it never follows a
   // link there.
   if (!err && rename(temp.c_str(), native.c_str()) != 0) err = DosErrorFromErrno(errno);
-  if (err) {
-    unlink(temp.c_str());
-    return err;
-  }
-  if (made) {
-    made->device = st.st_dev;
-    made->inode = st.st_ino;
-    made->valid = true;
-  }
-  return 0;
+  if (err) unlink(temp.c_str());
+  return err;
 }
 
 int RemoveOwnFile(const std::string& path, const FileIdentity* only) {

@@ -232,10 +232,8 @@ bool MayWrite(const std::string& native);
 // text is written to a new file of its own beside it, which then takes the
 // name. Whatever was at the name (an older file, a link put there meanwhile)
 // is replaced, never written through, and another program reading the name
-// sees the old file or the new one, never a part. `made` receives the new
-// file's identity.
-[[nodiscard]] int ReplaceFile(const std::string& path, const std::string& bytes,
-                              FileIdentity* made = nullptr);
+// sees the old file or the new one, never a part.
+[[nodiscard]] int ReplaceFile(const std::string& path, const std::string& bytes);
 
 // Removes the regular file at `path`, and when `only` is given, only while
 // the name still names that file. A link, a directory or anything else at

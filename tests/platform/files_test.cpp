@@ -726,15 +726,12 @@ TEST_F(FilesTest, ReplaceFilePutsTheFileInPlaceWithoutWritingThroughTheName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    FileIdentity made;
-    ASSERT_EQ(ReplaceFile(c.path, "Using a door\r\n", &made), 0);
+    ASSERT_EQ(ReplaceFile(c.path, "Using a door\r\n"), 0);
     const std::string entry = tmp_.File(c.entry);
     EXPECT_FALSE(fs::is_symlink(entry));
     EXPECT_EQ(tmp_.Read(c.entry), "Using a door\r\n");
     struct stat st;
     ASSERT_EQ(lstat(entry.c_str(), &st), 0);
-    EXPECT_TRUE(made.valid);
-    EXPECT_EQ(made.inode, st.st_ino);
     const mode_t mask = umask(0);
     umask(mask);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
