@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,15 +80,24 @@ namespace {
 constexpr int kProbeWaitMs = 300;
 
 bool EndsWithoutAWord(int fd) {
-  pollfd p[2] = {{fd, POLLIN | POLLRDHUP, 0}, {SignalWakeFd(), POLLIN, 0}};
-  int r;
-  do {
-    r = poll(p, SignalWakeFd() >= 0 ? 2 : 1, kProbeWaitMs);
-  } while (r < 0 && errno == EINTR);
-  if (r <= 0 || (p[0].revents == 0)) return false;  // silent: a caller waiting for the door
-  char byte;
-  const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  timespec start{};
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long waited = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    // Silent all the while: a caller waiting for the door. A request to end
+    // lets the door go on to its end with whoever this is.
+    if (waited >= kProbeWaitMs || EndingSignalled()) return false;
+    pollfd p[2] = {{fd, POLLIN | POLLRDHUP, 0}, {SignalWakeFd(), POLLIN, 0}};
+    if (poll(p, SignalWakeFd() >= 0 ? 2 : 1, static_cast<int>(kProbeWaitMs - waited)) <= 0) continue;
+    // Any other signal (a window resized) only woke the wait.
+    if (p[1].revents & POLLIN) TakeSignalWake();
+    if (p[0].revents == 0) continue;
+    char byte;
+    const ssize_t n = recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+  }
 }
 
 }  // namespace

@@ -157,15 +157,34 @@ TEST(ListenLink, DtrDownHangsTheCallerUp) {
   EXPECT_EQ(read(call.caller, &c, 1), 0);
 }
 
+void ExpectTheCallerAfterAProbe(bool resized);
+
 // A port probe (connect, then close, sending nothing) comes before the
-// caller: it is not taken for the call, and the caller who comes next is.
+// caller: it is not taken for the call, and the caller who comes next is;
+// also when a signal that ends nothing (the window resized) wakes the wait
+// meanwhile.
 TEST(ListenLink, AProbeThatClosesWithoutAWordIsNotTheCall) {
+  for (const bool resized : {false, true}) {
+    SCOPED_TRACE(resized ? "the window resized meanwhile" : "no signal");
+    InstallSignalHandlers();
+    ResetSignalFlags();
+    ExpectTheCallerAfterAProbe(resized);
+  }
+}
+
+void ExpectTheCallerAfterAProbe(bool resized) {
   std::string error;
   const int listener = ListenForCaller("127.0.0.1", 0, error);
   ASSERT_GE(listener, 0) << error;
   const int port = BoundPort(listener);
-  std::thread callers([port] {
+  std::thread callers([port, resized] {
     const int probe = Connect(port);
+    if (resized) {
+      // While the door waits to see whether the probe says anything.
+      usleep(50 * 1000);
+      kill(getpid(), SIGWINCH);
+      usleep(50 * 1000);
+    }
     close(probe);
     // The probe is looked at, and dropped, before the caller connects.
     usleep(100 * 1000);
