@@ -540,6 +540,12 @@ TEST_F(FilesTest, AppendLineCreatesAMissingFileAndNeverCutsOne) {
   EXPECT_EQ(AppendLine("C:\\RA\\shared.log", "node 1"), 0);
   EXPECT_EQ(tmp_.Read("drive_c/RA/SHARED.LOG"), "node 2\r\n\x1A" "node 3\r\nnode 1\r\n");
   EXPECT_EQ(AppendLine("C:\\NOWHERE\\SHARED.LOG", "lost"), kErrPathNotFound);
+  // A log the sysop keeps elsewhere, through a link at its name, is written
+  // there: only the files of the directory every node writes refuse links.
+  tmp_.Write("logs/node1.log", "");
+  fs::create_symlink(tmp_.File("logs/node1.log"), tmp_.File("drive_c/RA/RA1.LOG"));
+  EXPECT_EQ(AppendLine("C:\\RA\\RA1.LOG", "kept elsewhere"), 0);
+  EXPECT_EQ(tmp_.Read("logs/node1.log"), "kept elsewhere\r\n");
 }
 
 TEST_F(FilesTest, AppendLineOnAFullDiskWritesTheWholeLineOrNothing) {
