@@ -24,6 +24,8 @@ test_packages=(
   man-db
   python3
   websockify
+  curl
+  ca-certificates
 )
 
 fuzz_packages=(
