@@ -24,19 +24,29 @@
 
 namespace vorn {
 
-int BindForCaller(const std::string& host, int port, std::string& error) {
+namespace {
+
+// The addresses HOST:PORT names for a listening socket, or null with a
+// reason.
+addrinfo* ListenAddresses(const std::string& host, int port, std::string& error) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
-  const std::string where = host + ":" + service;
   const int gai = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-  if (gai != 0) {
-    error = "cannot listen on " + where + ": " + gai_strerror(gai);
-    return -1;
-  }
+  if (gai == 0) return found;
+  error = "cannot listen on " + host + ":" + service + ": " + gai_strerror(gai);
+  return nullptr;
+}
+
+}  // namespace
+
+int BindForCaller(const std::string& host, int port, std::string& error) {
+  addrinfo* found = ListenAddresses(host, port, error);
+  if (found == nullptr) return -1;
+  const std::string where = host + ":" + std::to_string(port);
   int fd = -1;
   int last_errno = 0;
   for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
@@ -228,18 +238,9 @@ std::vector<Address> Listeners(int port) {
 }  // namespace
 
 bool LookAtListenPort(const std::string& host, int port, std::string& error) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  const std::string service = std::to_string(port);
-  const std::string where = host + ":" + service;
-  const int gai = getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-  if (gai != 0) {
-    error = "cannot listen on " + where + ": " + gai_strerror(gai);
-    return false;
-  }
+  addrinfo* found = ListenAddresses(host, port, error);
+  if (found == nullptr) return false;
+  const std::string where = host + ":" + std::to_string(port);
   // As the door binds: the first address of the name that works.
   const std::vector<Address> listening = Listeners(port);
   int last_errno = EADDRNOTAVAIL;

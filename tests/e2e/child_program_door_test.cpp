@@ -109,16 +109,8 @@ TEST_F(ChildProgramDoorTest, AProgramLeftInTheBackgroundDoesNotKeepTheCallerConn
   int caller = -1;
   const auto deadline = std::chrono::steady_clock::now() + Ms(kTimeout);
   while (caller < 0 && std::chrono::steady_clock::now() < deadline) {
-    caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(caller, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-      close(caller);
-      caller = -1;
-      door->WaitFor("\x01", 20);
-    }
+    caller = ConnectToLoopback(port);
+    if (caller < 0) door->WaitFor("\x01", 20);
   }
   ASSERT_GE(caller, 0) << "the door did not listen";
   // Reads what the door sends until `text` has come, or the end of the

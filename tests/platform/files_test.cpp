@@ -222,6 +222,8 @@ TEST_F(FilesTest, TooManyOpenFilesIsError4) {
     int last = 0;
     for (DosFile& f : files) {
       last = f.Open("C:\\RA\\CONFIG.RA", FileAccess::Read, FileShare::DenyNone);
+      // The reason is the system's own words, not "not found".
+      if (last && f.OpenFailure() != std::strerror(EMFILE)) last = 99;
       if (last) break;
     }
     _exit(last);
@@ -683,35 +685,6 @@ TEST_F(FilesTest, AFailedOpenSaysWhy) {
     EXPECT_NE(f.OpenFailure().find(c.why), std::string::npos) << f.OpenFailure();
   }
   EXPECT_EQ(holder.OpenFailure(), "");
-
-  // Out of descriptors: the system's own words, not "not found".
-  int report[2];
-  ASSERT_EQ(pipe(report), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    rlimit lim{};
-    getrlimit(RLIMIT_NOFILE, &lim);
-    lim.rlim_cur = 16;
-    setrlimit(RLIMIT_NOFILE, &lim);
-    std::vector<DosFile> files(32);
-    std::string why;
-    for (DosFile& f : files) {
-      if (f.Open("C:\\RA\\lang\\English.RAL", FileAccess::Read, FileShare::DenyNone) != 0) {
-        why = f.OpenFailure();
-        break;
-      }
-    }
-    for (DosFile& f : files) (void)f.Close();
-    (void)!write(report[1], why.data(), why.size());
-    _exit(0);
-  }
-  close(report[1]);
-  char buf[256] = {};
-  const ssize_t n = read(report[0], buf, sizeof buf - 1);
-  close(report[0]);
-  waitpid(pid, nullptr, 0);
-  EXPECT_EQ(std::string(buf, n > 0 ? static_cast<std::size_t>(n) : 0), std::strerror(EMFILE));
 }
 
 // The activity file goes in whole under its name: whatever was there (an

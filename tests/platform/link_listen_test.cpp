@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "link_test_util.h"
+#include "support/loopback_port.h"
 #include "platform/link_fd.h"
 #include "platform/link_open.h"
 #include "platform/linux_devices.h"
@@ -38,18 +39,7 @@ int BoundPort(int fd) {
   return ntohs(a.sin_port);
 }
 
-int Connect(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+int Connect(int port) { return test::ConnectToLoopback(port); }
 
 int IntOption(int fd, int level, int name) {
   int v = -1;
