@@ -60,6 +60,7 @@ class DelayCountingClock : public Clock {
  public:
   explicit DelayCountingClock(std::unique_ptr<Clock> real) : real_(std::move(real)) {}
   std::uint32_t Ticks() override { return real_->Ticks(); }
+  std::uint64_t ElapsedMs() override { return real_->ElapsedMs(); }
   LocalDateTime Now() override { return real_->Now(); }
   void Delay(unsigned ms) override {
     const auto t0 = Steady::now();

@@ -86,6 +86,13 @@ void DeinitFossil() {
   DrainOutput();
 }
 
+void CloseFossil() {
+  if (!line) return;
+  DrainOutput();
+  layer.reset();
+  line.reset();
+}
+
 std::uint16_t LineStatus() {
   if (state.fossil_port == kNoPort || !line) return 0;
   return line->Status();

@@ -37,6 +37,14 @@ class LinuxClock : public Clock {
     return ticks_;
   }
 
+  std::uint64_t ElapsedMs() override {
+    // The coarse clock (a millisecond or a few): the monitor compares it with
+    // the wall clock's ticks, 55 ms each, at every poll.
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+  }
+
   LocalDateTime Now() override {
     timespec ts;
     const std::tm& tm = Local(ts);

@@ -129,6 +129,10 @@ class Clock {
   virtual ~Clock() = default;
   // Ticks since local midnight, 1092 per minute; restarts at midnight.
   virtual std::uint32_t Ticks() = 0;
+  // Milliseconds from an arbitrary start on a clock that is never set: it
+  // moves with the time that passes only, whatever is done to the wall
+  // clock. Cheap: a clock read without a system call.
+  virtual std::uint64_t ElapsedMs() = 0;
   virtual LocalDateTime Now() = 0;
   // Plain delay: waits ms milliseconds, polling nothing.
   virtual void Delay(unsigned ms) = 0;

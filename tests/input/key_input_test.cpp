@@ -802,6 +802,7 @@ class HookedLinuxClock : public Clock {
  public:
   HookedLinuxClock() : real_(MakeLinuxClock()) {}
   std::uint32_t Ticks() override { return real_->Ticks(); }
+  std::uint64_t ElapsedMs() override { return real_->ElapsedMs(); }
   LocalDateTime Now() override { return real_->Now(); }
   void Delay(unsigned ms) override {
     if (on_delay) on_delay();

@@ -47,6 +47,9 @@ class FakeKeyboard : public Keyboard {
 class FakeClock : public Clock {
  public:
   std::uint32_t Ticks() override;
+  // The time waited so far: it moves on with every advance, never with
+  // SetTime, which sets the wall clock only.
+  std::uint64_t ElapsedMs() override { return total_waited_ms; }
   LocalDateTime Now() override;
   // Scripted events that fall due meanwhile happen, as the world goes on
   // during a plain delay.
