@@ -61,6 +61,7 @@ class DelayCountingClock : public Clock {
   explicit DelayCountingClock(std::unique_ptr<Clock> real) : real_(std::move(real)) {}
   std::uint32_t Ticks() override { return real_->Ticks(); }
   LocalDateTime Now() override { return real_->Now(); }
+  std::uint64_t Micros() override { return real_->Micros(); }
   void Delay(unsigned ms) override {
     const auto t0 = Steady::now();
     real_->Delay(ms);

@@ -33,7 +33,7 @@ class LinuxClock : public Clock {
     }
     coarse_ = coarse;
     ticks_valid_ = true;
-    ticks_ = static_cast<std::uint32_t>(TickOfMs(MicrosSinceMidnight() / 1000));
+    ticks_ = static_cast<std::uint32_t>(TickOfMs(Micros() / 1000));
     return ticks_;
   }
 
@@ -61,8 +61,11 @@ class LinuxClock : public Clock {
 
   void WaitForInput(const WaitSet& fds, const WakeTime& until) override {
     ticks_valid_ = false;
-    const std::uint64_t wait_us = MicrosUntil(until, MicrosSinceMidnight());
+    const std::uint64_t wait_us = MicrosUntil(until, Micros());
     if (wait_us == 0) return;
+    // A hang-up or a request to end that came before this wait (its wake-up
+    // taken by an earlier one) ends it as one that comes during it does.
+    if (EndingSignalled()) return;
     pollfd set[6];
     nfds_t n = 0;
     if (fds.key_fd >= 0) set[n++] = {fds.key_fd, POLLIN, 0};
@@ -95,6 +98,16 @@ class LinuxClock : public Clock {
     }
   }
 
+  // The local time of day to the microsecond.
+  std::uint64_t Micros() override {
+    timespec ts;
+    const std::tm& tm = Local(ts);
+    const std::uint64_t s =
+        (static_cast<std::uint64_t>(tm.tm_hour) * 60 + static_cast<std::uint64_t>(tm.tm_min)) * 60 +
+        static_cast<std::uint64_t>(tm.tm_sec);
+    return s * 1000000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000;
+  }
+
  private:
   int Timer() {
     if (timer_ < 0 && !timer_failed_) {
@@ -102,16 +115,6 @@ class LinuxClock : public Clock {
       timer_failed_ = timer_ < 0;
     }
     return timer_;
-  }
-
-  // The local time of day to the microsecond.
-  std::uint64_t MicrosSinceMidnight() {
-    timespec ts;
-    const std::tm& tm = Local(ts);
-    const std::uint64_t s =
-        (static_cast<std::uint64_t>(tm.tm_hour) * 60 + static_cast<std::uint64_t>(tm.tm_min)) * 60 +
-        static_cast<std::uint64_t>(tm.tm_sec);
-    return s * 1000000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000;
   }
 
   // The local time now. The broken-down time is worked out once a second.

@@ -24,4 +24,27 @@ std::uint64_t MicrosUntil(const WakeTime& until, std::uint64_t now_us) {
   return ahead < wait ? ahead : wait;
 }
 
+void WatchLine(Link& line, std::uint16_t status, bool for_bytes, WaitSet& fds, WakeTime& wake) {
+  if ((status & kStatusCarrier) == 0) {
+    wake.Within(0);
+    return;
+  }
+  if (for_bytes) {
+    if ((status & kStatusDataReady) != 0) wake.Within(0);
+    fds.link_fd = line.WaitFd();
+  } else {
+    fds.link_hangup_fd = line.WaitFd();
+  }
+  if (line.HoldsOutput()) fds.link_write_fd = line.WriteWaitFd();
+  wake.Within(line.NextLookInUs());
+}
+
+void WaitOnLine(Link& line, Clock& clock, bool for_bytes, WakeTime wake) {
+  line.Pump();
+  WaitSet fds;
+  WatchLine(line, line.Status(), for_bytes, fds, wake);
+  clock.WaitForInput(fds, wake);
+  line.Pump();
+}
+
 }  // namespace vorn

@@ -12,6 +12,7 @@ PcKey FakeKeyboard::ReadKey() {
   if (keys.empty()) throw std::runtime_error("fake keyboard: read with no key scripted");
   PcKey k = keys.front();
   keys.pop_front();
+  if (taken_in > 0) --taken_in;
   shift_flags = k.shift_flags;
   return k;
 }
@@ -132,6 +133,9 @@ void FakeClock::WaitForInput(const WaitSet& fds, const WakeTime& until) {
 }
 
 std::uint16_t FakeLink::Status() {
+  // A look takes in what has arrived, a hang-up included.
+  line_.taken_in = line_.to_door.size();
+  line_.reported_carrier = line_.carrier;
   std::uint16_t s = kStatusOutputEmpty;
   if (line_.carrier) s |= kStatusCarrier;
   if (!line_.to_door.empty()) s |= kStatusDataReady;
@@ -143,12 +147,17 @@ std::uint8_t FakeLink::Receive() {
   if (line_.to_door.empty()) throw std::runtime_error("fake line: receive with no byte scripted");
   std::uint8_t b = line_.to_door.front();
   line_.to_door.pop_front();
+  if (line_.taken_in > 0) --line_.taken_in;
   return b;
 }
 
 void FakeLink::SetDtr(bool raise) {
   line_.dtr = raise;
-  if (!raise) line_.carrier = false;  // the modem drops the line
+  // The modem drops the line; the door knows it has, so no wait wakes for it.
+  if (!raise) {
+    line_.carrier = false;
+    line_.reported_carrier = false;
+  }
 }
 
 static std::unique_ptr<Link> OpenFakeLink(int port, std::string& error) {
@@ -170,11 +179,17 @@ static CharsetSetting FakeCharsetSetting(int, std::string& note) {
 
 void FakePlatform::Install() {
   current = this;
+  // A wait wakes as the real descriptors would: for keys still with the
+  // terminal, bytes still in the kernel and a hang-up the line has not yet
+  // seen, on the devices it watches.
   clock.input_ready = [this](const WaitSet& fds) {
-    if (fds.key_fd == kFakeKeyboardFd && !keyboard.keys.empty()) return true;
+    const bool held = wake_for_held_input;
+    const std::size_t keys_taken = held ? 0 : keyboard.taken_in;
+    if (fds.key_fd == kFakeKeyboardFd && keyboard.keys.size() > keys_taken) return true;
     const bool line_watched = fds.link_fd == kFakeLineFd || fds.link_hangup_fd == kFakeLineFd;
-    if (line_watched && !line.carrier) return true;
-    return fds.link_fd == kFakeLineFd && !line.to_door.empty();
+    if (line_watched && !line.carrier && (held || line.reported_carrier)) return true;
+    const std::size_t bytes_taken = held ? 0 : line.taken_in;
+    return fds.link_fd == kFakeLineFd && line.to_door.size() > bytes_taken;
   };
   Platform& p = Sys();
   p.keyboard = &keyboard;

@@ -15,13 +15,19 @@ namespace vorn::test {
 
 // What the fake devices give as their descriptors to wait on: no real
 // descriptor (a real clock leaves them out of its wait), but the fake clock
-// knows them and ends a wait when the device has something.
+// knows them and ends a wait when the device has what would make its real
+// counterpart's descriptor ready (see FakePlatform).
 inline constexpr int kFakeKeyboardFd = -2;
 inline constexpr int kFakeLineFd = -3;
 
 class FakeKeyboard : public Keyboard {
  public:
-  bool KeyWaiting() override { return !keys.empty(); }
+  // Looking takes every key typed so far in, as the terminal's keyboard
+  // reads its device into its own queue: a wait no longer wakes for them.
+  bool KeyWaiting() override {
+    taken_in = keys.size();
+    return !keys.empty();
+  }
   PcKey ReadKey() override;
   std::uint8_t ShiftFlags() override { return shift_flags; }
   int WaitFd() const override { return kFakeKeyboardFd; }
@@ -30,6 +36,9 @@ class FakeKeyboard : public Keyboard {
   void TypeExtended(std::uint8_t scan, std::uint8_t shift = 0);  // 00h, scan
 
   std::deque<PcKey> keys;
+  // How many of `keys`, from the front, the keyboard has taken in (a look
+  // saw them); the others are still with the terminal and wake a wait.
+  std::size_t taken_in = 0;
   std::uint8_t shift_flags = 0;
   // Called when the door waits for a key and none is queued; it may queue
   // keys. Without one (or when it queues nothing) ReadKey throws.
@@ -40,12 +49,16 @@ class FakeClock : public Clock {
  public:
   std::uint32_t Ticks() override;
   LocalDateTime Now() override;
+  std::uint64_t Micros() override { return ms_since_midnight * 1000; }
   // Scripted events that fall due meanwhile happen, as the world goes on
   // during a plain delay.
   void Delay(unsigned ms) override;
-  // Ends at once when a watched fake device has something (also after
-  // on_wait); otherwise time moves on to the wait's deadline, or to the
-  // first scripted event before it (see After), which may end the wait.
+  // Ends when a watched fake device has what its real counterpart would
+  // wake the wait for (input_ready), at once or once a scripted event (see
+  // After, on_wait) has brought it; otherwise time moves on to the wait's
+  // deadline. Something the door has already taken in (keys it looked at,
+  // bytes the line reported, a hang-up it saw or made) wakes nothing, as it
+  // wakes no real descriptor.
   void WaitForInput(const WaitSet& fds, const WakeTime& until) override;
 
   void Advance(unsigned ms);
@@ -63,7 +76,8 @@ class FakeClock : public Clock {
   // clock has moved on `ms` from now; a wait that reaches that moment runs
   // it there.
   void After(std::uint64_t ms, std::function<void()> event);
-  // Whether a watched fake device has something; set by FakePlatform.
+  // Whether a watched fake device has something that ends the wait; set by
+  // FakePlatform.
   std::function<bool(const WaitSet&)> input_ready;
   int waits = 0;                      // idle waits so far
   std::uint64_t last_wait_ms = 0;     // how long the last one lasted
@@ -80,8 +94,15 @@ class FakeClock : public Clock {
 // The caller's side of an in-memory line.
 struct FakeLine {
   std::deque<std::uint8_t> to_door;   // bytes the caller has sent
+  // How many of `to_door`, from the front, the line has taken in (a status
+  // look reported them); the others are still in the kernel and wake a wait.
+  std::size_t taken_in = 0;
   std::string from_door;              // everything the door sent
   bool carrier = true;
+  // The carrier as the line last reported it (a status look, or the door's
+  // own hang-up): a lost carrier the line has seen wakes no wait, as a real
+  // line no longer waits on a descriptor it has found gone.
+  bool reported_carrier = true;
   bool dtr = true;
   bool open = false;                  // the door has the line open
   bool refuse_open = false;           // the line cannot be opened
@@ -163,6 +184,12 @@ struct FakePlatform {
   // test says otherwise, so that no line is probed unasked.
   CharsetSetting charset_setting = CharsetSetting::kCp437;
   std::string charset_note;  // what the reader says was wrong with the setting
+  // The shortcut of an earlier fake: every wait that watches a device ends
+  // at once while the device holds anything, taken in or not. A real
+  // descriptor wakes a wait only for what has not been taken in, so a test
+  // sets this only where what it checks does not depend on how long the door
+  // sleeps, and says why.
+  bool wake_for_held_input = false;
 
   void Install();
   static FakePlatform* current;
