@@ -159,13 +159,14 @@ void TakeLocalKey() {
   if (page_key) ShowStatusPage(sc - 0x3A + 10);
 }
 
-// Before a prompt's read waits on the keyboard alone: while the line still
-// holds what the door wrote before it (a chat's echo, the text above the
-// prompt), the wait also sends it as the line takes it, so that the caller
-// does not wait for the sysop's key to see it.
+// Before a prompt's read waits on the keyboard alone: what the door wrote
+// before it (a chat's echo, the text above the prompt) goes out now, and
+// while the line still holds some of it the wait also sends it as the line
+// takes it, so that the caller does not wait for the sysop's key to see it.
 void AwaitLocalKeyWhileSending() {
   Keyboard& keyboard = *Sys().keyboard;
   Link* link = CurrentLink();
+  RefreshLine();
   while (link != nullptr && link->HoldsOutput() && CarrierPresent() && !keyboard.KeyWaiting() &&
          !EndingSignalled()) {
     WakeTime wake(Sys().clock->Ticks());

@@ -136,7 +136,7 @@ std::uint16_t FakeLink::Status() {
   // A look takes in what has arrived, a hang-up included.
   line_.taken_in = line_.to_door.size();
   line_.reported_carrier = line_.carrier;
-  std::uint16_t s = kStatusOutputEmpty;
+  std::uint16_t s = line_.unsent.empty() ? kStatusOutputEmpty : 0;
   if (line_.carrier) s |= kStatusCarrier;
   if (!line_.to_door.empty()) s |= kStatusDataReady;
   return s;
@@ -149,6 +149,12 @@ std::uint8_t FakeLink::Receive() {
   line_.to_door.pop_front();
   if (line_.taken_in > 0) --line_.taken_in;
   return b;
+}
+
+void FakeLink::Pump() {
+  // Written out; a line without carrier takes nothing and drops it.
+  if (line_.carrier) line_.from_door += line_.unsent;
+  line_.unsent.clear();
 }
 
 void FakeLink::SetDtr(bool raise) {
@@ -180,16 +186,14 @@ static CharsetSetting FakeCharsetSetting(int, std::string& note) {
 void FakePlatform::Install() {
   current = this;
   // A wait wakes as the real descriptors would: for keys still with the
-  // terminal, bytes still in the kernel and a hang-up the line has not yet
-  // seen, on the devices it watches.
+  // terminal, bytes still in the kernel, a hang-up the line has not yet seen
+  // and room for output the line holds, on the devices it watches.
   clock.input_ready = [this](const WaitSet& fds) {
-    const bool held = wake_for_held_input;
-    const std::size_t keys_taken = held ? 0 : keyboard.taken_in;
-    if (fds.key_fd == kFakeKeyboardFd && keyboard.keys.size() > keys_taken) return true;
+    if (fds.key_fd == kFakeKeyboardFd && keyboard.keys.size() > keyboard.taken_in) return true;
     const bool line_watched = fds.link_fd == kFakeLineFd || fds.link_hangup_fd == kFakeLineFd;
-    if (line_watched && !line.carrier && (held || line.reported_carrier)) return true;
-    const std::size_t bytes_taken = held ? 0 : line.taken_in;
-    return fds.link_fd == kFakeLineFd && line.to_door.size() > bytes_taken;
+    if (line_watched && !line.carrier && line.reported_carrier) return true;
+    if (fds.link_write_fd == kFakeLineWriteFd && !line.unsent.empty()) return true;
+    return fds.link_fd == kFakeLineFd && line.to_door.size() > line.taken_in;
   };
   Platform& p = Sys();
   p.keyboard = &keyboard;

@@ -19,6 +19,7 @@ namespace vorn::test {
 // counterpart's descriptor ready (see FakePlatform).
 inline constexpr int kFakeKeyboardFd = -2;
 inline constexpr int kFakeLineFd = -3;
+inline constexpr int kFakeLineWriteFd = -4;
 
 class FakeKeyboard : public Keyboard {
  public:
@@ -98,6 +99,13 @@ struct FakeLine {
   // look reported them); the others are still in the kernel and wake a wait.
   std::size_t taken_in = 0;
   std::string from_door;              // everything the door sent
+  // With buffers_output, what the door sends waits in `unsent` (the line's
+  // transmit buffer) until the door writes it out (Pump, before and after
+  // its waits), and only then reaches from_door. The caller takes all of it
+  // at once: a wait that watches for room to send ends at once while the
+  // line holds some. Without it every byte reaches from_door as it is sent.
+  bool buffers_output = false;
+  std::string unsent;
   bool carrier = true;
   // The carrier as the line last reported it (a status look, or the door's
   // own hang-up): a lost carrier the line has seen wakes no wait, as a real
@@ -120,15 +128,21 @@ class FakeLink : public Link {
   explicit FakeLink(FakeLine& line) : line_(line) {}
   std::uint16_t Status() override;
   std::uint8_t Receive() override;
-  void Send(std::uint8_t byte) override { line_.from_door.push_back(static_cast<char>(byte)); }
+  void Send(std::uint8_t byte) override { Send(&byte, 1); }
   void Send(const std::uint8_t* bytes, std::size_t n) override {
-    line_.from_door.append(reinterpret_cast<const char*>(bytes), n);
+    std::string& to = line_.buffers_output ? line_.unsent : line_.from_door;
+    to.append(reinterpret_cast<const char*>(bytes), n);
   }
-  void Purge() override { ++line_.purges; }
+  void Purge() override {
+    ++line_.purges;
+    line_.unsent.clear();
+  }
   void SetDtr(bool raise) override;
   void Break(bool on) override { line_.breaks.push_back(on); }
-  void Pump() override {}
+  void Pump() override;
   int WaitFd() const override { return kFakeLineFd; }
+  bool HoldsOutput() const override { return !line_.unsent.empty(); }
+  int WriteWaitFd() const override { return HoldsOutput() ? kFakeLineWriteFd : -1; }
   std::string ChildSpec() const override { return "fd:99"; }
 
  private:
@@ -184,12 +198,6 @@ struct FakePlatform {
   // test says otherwise, so that no line is probed unasked.
   CharsetSetting charset_setting = CharsetSetting::kCp437;
   std::string charset_note;  // what the reader says was wrong with the setting
-  // The shortcut of an earlier fake: every wait that watches a device ends
-  // at once while the device holds anything, taken in or not. A real
-  // descriptor wakes a wait only for what has not been taken in, so a test
-  // sets this only where what it checks does not depend on how long the door
-  // sleeps, and says why.
-  bool wake_for_held_input = false;
 
   void Install();
   static FakePlatform* current;
