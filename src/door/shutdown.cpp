@@ -70,8 +70,8 @@ void WriteExitInfo() {
   // Opened without truncating: a failed write can never leave the host an
   // empty record.
   if (file.Open(door.exitinfo_path, FileAccess::ReadWrite, FileShare::DenyAll) != 0) {
-    OutWriteLn("Error while opening: " + door.exitinfo_path + " (Write)");
-    OutWriteLn("Please check this out and run again.");
+    OutWriteEndingLn("Error while opening: " + door.exitinfo_path + " (Write)");
+    OutWriteEndingLn("Please check this out and run again.");
     OutWrite("\a\a\a");
     Halt(0);
   }
@@ -83,6 +83,15 @@ void WriteExitInfo() {
 }
 
 namespace {
+
+// The sysop's terminal goes back as it was, and with it the door's screen:
+// the lines that said why the door ended are written there again, on the
+// terminal's own screen, so that he can still read them.
+void GiveBackConsole() {
+  if (Sys().display == nullptr) return;
+  Sys().display->Suspend();
+  if (!EndingLines().empty()) Sys().display->PrintAfterEnd(EndingLines());
+}
 
 // An ending that cannot unwind to the program's entry (a halt or run-time
 // error from inside a call that promises not to throw) reaches the terminate
@@ -104,7 +113,7 @@ namespace {
     }
   }
   const int code = ExitProcedure(ending);
-  if (Sys().display != nullptr) Sys().display->Suspend();
+  GiveBackConsole();
   std::_Exit(code);
 }
 
@@ -128,7 +137,7 @@ int RunAsProgram(void (*body)()) {
     ending.exit_code = ending.error_number = 255;
   }
   const int code = ExitProcedure(ending);
-  if (Sys().display != nullptr) Sys().display->Suspend();
+  GiveBackConsole();
   return code;
 }
 

@@ -1,10 +1,27 @@
 #include "platform/platform.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/cp437.h"
+
 namespace vorn {
 
 Platform& Sys() {
   static Platform platform;
   return platform;
+}
+
+void Display::PrintAfterEnd(const std::string& text) {
+  const std::string shown = Cp437ToUtf8Text(text);
+  std::size_t done = 0;
+  while (done < shown.size()) {
+    const ssize_t n = write(STDERR_FILENO, shown.data() + done, shown.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere to write them
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 std::uint64_t MicrosUntil(const WakeTime& until, std::uint64_t now_us) {

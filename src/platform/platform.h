@@ -149,6 +149,11 @@ class Display {
   // program, and at every ending) and takes it again.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // Once the terminal is given back at the end: writes `text` (CP437, lines
+  // ending in CR LF) where the sysop reads it then, on the terminal's own
+  // screen, or on standard error where the door shows no terminal (as this
+  // default does). One write call.
+  virtual void PrintAfterEnd(const std::string& text);
   // Microseconds until a frame held back by the frame limit may go out, or
   // kNoWake when none is pending.
   virtual std::uint64_t NextFrameInUs() { return kNoWake; }

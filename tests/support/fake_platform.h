@@ -181,6 +181,14 @@ class NullDisplay : public Display {
   std::function<void()> on_draw_now;
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
+  // What the door wrote where the sysop reads it after the end, and whether
+  // the terminal had been given back by then.
+  void PrintAfterEnd(const std::string& text) override {
+    printed += text;
+    printed_after_suspend = suspends > 0;
+  }
+  std::string printed;
+  bool printed_after_suspend = false;
   int refreshes = 0, suspends = 0, resumes = 0;
 };
 
