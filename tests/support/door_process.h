@@ -53,12 +53,19 @@ class DoorProcess {
   // What the door has sent that the caller has not read yet.
   std::size_t Unread() const;
   bool Running() const { return pid_ > 0 && !exited_; }
+  // Whether the program has ended, looked at without waiting.
+  bool Ended() { return Reap(); }
   // For benchmarks that read the line themselves and look at the process.
   pid_t pid() const { return pid_; }
   int caller_fd() const { return caller_fd_; }
 
-  // With a console terminal: what the program wrote to it, and its modes
-  // now and before the program started.
+  // With a console terminal: the sysop types (the bytes his terminal sends
+  // for the keys); what has arrived on the line and the console is read,
+  // waiting at most wait_ms for something.
+  void TypeOnConsole(const std::string& bytes);
+  void Watch(int wait_ms) { Pump(wait_ms); }
+  // What the program wrote to its console, and its modes now and before the
+  // program started.
   const std::string& ConsoleOutput() const { return console_; }
   termios ConsoleModes() const;
   const termios& ConsoleModesBefore() const { return console_before_; }
