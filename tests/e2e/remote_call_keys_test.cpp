@@ -41,6 +41,7 @@ using Steady = std::chrono::steady_clock;
 
 constexpr int kEffectMs = 1000;  // a key's effect reaches both sides within this
 constexpr int kEndMs = 2000;     // a key that ends the call ends it within this
+constexpr int kSettleMs = 300;   // longer than any delay or frame the bar waits for
 
 long MsSince(Steady::time_point t) {
   return static_cast<long>(
@@ -318,6 +319,28 @@ class RemoteCallKeysTest : public SampleDoorTest, public ::testing::WithParamInt
     ASSERT_TRUE(caller_->Connect(*door_)) << "the caller could not take his line";
     ASSERT_TRUE(Until([&] { return CallerGot("CUSTOM") && screen_.Shows("[CUSTOM]"); }, kTimeout))
         << "no bar\n" << screen_.Text() << "\ncaller: " << Escaped(caller_->Received());
+    // The sysop presses his keys at a door that has settled into its wait
+    // for a key, where only what the key itself makes due wakes it: a door
+    // still within a delay or a frame held back would wake by itself soon.
+    ASSERT_TRUE(Quiet(kSettleMs)) << "the door never fell quiet at the bar";
+  }
+
+  // Nothing new on either side for `ms` (within the time-out).
+  bool Quiet(int ms) {
+    std::size_t seen_console = door_->ConsoleOutput().size();
+    std::size_t seen_caller = caller_->Received().size();
+    auto since = Steady::now();
+    return Until(
+        [&] {
+          if (door_->ConsoleOutput().size() != seen_console ||
+              caller_->Received().size() != seen_caller) {
+            seen_console = door_->ConsoleOutput().size();
+            seen_caller = caller_->Received().size();
+            since = Steady::now();
+          }
+          return MsSince(since) >= ms;
+        },
+        kTimeout);
   }
 
   // Reads both sides until `done` holds or the time is up.
@@ -573,6 +596,13 @@ TEST_P(RemoteCallKeysTest, TheLineChatForACallerWithoutGraphics) {
   ExpectSoon("the sysop's text at the caller", [&] { return CallerGotSinceKey("hello"); });
   caller_->Send("hi there");
   ASSERT_TRUE(Until([&] { return screen_.Shows("hellohi there"); }, kEffectMs)) << screen_.Text();
+  // A character and Ctrl-A at once: the character reaches the caller while
+  // the capture file's prompt waits for the sysop.
+  Press("o\x01");
+  ExpectSoon("the capture file's prompt", [&] { return screen_.Shows("Logfilename:"); });
+  ExpectSoon("the character before the prompt, at the caller", [&] { return CallerGotSinceKey("o"); });
+  Press("\r");
+  ExpectSoon("no file named", [&] { return screen_.Shows("CANCELED"); });
   Press(kEsc);
   ExpectSoon("the end text", [&] { return CallerGotSinceKey("Sysop chat mode ended"); },
              kEffectMs + 200);  // a lone ESC is told from a key sequence after a short wait
