@@ -229,7 +229,9 @@ TEST_F(ShutdownTest, TheLinesOfAnEarlyEndingAreWrittenAgainOnceTheTerminalIsBack
     if (*c.file_removed != '\0') std::filesystem::remove(host.File(c.file_removed));
     EXPECT_EQ(RunAsProgram(&StartedThenReturns), 0);
     EXPECT_EQ(fake.display.printed, c.printed);
-    if (!c.printed.empty()) EXPECT_TRUE(fake.display.printed_after_suspend);
+    if (!c.printed.empty()) {
+      EXPECT_TRUE(fake.display.printed_after_suspend);
+    }
   }
 }
 

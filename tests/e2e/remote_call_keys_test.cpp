@@ -379,7 +379,9 @@ class RemoteCallKeysTest : public SampleDoorTest, public ::testing::WithParamInt
                       Until(effect, kTimeout);
     EXPECT_TRUE(seen) << what << " never came\n" << screen_.Text() << "\ncaller since the key: "
                       << Escaped(SinceKey());
-    if (seen) EXPECT_LE(MsSince(pressed_), within_ms) << what << " came late";
+    if (seen) {
+      EXPECT_LE(MsSince(pressed_), within_ms) << what << " came late";
+    }
   }
 
   // The call ends, within two seconds of the key; answers the exit code.
