@@ -18,6 +18,14 @@ test_packages=(
   faketime
   telnet
   tmux
+  binutils
+  dpkg-dev
+  groff-base
+  man-db
+  python3
+  websockify
+  curl
+  ca-certificates
 )
 
 fuzz_packages=(

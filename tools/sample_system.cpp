@@ -20,6 +20,10 @@
 //                         directory
 //   DIR/menus/LOGIN.MNU   the login menu file the door rewrites
 //
+// With --lower-case every name the host writes is in lower case (DIR/ra/,
+// DIR/ra/node<n>/exitinfo.bbs, DIR/ra/config.ra, ...), as the Remote Access
+// work-alikes on Linux keep their files.
+//
 // The offsets come from the tables of host_layout.h, never from the door's
 // own record types.
 
@@ -48,14 +52,15 @@ struct Options {
   bool remote = false;
   int node = 1;
   bool multi_line = false;
+  bool lower_case = false;
   std::string user = "Jane Caller";
   unsigned seed = 1995;
   std::string door;  // program to copy into DIR/door
 };
 
 const char kUsage[] =
-    "usage: sample_system DIR [--remote] [--node N] [--multi-line] [--user NAME]\n"
-    "                         [--seed N] [--door PROGRAM]\n"
+    "usage: sample_system DIR [--remote] [--node N] [--multi-line] [--lower-case]\n"
+    "                         [--user NAME] [--seed N] [--door PROGRAM]\n"
     "\n"
     "Writes a sample Remote Access 2.x host system with one caller online into DIR.\n"
     "\n"
@@ -64,6 +69,9 @@ const char kUsage[] =
     "  --node N       this caller's node, 1..255 (default 1)\n"
     "  --multi-line   the host runs several lines: EXITINFO.BBS and DORINFO1.DEF\n"
     "                 go to DIR/RA/NODE<n>, where the door is started\n"
+    "  --lower-case   every directory and file the host writes is named in lower\n"
+    "                 case (DIR/ra/node<n>/exitinfo.bbs, DIR/ra/config.ra, ...), as\n"
+    "                 the Remote Access work-alikes on Linux write them\n"
     "  --user NAME    the caller's name (default \"Jane Caller\", at most 35 characters)\n"
     "  --seed N       seed of the bytes the host keeps for itself (default 1995)\n"
     "  --door PROGRAM copy the door program into DIR/door/\n"
@@ -112,6 +120,8 @@ Options ParseOptions(int argc, char** argv) {
       o.remote = true;
     } else if (a == "--multi-line") {
       o.multi_line = true;
+    } else if (a == "--lower-case") {
+      o.lower_case = true;
     } else if (a == "--node") {
       if (!ParseInt(value("a number"), 1, 255, n)) Fail("--node takes a number from 1 to 255");
       o.node = static_cast<int>(n);
@@ -175,12 +185,29 @@ std::string LastName(const std::string& name) {
 struct Paths {
   std::string root, ra, node, sema, text, lang, lang_text, msgbase, door, menus;
   std::string menu_file, ral_file, exitinfo_dir;
+  bool lower_case = false;
+  // "/NAME" under a directory: the name as Remote Access writes it, or in
+  // lower case throughout.
+  std::string Name(std::string name) const {
+    if (lower_case) {
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return "/" + name;
+  }
 };
 
 // Directory form for the host files: a native directory ends in "/".
 std::string DirForm(const std::string& p) { return p.back() == '/' ? p : p + "/"; }
 
 // --- CONFIG.RA, MODEM.RA, LIMITS.RA ------------------------------------------
+
+// The log of the system directory; with several lines each node keeps its
+// own, *N standing for the node number.
+std::string LogName(const Paths& p, const Options& o) {
+  const std::string name = p.Name("RA.LOG");  // "/RA.LOG" or "/ra.log"
+  // The macro keeps its capital in either case: the door expands *N.
+  return o.multi_line ? name.substr(0, 3) + "*N" + name.substr(3) : name;
+}
 
 void WriteConfig(const Paths& p, const Options& o) {
   Image c(kConfigBytes, kConfig);
@@ -195,8 +222,7 @@ void WriteConfig(const Paths& p, const Options& o) {
   c.SetText("message_base_dir", DirForm(p.msgbase));
   c.SetText("system_dir", DirForm(p.ra));
   c.SetText("sysop_title", "Sysop of the Sample BBS");
-  // With several lines each node keeps its own log: *N is the node number.
-  c.SetText("log_file_name", p.ra + (o.multi_line ? "/RA*N.LOG" : "/RA.LOG"));
+  c.SetText("log_file_name", p.ra + LogName(p, o));
   c.SetNum("direct_video", 1);
   c.SetNum("snow_check", 0);
   c.SetNum("text_dos_commands", 0);
@@ -213,14 +239,14 @@ void WriteConfig(const Paths& p, const Options& o) {
   c.SetNum("colour_2953", 15);
   c.SetNum("shell_flag", 0);
   c.SetText("node_files_dir", DirForm(p.sema));
-  WriteFile(p.ra + "/CONFIG.RA", Bytes(c.bytes));
+  WriteFile(p.ra + p.Name("CONFIG.RA"), Bytes(c.bytes));
 }
 
 void WriteModem(const Paths& p) {
   Image m(kModemBytes, kModem);
   m.SetNum("send_break", 1);
   m.SetText("error_free_suffix", "/ARQ");
-  WriteFile(p.ra + "/MODEM.RA", Bytes(m.bytes));
+  WriteFile(p.ra + p.Name("MODEM.RA"), Bytes(m.bytes));
 }
 
 struct LimitLevel {
@@ -247,7 +273,7 @@ void WriteLimits(const Paths& p) {
     for (int s = 0; s < 12; ++s) r.SetNum(kSpeedFields[s], kSpeedBase[s] * level.scale);
     records.push_back(r);
   }
-  WriteFile(p.ra + "/LIMITS.RA", Bytes(records));
+  WriteFile(p.ra + p.Name("LIMITS.RA"), Bytes(records));
 }
 
 // --- LANGUAGE.RA and its language text file ----------------------------------
@@ -387,7 +413,7 @@ void WriteLanguage(const Paths& p) {
   r.SetText("name", "English");
   r.SetText("text_file", p.ral_file);
   r.SetText("text_path", DirForm(p.lang_text));
-  WriteFile(p.ra + "/LANGUAGE.RA", Bytes(r.bytes));
+  WriteFile(p.ra + p.Name("LANGUAGE.RA"), Bytes(r.bytes));
   WriteFile(p.ral_file, LanguageTextFile(LanguageTexts()));
 }
 
@@ -454,11 +480,11 @@ void WriteExitInfo(const Paths& p, const Options& o, std::mt19937& rng) {
   e.SetNum("emsi_session", 0);
   e.SetNum("status_line_page", 1);
   e.SetNum("rip_mode", 0);
-  WriteFile(p.exitinfo_dir + "/EXITINFO.BBS", Bytes(e.bytes));
+  WriteFile(p.exitinfo_dir + p.Name("EXITINFO.BBS"), Bytes(e.bytes));
 }
 
 void WriteDorInfo(const Paths& p, const Options& o) {
-  WriteFile(p.exitinfo_dir + "/DORINFO1.DEF",
+  WriteFile(p.exitinfo_dir + p.Name("DORINFO1.DEF"),
             DosLines({
                 "THE SAMPLE BBS",
                 "SAM",
@@ -501,7 +527,7 @@ void WriteUseron(const Paths& p, const Options& o) {
     r.SetText("status_text", en.status_text);
     records.push_back(r);
   }
-  WriteFile(p.ra + "/USERON.BBS", Bytes(records));
+  WriteFile(p.ra + p.Name("USERON.BBS"), Bytes(records));
 }
 
 // --- The login menu, VALDORIN.CFG and the screen file ------------------------
@@ -545,7 +571,7 @@ constexpr int kBarColumn = 25;
 constexpr int kBarRow = 21;
 
 void WriteValdorinCfg(const Paths& p) {
-  WriteFile(p.door + "/VALDORIN.CFG",
+  WriteFile(p.door + p.Name("VALDORIN.CFG"),
             DosLines({p.menu_file, std::to_string(kBarColumn), std::to_string(kBarRow), "15", "7",
                       "1"}));
 }
@@ -595,7 +621,7 @@ std::string TitleScreen() {
   return s;
 }
 
-void WriteScreen(const Paths& p) { WriteFile(p.door + "/valdorin.ans", TitleScreen()); }
+void WriteScreen(const Paths& p) { WriteFile(p.door + p.Name("valdorin.ans"), TitleScreen()); }
 
 // --- Putting it together -----------------------------------------------------
 
@@ -605,20 +631,21 @@ Paths MakePaths(const Options& o) {
   p.root = fs::weakly_canonical(fs::absolute(o.dir), ec).string();
   if (ec) Fail("cannot find " + o.dir + ": " + ec.message());
   while (!p.root.empty() && p.root.back() == '/') p.root.pop_back();  // "/" becomes ""
-  p.ra = p.root + "/RA";
-  p.node = p.ra + "/NODE" + std::to_string(o.node);
-  p.sema = p.ra + "/SEMA";
-  p.text = p.ra + "/TEXT";
-  p.lang = p.ra + "/LANG";
-  p.lang_text = p.lang + "/TEXT";
-  p.msgbase = p.ra + "/MSGBASE";
+  p.lower_case = o.lower_case;
+  p.ra = p.root + p.Name("RA");
+  p.node = p.ra + p.Name("NODE" + std::to_string(o.node));
+  p.sema = p.ra + p.Name("SEMA");
+  p.text = p.ra + p.Name("TEXT");
+  p.lang = p.ra + p.Name("LANG");
+  p.lang_text = p.lang + p.Name("TEXT");
+  p.msgbase = p.ra + p.Name("MSGBASE");
   p.door = p.root + "/door";
   p.menus = p.root + "/menus";
-  p.menu_file = p.menus + "/LOGIN.MNU";
-  p.ral_file = p.lang + "/ENGLISH.RAL";
+  p.menu_file = p.menus + p.Name("LOGIN.MNU");
+  p.ral_file = p.lang + p.Name("ENGLISH.RAL");
   p.exitinfo_dir = o.multi_line ? p.node : p.ra;
   // The longest path a host file holds, in a 60-character field.
-  if ((p.ra + "/RA*N.LOG").size() > 60 || p.ral_file.size() > 60 || (p.lang_text + "/").size() > 60)
+  if ((p.ra + LogName(p, o)).size() > 60 || p.ral_file.size() > 60 || (p.lang_text + "/").size() > 60)
     Fail(p.root + " is too long: the host files hold paths of at most 60 characters");
   for (const auto* d : {&p.ra, &p.sema, &p.text, &p.lang, &p.lang_text, &p.msgbase, &p.door, &p.menus}) {
     fs::create_directories(*d, ec);
@@ -629,7 +656,7 @@ Paths MakePaths(const Options& o) {
     if (ec) Fail("cannot create " + p.node + ": " + ec.message());
     // A single-line sample written here before would leave the caller's
     // files in the system directory, where the door would look first.
-    for (const char* f : {"/EXITINFO.BBS", "/DORINFO1.DEF"}) fs::remove(p.ra + f, ec);
+    for (const char* f : {"EXITINFO.BBS", "DORINFO1.DEF"}) fs::remove(p.ra + p.Name(f), ec);
   }
   return p;
 }
@@ -651,11 +678,13 @@ void PrintHowToStart(const Options& o, const Paths& p) {
   std::cout << "  cd " << (o.multi_line ? p.node : p.ra) << "\n";
   if (o.remote)
     std::cout << "  RA=" << p.ra << " VORN_COM1=listen:127.0.0.1:2323 " << p.door << "/valdorin\n"
-              << "  (and from another terminal: telnet 127.0.0.1 2323)\n";
+              << "  (and from another terminal: telnet 127.0.0.1 2323)\n"
+              << "or with the caller's terminal (or socket) as its standard input and output:\n"
+              << "  RA=" << p.ra << " " << p.door << "/valdorin <TERMINAL >TERMINAL\n";
   else
     std::cout << "  RA=" << p.ra << " " << p.door << "/valdorin\n";
   std::cout << "\nTo see what the door did to the files afterwards:\n"
-            << "  dump_host " << p.exitinfo_dir << "/EXITINFO.BBS\n"
+            << "  dump_host " << p.exitinfo_dir << p.Name("EXITINFO.BBS") << "\n"
             << "  dump_host " << p.menu_file << "\n";
 }
 

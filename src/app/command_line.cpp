@@ -3,13 +3,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr const char* kProgramVersion = "1.0";
+constexpr const char* kProgramVersion = VORN_VERSION;
+
+// The README installed beside the program (PREFIX/share/doc/valdorin), or
+// the one of the source tree it was built from.
+std::string ReadmePath() {
+  const std::string program = ProgramPath();
+  const std::string prefix = program.substr(0, program.find_last_of('/') + 1) + "../";
+  const std::string installed = prefix + "share/doc/valdorin/README.md";
+  if (IsRegularFile(installed)) return ExpandPath(installed);
+  return VORN_README_PATH;
+}
 
 void Print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
@@ -48,14 +59,30 @@ Environment:
   COMSPEC            the shell of the DOS-shell key (Alt-J) and of *C commands
   SHELL              the shell when COMSPEC is not set (else /bin/sh)
   VornChat           the chat forms allowed: ANS, AVT, EMSI (unset: every form)
-  VORN_COM<n>        COM<n>'s line: a device, stdio, fd:N or listen:[HOST:]PORT
+  VORN_COM<n>        COM<n>'s line, the caller's (see below)
   VORN_CHARSET       the caller's characters: cp437, utf8 or auto (the default)
   VORN_CONSOLE       tty: the local screen on /dev/tty (default), or none
   VORN_DRIVE_<L>     the directory DOS drive letter L stands for (default /)
   VORN_FUZZ_SECONDS  (CI only) seconds each fuzz target runs, default 20
+
+The caller's line, VORN_COM<n> for the port n that DORINFO1.DEF names:
+  (unset)              standard input and output when standard input is a
+                       socket, or a terminal that is not the sysop's console
+                       (the door's controlling terminal; with
+                       VORN_CONSOLE=none there is none); otherwise the
+                       serial device /dev/ttyS<n-1>
+  /dev/...             that serial device or terminal (raw, 8N1)
+  stdio                standard input and output
+  fd:N, fd:R:W         inherited descriptors: one both ways, or read and write
+  listen:[HOST:]PORT   one TCP caller accepted on HOST (default 127.0.0.1),
+                       speaking telnet, unless ,raw (a gateway that speaks none)
+  connect:[HOST:]PORT  a TCP connection the door opens to the host's port
+  unix:PATH            a Unix stream socket the door connects to
+  An IPv6 host is written in brackets (listen:[::1]:2323). Append ,telnet
+  to stdio, fd:, connect: or unix: to speak telnet there, and ,utf8 or
+  ,cp437 to any of them to name the caller's character set.
 )";
-  text += "\nThe README tells more: README.md at the top of the source tree\n(" VORN_README_PATH
-          ").\n";
+  text += "\nThe manual page valdorin(1) and the README tell more: " + ReadmePath() + "\n";
   return text;
 }
 

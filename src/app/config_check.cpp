@@ -634,23 +634,29 @@ void CheckLog() {
 
 // ---------------------------------------------------------------- the line
 
+// The serial device or terminal, or the Unix socket, the line is on, looked
+// at without opening or connecting it.
+void CheckLinePath(const std::string& path, bool socket, const std::string& item, const std::string& named) {
+  const Entry e = Inspect(path);
+  const std::string what = socket ? "socket" : "terminal";
+  if (e.kind != (socket ? Entry::Kind::kSocket : Entry::Kind::kDevice)) {
+    Say(Verdict::kError, item,
+        named + ": " + (e.kind == Entry::Kind::kRegular ? "not a " + what + " (a regular file)" : State(e)) + " " +
+            Where(e) + (socket ? ": the door cannot reach its caller and ends" : ": the door cannot open the line and ends"));
+  } else if (!socket && !e.terminal) {
+    Say(Verdict::kError, item, named + ": " + Where(e) + " is not a terminal: the door cannot use it and ends");
+  } else {
+    Say(Verdict::kOk, item, named + ": " + Where(e) + " is a " + what + (socket ? " (not connected)" : " (not opened)"));
+  }
+}
+
 // What can be told of the line without taking it.
 void CheckLineKind(const LinkSpec& line_value, const std::string& item, const std::string& named) {
   std::string error;
   switch (line_value.kind) {
-    case LinkSpec::Kind::kDevice: {
-      const Entry e = Inspect(line_value.path);
-      if (e.kind != Entry::Kind::kDevice) {
-        Say(Verdict::kError, item,
-            named + ": " + (e.kind == Entry::Kind::kRegular ? std::string("not a terminal (a regular file)") : State(e)) +
-                " " + Where(e) + ": the door cannot open the line and ends");
-      } else if (!e.terminal) {
-        Say(Verdict::kError, item, named + ": " + Where(e) + " is not a terminal: the door cannot use it and ends");
-      } else {
-        Say(Verdict::kOk, item, named + ": " + Where(e) + " is a terminal (not opened)");
-      }
+    case LinkSpec::Kind::kDevice:
+      CheckLinePath(line_value.path, false, item, named);
       return;
-    }
     case LinkSpec::Kind::kStdio:
       Say(Verdict::kOk, item, named + ": the standard input and output the host gives the door (not checked)");
       return;
@@ -671,10 +677,46 @@ void CheckLineKind(const LinkSpec& line_value, const std::string& item, const st
       }
       close(fd);
       Say(Verdict::kOk, item,
-          named + ": " + Shown(line_value.host) + " port " + std::to_string(line_value.port) + " is free to listen on");
+          named + ": " + Shown(line_value.host) + " port " + std::to_string(line_value.port) +
+              " is free to listen on" +
+              (line_value.telnet ? " (telnet)" : " (raw: no telnet, every byte is data)"));
       return;
     }
+    case LinkSpec::Kind::kConnect: {
+      // Looking the name up reaches no host; a connection would be taken
+      // for the door's by the host, so none is tried.
+      std::string addresses;
+      if (!LookUpHost(line_value.host, line_value.port, addresses, error)) {
+        Say(Verdict::kError, item, named + ": " + Shown(error) + ": the door cannot reach its caller and ends");
+        return;
+      }
+      Say(Verdict::kOk, item,
+          named + ": the door connects to " + Shown(line_value.host) + " port " + std::to_string(line_value.port) +
+              (addresses == line_value.host ? "" : " (" + addresses + ")") + " when the call starts (not tried)");
+      return;
+    }
+    case LinkSpec::Kind::kUnix:
+      CheckLinePath(line_value.path, true, item, named);
+      return;
   }
+}
+
+// How an unset VORN_COM<n> is decided, from the check's own standard input
+// (run it as the host runs the door to see what the door would take).
+std::string DefaultLineText(StandardInput in, const std::string& device) {
+  switch (in) {
+    case StandardInput::kSocket:
+      return "standard input is a socket: the door takes its standard input and output as the line";
+    case StandardInput::kTerminal:
+      return "standard input is a terminal that is not the sysop's console: the door takes its standard input "
+             "and output as the line";
+    case StandardInput::kConsole:
+      return "standard input is the sysop's console (the controlling terminal), so the door opens " + device +
+             " (a host whose own terminal is the caller's starts the door with VORN_CONSOLE=none)";
+    case StandardInput::kOther:
+      break;
+  }
+  return "standard input is neither a socket nor a terminal, so the door opens " + device;
 }
 
 // The caller's character set the door takes for that line: a value of
@@ -721,7 +763,20 @@ void CheckLine() {
     Say(Verdict::kError, item, named + ": malformed: " + Shown(error));
     return;
   }
-  CheckLineKind(line_value, item, named);
+  if (value != nullptr) {
+    CheckLineKind(line_value, item, named);
+  } else if (line_value.kind == LinkSpec::Kind::kStdio) {
+    // The check has the standard streams the door would have: they can be
+    // looked at as an inherited line is.
+    const std::string how = named + ": " + DefaultLineText(LookAtStandardInput(), "");
+    if (!CheckFdLine(0, 1, error)) {
+      Say(Verdict::kError, item, how + ", but " + Shown(error) + ": the door cannot use it and ends");
+    } else {
+      Say(Verdict::kOk, item, how);
+    }
+  } else {
+    CheckLineKind(line_value, item, named + ": " + DefaultLineText(LookAtStandardInput(), line_value.path));
+  }
   CheckCharset(line_value, port);
 }
 

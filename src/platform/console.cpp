@@ -111,29 +111,48 @@ void WriteCells(ConsoleState& c, int row, int col, const char* text, std::size_t
   }
 }
 
+// A character was put in the last column and another one comes: the cursor
+// goes to the start of the next row, the window scrolling at its last row.
+void Wrap(ConsoleState& c) {
+  c.wrap_pending = false;
+  c.cur_col = c.win_left - 1;
+  LineFeed(c);
+}
+
+// The cursor after a character put at it: one column on, or, in the window's
+// last column, where it is until the next character comes.
+void Advance(ConsoleState& c) {
+  if (c.cur_col < c.win_right - 1) {
+    ++c.cur_col;
+  } else {
+    c.wrap_pending = true;
+  }
+}
+
 void Put(ConsoleState& c, std::uint8_t ch) {
   switch (ch) {
     case 0x0D:
+      c.wrap_pending = false;
       c.cur_col = c.win_left - 1;
       break;
     case 0x0A:
+      c.wrap_pending = false;
       LineFeed(c);
       break;
     case 0x08:
+      // From the last column with the wrap pending, one column left of it,
+      // as on the terminals that defer the wrap.
+      c.wrap_pending = false;
       if (c.cur_col > c.win_left - 1) --c.cur_col;
       break;
     case 0x07:
       ++c.pending_bells;
       break;
     default:
+      if (c.wrap_pending) Wrap(c);
       c.screen.Char(c.cur_row, c.cur_col) = ch;
       c.screen.Attr(c.cur_row, c.cur_col) = c.text_attr;
-      // The PC console wraps at once: after the last column the cursor is
-      // already on the next row (scrolling when that was the last one).
-      if (++c.cur_col > c.win_right - 1) {
-        c.cur_col = c.win_left - 1;
-        LineFeed(c);
-      }
+      Advance(c);
       break;
   }
 }
@@ -152,6 +171,7 @@ void ConsoleGotoXY(int x, int y) {
   if (x < 1 || x > width || y < 1 || y > height) return;
   c.cur_col = c.win_left - 1 + x - 1;
   c.cur_row = c.win_top - 1 + y - 1;
+  c.wrap_pending = false;
   c.dirty = true;
   Settle();
 }
@@ -183,6 +203,7 @@ void ConsoleWindow(int left, int top, int right, int bottom) {
   c.win_bottom = bottom;
   c.cur_col = left - 1;
   c.cur_row = top - 1;
+  c.wrap_pending = false;
   c.dirty = true;
   Settle();
 }
@@ -197,6 +218,7 @@ void ConsoleClrScr() {
   }
   c.cur_col = c.win_left - 1;
   c.cur_row = c.win_top - 1;
+  c.wrap_pending = false;
   c.dirty = true;
   Settle();
 }
@@ -204,6 +226,7 @@ void ConsoleClrScr() {
 void ConsoleClrEol() {
   ConsoleState& c = Settle();
   BlankRow(c, c.cur_row, c.cur_col, c.win_right - 1);
+  c.wrap_pending = false;
   c.dirty = true;
   Settle();
 }
@@ -211,6 +234,7 @@ void ConsoleClrEol() {
 void ConsoleInsLine() {
   ConsoleState& c = Settle();
   ScrollRowsDown(c, c.cur_row, c.win_bottom - 1);
+  c.wrap_pending = false;
   c.dirty = true;
   Settle();
 }
@@ -218,6 +242,7 @@ void ConsoleInsLine() {
 void ConsoleDelLine() {
   ConsoleState& c = Settle();
   ScrollRowsUp(c, c.cur_row, c.win_bottom - 1);
+  c.wrap_pending = false;
   c.dirty = true;
   Settle();
 }
@@ -237,23 +262,19 @@ void ConsoleWrite(const char* text, std::size_t n) {
   // one, as Put does them.
   std::size_t i = 0;
   while (i < n) {
-    const std::size_t room = static_cast<std::size_t>(c.win_right - c.cur_col);
-    std::size_t run = 0;
-    while (run < room && i + run < n && !IsLineControl(static_cast<std::uint8_t>(text[i + run]))) {
-      ++run;
-    }
-    if (run == 0) {
+    if (c.wrap_pending || IsLineControl(static_cast<std::uint8_t>(text[i]))) {
       Put(c, static_cast<std::uint8_t>(text[i++]));
       continue;
     }
+    const std::size_t room = static_cast<std::size_t>(c.win_right - c.cur_col);
+    std::size_t run = 1;
+    while (run < room && i + run < n && !IsLineControl(static_cast<std::uint8_t>(text[i + run]))) {
+      ++run;
+    }
     WriteCells(c, c.cur_row, c.cur_col, text + i, run);
     i += run;
-    c.cur_col += static_cast<int>(run);
-    // The PC console wraps at once after the last column.
-    if (c.cur_col > c.win_right - 1) {
-      c.cur_col = c.win_left - 1;
-      LineFeed(c);
-    }
+    c.cur_col += static_cast<int>(run) - 1;
+    Advance(c);
   }
   c.dirty = true;
   Settle();

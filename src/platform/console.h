@@ -3,6 +3,16 @@
 // clearing, line insert and delete, and character output with CR, LF, BS and
 // BEL acting, wrap at the right edge and scroll at the bottom of the window.
 //
+// The wrap at the right edge comes as a caller's terminal makes it, since
+// this screen shows what the caller sees: a character put in the window's
+// last column leaves the cursor there, and the line ends only when the next
+// character comes (xterm, libvterm, PuTTY, VTE and the other terminals of
+// today; a DOS terminal and SyncTERM wrap at once). A CR, LF, BS, cursor
+// move, clear or line insert or delete in between takes the wrap back, as
+// on xterm, so that a line of 80 characters and its CR LF make one row, not
+// two, and the window scrolls only when a character is put below its last
+// row.
+//
 // Coordinates passed in and out are 1-based. Cursor positions are relative to
 // the window, like the PC console's; window bounds are absolute screen
 // coordinates. The console clamps in one place: after every operation the
@@ -24,6 +34,10 @@ struct ConsoleState {
   int win_left = 1, win_top = 1, win_right = 80, win_bottom = 25;
   // Cursor, absolute, 0-based screen position (kept absolute internally).
   int cur_col = 0, cur_row = 0;
+  // A character was put in the window's last column: the next character
+  // goes to the start of the next row (see above). Every operation that
+  // places the cursor ends it.
+  bool wrap_pending = false;
   std::uint8_t text_attr = 7;
   // Set whenever a cell or the cursor changes; the terminal renderer clears it.
   bool dirty = true;
@@ -59,7 +73,8 @@ void ConsoleDelLine();  // the cursor's row removed, lines below move up
 // Writes one character: CR to column 1, LF one row down (scrolling at the
 // window's last row), BS one column left unless at the window's left edge, BEL
 // rings the local bell; everything else is put at the cursor in the text
-// attribute, the cursor advancing, wrapping at the right edge.
+// attribute, the cursor advancing; in the last column it stays, and the next
+// character goes to the start of the next row (scrolling at the last row).
 void ConsoleWriteChar(std::uint8_t ch);
 void ConsoleWrite(const char* text, std::size_t n);
 

@@ -1,4 +1,5 @@
-// The line on one TCP connection accepted from a caller.
+// The line on one TCP connection accepted from a caller: telnet, or raw
+// behind a gateway that speaks none.
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -60,7 +61,7 @@ int ListenForCaller(const std::string& host, int port, std::string& error) {
   return fd;
 }
 
-std::unique_ptr<Link> AcceptCaller(int listen_fd, std::string& error) {
+std::unique_ptr<Link> AcceptCaller(int listen_fd, std::string& error, bool telnet) {
   int fd;
   const int listen_flags = fcntl(listen_fd, F_GETFL);
   if (listen_flags >= 0) fcntl(listen_fd, F_SETFL, listen_flags | O_NONBLOCK);
@@ -94,7 +95,7 @@ std::unique_ptr<Link> AcceptCaller(int listen_fd, std::string& error) {
   close(listen_fd);
   FdLinkSetup setup;
   setup.read_fd = setup.write_fd = fd;
-  setup.telnet = true;
+  setup.telnet = telnet;
   setup.owns_fds = true;
   return std::make_unique<FdLink>(setup);
 }

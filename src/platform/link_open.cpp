@@ -33,7 +33,8 @@ bool ParseNumber(const std::string& s, long max, long& value) {
   return value <= max;
 }
 
-bool ParseListen(const std::string& rest, LinkSpec& line_value, std::string& error) {
+// HOST:PORT of listen: and connect:; a PORT alone is on loopback.
+bool ParseHostPort(const std::string& rest, LinkSpec& line_value, std::string& error) {
   std::string host, port;
   if (StartsWith(rest, "[")) {
     const std::size_t close = rest.find(']');
@@ -46,7 +47,7 @@ bool ParseListen(const std::string& rest, LinkSpec& line_value, std::string& err
   } else {
     const std::size_t colon = rest.rfind(':');
     if (colon == std::string::npos) {
-      // Not named: the door listens on loopback only.
+      // Not named: loopback only, where the door listens or connects.
       host = "127.0.0.1";
       port = rest;
     } else {
@@ -121,6 +122,38 @@ std::unique_ptr<Link> MakeInherited(int read_fd, int write_fd, bool telnet) {
   return std::make_unique<FdLink>(setup);
 }
 
+// unix:PATH. The path is taken whole, commas and all, but for the options
+// at its very end, each at most once, in any order.
+bool ParseUnix(std::string path, LinkSpec& line_value, std::string& error) {
+  for (bool peeled = true; peeled;) {
+    peeled = false;
+    for (const char* option : {"telnet", "utf8", "cp437"}) {
+      const std::string suffix = std::string(",") + option;
+      if (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        continue;
+      }
+      CharsetSetting set;
+      if (suffix == ",telnet") {
+        if (line_value.telnet) continue;
+        line_value.telnet = true;
+      } else if (line_value.charset == CharsetSetting::kAuto && ParseCharsetSetting(option, set)) {
+        line_value.charset = set;
+      } else {
+        continue;
+      }
+      path.resize(path.size() - suffix.size());
+      peeled = true;
+    }
+  }
+  if (path.empty()) {
+    error = "unix: takes the path of a socket (unix:PATH)";
+    return false;
+  }
+  line_value.kind = LinkSpec::Kind::kUnix;
+  line_value.path = path;
+  return true;
+}
+
 }  // namespace
 
 bool ParseLinkSpec(const std::string& value, LinkSpec& line_value, std::string& error) {
@@ -142,26 +175,33 @@ bool ParseLinkSpec(const std::string& value, LinkSpec& line_value, std::string& 
       }
     }
     if (path.size() > 7 && path.compare(path.size() - 7, 7, ",telnet") == 0) {
-      error = "telnet is spoken on stdio, fd:N and listen:, not on a device";
+      error = "telnet is spoken on stdio, fd:N, connect:, unix: and listen:, not on a device";
       return false;
     }
     line_value.kind = LinkSpec::Kind::kDevice;
     line_value.path = path;
     return true;
   }
+  if (StartsWith(value, "unix:")) return ParseUnix(value.substr(5), line_value, error);
   const std::size_t comma = value.find(',');
   const std::string head = value.substr(0, comma);
+  bool raw = false;
   if (comma != std::string::npos) {
     std::string options = value.substr(comma + 1);
     for (;;) {
       const std::size_t next = options.find(',');
       const std::string option = options.substr(0, next);
       CharsetSetting set;
-      if (option == "telnet" && !line_value.telnet) {
+      if (option == "telnet" && !line_value.telnet && !raw) {
         line_value.telnet = true;
+      } else if (option == "raw" && !raw && !line_value.telnet) {
+        raw = true;
       } else if (option != "auto" && ParseCharsetSetting(option, set) &&
                  line_value.charset == CharsetSetting::kAuto) {
         line_value.charset = set;
+      } else if ((option == "raw" && line_value.telnet) || (option == "telnet" && raw)) {
+        error = "raw and telnet together";
+        return false;
       } else {
         error = option.empty() ? "an empty option"
                                : "unknown or repeated option \"" + option + "\"";
@@ -171,6 +211,11 @@ bool ParseLinkSpec(const std::string& value, LinkSpec& line_value, std::string& 
       options = options.substr(next + 1);
     }
   }
+  const bool listen = StartsWith(head, "listen:");
+  if (raw && !listen) {
+    error = "raw is an option of listen: alone (the other kinds speak telnet only with ,telnet)";
+    return false;
+  }
   if (head == "stdio") {
     line_value.kind = LinkSpec::Kind::kStdio;
     return true;
@@ -179,12 +224,18 @@ bool ParseLinkSpec(const std::string& value, LinkSpec& line_value, std::string& 
     line_value.kind = LinkSpec::Kind::kFd;
     return ParseFd(head.substr(3), line_value, error);
   }
-  if (StartsWith(head, "listen:")) {
+  if (listen) {
     line_value.kind = LinkSpec::Kind::kListen;
-    line_value.telnet = true;  // always; ",telnet" only says so again
-    return ParseListen(head.substr(7), line_value, error);
+    // Telnet unless the caller comes through a gateway that speaks none;
+    // ",telnet" only says so again.
+    line_value.telnet = !raw;
+    return ParseHostPort(head.substr(7), line_value, error);
   }
-  error = "not a device path, stdio, fd:N or listen:HOST:PORT";
+  if (StartsWith(head, "connect:")) {
+    line_value.kind = LinkSpec::Kind::kConnect;
+    return ParseHostPort(head.substr(8), line_value, error);
+  }
+  error = "not a device path, stdio, fd:N, listen:HOST:PORT, connect:HOST:PORT or unix:PATH";
   return false;
 }
 
@@ -240,8 +291,12 @@ std::unique_ptr<Link> OpenLinkSpec(const LinkSpec& line_value, std::string& erro
     case LinkSpec::Kind::kListen: {
       const int fd = ListenForCaller(line_value.host, line_value.port, error);
       if (fd < 0) return nullptr;
-      return AcceptCaller(fd, error);
+      return AcceptCaller(fd, error, line_value.telnet);
     }
+    case LinkSpec::Kind::kConnect:
+      return ConnectToHost(line_value.host, line_value.port, line_value.telnet, error);
+    case LinkSpec::Kind::kUnix:
+      return ConnectToUnixSocket(line_value.path, line_value.telnet, error);
   }
   error = "unknown kind of line";
   return nullptr;
@@ -256,7 +311,12 @@ bool LinkSpecOfPort(int port, LinkSpec& line_value, std::string& error) {
   const std::string name = LinkVariableName(port);
   const char* value = std::getenv(name.c_str());
   if (value == nullptr) {
-    line_value.path = "/dev/ttyS" + std::to_string(port);
+    const StandardInput in = LookAtStandardInput();
+    if (in == StandardInput::kSocket || in == StandardInput::kTerminal) {
+      line_value.kind = LinkSpec::Kind::kStdio;
+    } else {
+      line_value.path = "/dev/ttyS" + std::to_string(port);
+    }
   } else if (!ParseLinkSpec(value, line_value, error)) {
     error = name + "=" + value + ": " + error;
     return false;

@@ -16,6 +16,9 @@ struct TtyConsole {
   std::unique_ptr<Keyboard> keyboard;
 };
 TtyConsole OpenTtyConsole();
+// Whether VORN_CONSOLE asks for the local screen on the controlling terminal
+// (tty, the default when there is one) rather than none.
+bool ConsoleOnTerminal();
 
 // A keyboard that never has a key (VORN_CONSOLE=none).
 std::unique_ptr<Keyboard> MakeNullKeyboard();

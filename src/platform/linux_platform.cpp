@@ -70,16 +70,16 @@ void Install(bool want_tty, bool open_lines) {
 
 }  // namespace
 
-void InstallLinuxPlatform() {
+bool ConsoleOnTerminal() {
   // VORN_CONSOLE=none keeps the screen buffer to itself; tty (the default
   // when the process has a controlling terminal) shows it there. A value of
   // tty without a terminal to show it on falls back to none.
   const char* console = std::getenv("VORN_CONSOLE");
-  const bool want_tty = console != nullptr && *console != '\0'
-                            ? std::strcmp(console, "none") != 0
-                            : HasControllingTerminal();
-  Install(want_tty, true);
+  return console != nullptr && *console != '\0' ? std::strcmp(console, "none") != 0
+                                                 : HasControllingTerminal();
 }
+
+void InstallLinuxPlatform() { Install(ConsoleOnTerminal(), true); }
 
 void InstallQuietLinuxPlatform() { Install(false, false); }
 

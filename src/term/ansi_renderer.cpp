@@ -45,8 +45,22 @@ void SelectGraphicRendition() {
   SetCallerAttribute(a);
 }
 
+// The bytes that make a sequence one for the terminal's own modes: the
+// private markers and the intermediate bytes. Every terminal takes them into
+// the sequence, up to its final byte (40h-7Eh); shown as text they would put
+// on the sysop's screen what the caller never sees.
+bool ModeSequenceByte(std::uint8_t ch) {
+  return (ch >= 0x20 && ch <= 0x2F) || (ch >= 0x3C && ch <= 0x3F);
+}
+
 // A byte after ESC. Returns whether the sequence goes on.
 bool SequenceByte(std::uint8_t ch) {
+  if (ModeSequenceByte(ch)) {
+    state.mode_sequence = true;
+    return true;
+  }
+  // Its parameters go by; any other byte ends it, with no effect.
+  if (state.mode_sequence) return ch >= '0' && ch <= ';';
   if (ch >= '0' && ch <= '9') {
     if (state.index == 0) state.index = 1;
     if (state.index > kAnsiParameterCount) return true;
@@ -62,6 +76,7 @@ bool SequenceByte(std::uint8_t ch) {
     case '[':
       state.params.fill(0);
       state.index = 0;
+      state.mode_sequence = false;
       return true;
     case ';':
       if (state.index == 0) state.index = 1;
@@ -124,6 +139,7 @@ void RenderChar(std::uint8_t ch) {
     // A new sequence starts even inside one; the parameters keep their
     // values until a "[" clears them.
     state.escape = true;
+    state.mode_sequence = false;
     return;
   }
   if (state.escape) {

@@ -1,12 +1,14 @@
 #include "term/display_file.h"
 
-
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
+#include "platform/avatar_commands.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -81,6 +83,64 @@ bool FindDisplayFile(const std::string& name, DosFile& file) {
 
 namespace {
 
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
+// A display file's text ends at its first Ctrl-Z, as a DOS text reader ends
+// a file there: what follows is neither shown nor interpreted. Much of the
+// ANSI art made since the nineties puts a SAUCE record there (title, author,
+// group, date and binary fields, some 01h, which the output device would
+// take as "wait for Enter"). A Ctrl-Z inside an AVATAR command is one of its
+// parameters (the colour 1Ah, a repeat count of 26) and ends nothing: the
+// command is read as the AVATAR layer will gather it, from the bytes that
+// tell its length.
+class EndOfText {
+ public:
+  // How many of the n bytes come before the end of the text: n when it is
+  // not among them.
+  std::size_t Find(const std::uint8_t* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t b = bytes[i];
+      if (taken_ == 0) {
+        if (b == kCtrlZ) return i;
+        if (b == 0x16 || b == 0x19) Open(b);
+        continue;
+      }
+      if (taken_ < head_.size()) head_[taken_] = b;
+      ++taken_;
+      if (length_ == kAvatarLengthNotKnown) {
+        length_ = AvatarFrameLength(head_.data(), std::min(taken_, head_.size()));
+        if (length_ == kAvatarNoCommand) {
+          // Ctrl-V and a byte that makes no command are both text: that byte
+          // opens nothing, but as text a Ctrl-Z ends the file. It goes with
+          // the text, so that the AVATAR layer takes the Ctrl-V for the
+          // text it is (the Ctrl-Z is dropped there, as everywhere).
+          taken_ = 0;
+          if (b == kCtrlZ) return i + 1;
+          continue;
+        }
+      }
+      if (length_ != kAvatarLengthNotKnown && taken_ == static_cast<std::size_t>(length_)) {
+        taken_ = 0;
+      }
+    }
+    return n;
+  }
+
+ private:
+  void Open(std::uint8_t b) {
+    head_[0] = b;
+    taken_ = 1;
+    length_ = AvatarFrameLength(head_.data(), 1);
+  }
+
+  // The first bytes of the AVATAR command being read (they tell its length),
+  // how many of its bytes have gone by (0: none open), and its whole length
+  // once known.
+  std::array<std::uint8_t, 3> head_{};
+  std::size_t taken_ = 0;
+  int length_ = kAvatarLengthNotKnown;
+};
+
 class BlockReader {
  public:
   explicit BlockReader(DosFile& file) : file_(file) {}
@@ -107,12 +167,15 @@ class BlockReader {
     ahead_.resize(kReadAhead);
     std::size_t got = 0;
     CheckIo(file_.Read(ahead_.data(), kReadAhead, got));
-    ahead_.resize(got);
+    const std::size_t text = end_.Find(reinterpret_cast<const std::uint8_t*>(ahead_.data()), got);
+    ahead_.resize(text);
     pos_ = 0;
-    if (got == 0) eof_ = true;
+    // Nothing after the end of the text is read.
+    if (got == 0 || text < got) eof_ = true;
   }
 
   DosFile& file_;
+  EndOfText end_;
   std::string ahead_;
   std::size_t pos_ = 0;
   bool eof_ = false;

@@ -57,6 +57,11 @@ struct AnsiRendererState {
   // Counting stops at kAnsiParameterCount + 1 ("beyond the last").
   int index = 0;
   std::array<std::uint8_t, kAnsiParameterCount> params{};
+  // A private marker ("<", "=", ">", "?") or an intermediate byte (20h-2Fh)
+  // came: the sequence is one for the terminal's own modes (ESC [ ? 7 h in
+  // the art of today's editors), which ends at its final byte and changes
+  // nothing here.
+  bool mode_sequence = false;
   std::uint8_t saved_column = 1, saved_row = 1;
 };
 AnsiRendererState& AnsiState();

@@ -1,7 +1,7 @@
 // The door program on the sample host with real terminals: a caller on a
 // UTF-8 terminal (Debian's telnet client in a tmux pane) sees cell for cell
 // what the sysop sees on the door's own console (a second tmux pane); a
-// caller on a CP437 terminal (libvterm in 8-bit mode, answering the probe
+// caller on a CP437 terminal (libvterm playing one, answering the probe
 // itself) is sent exactly the bytes it was sent before the probe existed.
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -20,14 +20,13 @@
 
 #include "e2e/sample_host.h"
 #include "platform/charset_layer.h"
+#include "support/caller_screen.h"
 #include "support/door_process.h"
+#include "support/loopback_port.h"
 #include "support/temp_dir.h"
 #include "support/sysop_terminal.h"
 #include "support/tmux_screen.h"
 
-#ifdef VORN_HAVE_VTERM
-#include <vterm.h>
-#endif
 
 namespace vorn::test {
 namespace {
@@ -36,29 +35,14 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kTimeoutMs = 20000;
 
-// A listening socket on a loopback port the system picks.
-int Listen(int& port) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 1) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    return -1;
-  }
-  port = ntohs(a.sin_port);
-  return fd;
-}
-
 // The caller's connection passed on: the telnet client connects to one
 // port, the door (from its tmux pane) to another, both picked by the system,
 // and the bytes go across unchanged in both directions.
 class Relay {
  public:
   Relay() {
-    caller_listen_ = Listen(caller_port);
-    door_listen_ = Listen(door_port);
+    caller_listen_ = ListenOnLoopback(caller_port);
+    door_listen_ = ListenOnLoopback(door_port);
     if (::pipe2(stop_, O_CLOEXEC) != 0) stop_[0] = stop_[1] = -1;
     thread_ = std::thread([this] { Run(); });
   }
@@ -238,52 +222,21 @@ TEST(CharsetProbeCallTest, HalfAnAnswerThenAHangUpEndsTheCallAsALostCarrier) {
 
 #ifdef VORN_HAVE_VTERM
 
-// libvterm as a CP437 terminal: 8-bit, each byte of the high half one cell.
-// It answers the cursor position request itself.
-class Cp437Terminal {
- public:
-  Cp437Terminal() {
-    vt_ = vterm_new(25, 80);
-    vterm_set_utf8(vt_, 0);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-    vterm_output_set_callback(
-        vt_, [](const char* s, std::size_t n, void* self) {
-          static_cast<Cp437Terminal*>(self)->answer_.append(s, n);
-        },
-        this);
-  }
-  ~Cp437Terminal() { vterm_free(vt_); }
-  Cp437Terminal(const Cp437Terminal&) = delete;
-  Cp437Terminal& operator=(const Cp437Terminal&) = delete;
-
-  void Receive(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-  std::string TakeAnswer() { return std::exchange(answer_, {}); }
-
-  // Nothing on the screen, the cursor at the top left.
-  bool Blank() const {
-    VTermPos cursor;
-    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &cursor);
-    if (cursor.row != 0 || cursor.col != 0) return false;
-    for (int r = 0; r < 25; ++r) {
-      for (int c = 0; c < 80; ++c) {
-        VTermScreenCell cell;
-        vterm_screen_get_cell(screen_, VTermPos{r, c}, &cell);
-        if (cell.chars[0] != 0 && cell.chars[0] != ' ') return false;
-      }
+// Nothing on the terminal's screen, its cursor at the top left.
+bool Blank(const CallerScreen& terminal) {
+  const VTermPos cursor = terminal.Cursor();
+  if (cursor.row != 0 || cursor.col != 0) return false;
+  for (const auto& row : terminal.Screen()) {
+    for (const TerminalCell& cell : row) {
+      if (cell.ch != U' ') return false;
     }
-    return true;
   }
-
- private:
-  VTerm* vt_;
-  VTermScreen* screen_;
-  std::string answer_;
-};
+  return true;
+}
 
 // One call on a fresh sample: up to the bar, then Yes. Answers what the
 // caller received.
-std::string OneCall(const std::string& charset, Cp437Terminal* terminal) {
+std::string OneCall(const std::string& charset, CallerScreen* terminal) {
   TempDir root;
   WriteSampleHost(root.path());
   if (::testing::Test::HasFatalFailure()) return {};
@@ -298,7 +251,7 @@ std::string OneCall(const std::string& charset, Cp437Terminal* terminal) {
     terminal->Receive(door.Received());
     const std::string answer = terminal->TakeAnswer();
     EXPECT_EQ(answer, "\x1b[1;3R") << "two cells for the two bytes";
-    EXPECT_TRUE(terminal->Blank()) << "the probe leaves no trace";
+    EXPECT_TRUE(Blank(*terminal)) << "the probe leaves no trace";
     door.Send(answer);
   }
   EXPECT_TRUE(door.WaitFor("CUSTOM", kTimeoutMs)) << door.Received();
@@ -309,7 +262,8 @@ std::string OneCall(const std::string& charset, Cp437Terminal* terminal) {
 
 TEST(Cp437CallerTest, AfterTheProbeTheCallerGetsExactlyWhatItGotBefore) {
   const std::string before = OneCall("cp437", nullptr);
-  Cp437Terminal terminal;
+  // A CP437 terminal: each byte of the high half one cell.
+  CallerScreen terminal(false);
   const std::string now = OneCall("auto", &terminal);
   ASSERT_FALSE(before.empty());
   ASSERT_EQ(now.compare(0, sizeof kCharsetProbe - 1, kCharsetProbe), 0);

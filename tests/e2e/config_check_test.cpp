@@ -14,8 +14,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
@@ -54,12 +56,18 @@ struct Outcome {
 // (a pseudo-terminal's two sides) the output goes to the slave side and is
 // read from the master, else to a pipe. `keep` is a descriptor the program
 // inherits under its own number. The program gets a session of its own, so
-// it has no controlling terminal.
+// it has no controlling terminal, unless `input` names one: its standard
+// input, made its controlling terminal where `input.controlling` says so.
 struct Terminal {
   int master = -1, slave = -1;
 };
+struct Input {
+  int fd = -1;               // -1: /dev/null
+  bool controlling = false;  // fd is a terminal to be the controlling one
+};
 Outcome RunProgram(const std::string& dir, const std::vector<std::string>& args,
-               const std::vector<std::string>& env, Terminal terminal = {}, int keep = -1) {
+               const std::vector<std::string>& env, Terminal terminal = {}, int keep = -1,
+               Input input = {}) {
   int out[2] = {terminal.master, terminal.slave};
   if (terminal.slave < 0 && pipe(out) != 0) return {};
   std::vector<char*> argv;
@@ -72,8 +80,9 @@ Outcome RunProgram(const std::string& dir, const std::vector<std::string>& args,
   const pid_t pid = fork();
   if (pid == 0) {
     setsid();
-    const int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, 0);
+    if (input.controlling && ioctl(input.fd, TIOCSCTTY, 0) != 0) _exit(126);
+    const int in = input.fd >= 0 ? input.fd : open("/dev/null", O_RDONLY);
+    dup2(in, 0);
     dup2(out[1], 1);
     dup2(out[1], 2);
     if (keep >= 0) fcntl(keep, F_SETFD, 0);
@@ -135,6 +144,22 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
   return tree;
 }
 
+// A socket listening on a loopback port the system picks, or -1.
+int LoopbackListener(std::string& port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 1) != 0 ||
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    close(fd);
+    return -1;
+  }
+  port = std::to_string(ntohs(a.sin_port));
+  return fd;
+}
+
 // The lines of a check's report by their verdict and item.
 struct Line {
   std::string verdict, item, text;
@@ -182,7 +207,8 @@ class ConfigCheckTest : public ::testing::Test {
 
   // --check in `dir` (the system directory by default) with RA set as a
   // host sets it; the host tree must be the same afterwards.
-  Outcome Check(const std::vector<std::string>& extra_env = {}, std::string dir = {}, int keep = -1) {
+  Outcome Check(const std::vector<std::string>& extra_env = {}, std::string dir = {}, int keep = -1,
+                Input input = {}) {
     if (dir.empty()) dir = ra();
     std::vector<std::string> env = {"PATH=/usr/bin:/bin"};
     bool ra_given = false;
@@ -191,7 +217,7 @@ class ConfigCheckTest : public ::testing::Test {
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     const auto before = Snapshot(root());
     EXPECT_GE(before.size(), 15u) << "the sample's tree was not read";
-    Outcome r = RunProgram(dir, {SampleDoor(), "--check"}, env, {}, keep);
+    Outcome r = RunProgram(dir, {SampleDoor(), "--check"}, env, {}, keep, input);
     EXPECT_EQ(Snapshot(root()), before) << "the check changed the host tree\n" << r.out;
     return r;
   }
@@ -645,15 +671,9 @@ TEST_F(ConfigCheckTest, TheCallersLineIsLookedAtWithoutBeingOpened) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "ok", "caller's line", "port " + free_port + " is free")) << r.out;
 
-  const int busy = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(bind(busy, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(listen(busy, 1), 0);
-  socklen_t len = sizeof a;
-  getsockname(busy, reinterpret_cast<sockaddr*>(&a), &len);
-  const std::string busy_port = std::to_string(ntohs(a.sin_port));
+  std::string busy_port;
+  const int busy = LoopbackListener(busy_port);
+  ASSERT_GE(busy, 0);
   r = Check({"VORN_COM1=listen:127.0.0.1:" + busy_port});
   EXPECT_EQ(r.status, 1) << r.out;
   EXPECT_TRUE(HasLine(r, "error", "caller's line", "cannot listen on 127.0.0.1:" + busy_port)) << r.out;
@@ -694,6 +714,102 @@ TEST_F(ConfigCheckTest, TheCallersLineIsLookedAtWithoutBeingOpened) {
   close(line);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "ok", "caller's line", "the descriptors are open")) << r.out;
+}
+
+// The lines a host hands over, as the check reports them: each is looked
+// at and none is taken: no connection is made to the host's port or socket,
+// and a listening port is only bound.
+TEST_F(ConfigCheckTest, EachKindOfLineIsReportedWithoutBeingTaken) {
+  WriteSample("--remote");
+  std::string port;
+  const int host = LoopbackListener(port);
+  ASSERT_GE(host, 0);
+  const std::string socket_path = tmp.File("node1.sock");
+  const int unix_host = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un u{};
+  u.sun_family = AF_UNIX;
+  socket_path.copy(u.sun_path, sizeof u.sun_path - 1);
+  ASSERT_EQ(bind(unix_host, reinterpret_cast<sockaddr*>(&u), sizeof u), 0);
+  ASSERT_EQ(listen(unix_host, 1), 0);
+  tmp.Write("plain.file", "x");
+  const std::string free_port = std::to_string(FreeLoopbackPort());
+
+  struct Case {
+    std::string value, verdict, word;
+  };
+  const Case cases[] = {
+      {"connect:127.0.0.1:" + port, "ok",
+       "the door connects to 127.0.0.1 port " + port + " when the call starts (not tried)"},
+      {"connect:localhost:" + port + ",telnet", "ok", "localhost port " + port + " (127.0.0.1"},
+      {"connect:[::1]:" + port, "ok", "the door connects to ::1 port " + port},
+      {"connect:no-such-host.invalid:23", "error", "cannot connect to no-such-host.invalid:23"},
+      {"unix:" + socket_path, "ok", socket_path + " is a socket (not connected)"},
+      {"unix:" + socket_path + ",telnet,utf8", "ok", socket_path + " is a socket (not connected)"},
+      {"unix:" + tmp.File("missing.sock"), "error", "missing " + tmp.File("missing.sock")},
+      {"unix:" + tmp.File("plain.file"), "error", "not a socket (a regular file)"},
+      {"listen:127.0.0.1:" + free_port + ",raw", "ok", "is free to listen on (raw: no telnet"},
+      {"listen:127.0.0.1:" + free_port, "ok", "is free to listen on (telnet)"},
+      {"listen:127.0.0.1:" + free_port + ",raw,telnet", "error", "malformed: raw and telnet together"},
+      {"stdio,raw", "error", "malformed: raw is an option of listen: alone"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Check({"VORN_COM1=" + c.value});
+    EXPECT_EQ(r.status, c.verdict == "ok" ? 0 : 1) << c.value << "\n" << r.out;
+    EXPECT_TRUE(HasLine(r, c.verdict, "caller's line", c.word)) << c.value << "\n" << r.out;
+  }
+  // Neither host saw a connection.
+  pollfd p[2] = {{host, POLLIN, 0}, {unix_host, POLLIN, 0}};
+  EXPECT_EQ(poll(p, 2, 0), 0);
+  close(host);
+  close(unix_host);
+}
+
+// An unset VORN_COM1 is decided by the check's standard input as it would
+// be by the door's: run as the host runs the door, the check says which line
+// the door takes.
+TEST_F(ConfigCheckTest, AnUnsetLineIsDecidedByWhatStandardInputIs) {
+  WriteSample("--remote");
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  Terminal caller;
+  ASSERT_EQ(openpty(&caller.master, &caller.slave, nullptr, nullptr, nullptr), 0);
+  const int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un u{};
+  u.sun_family = AF_UNIX;
+  tmp.File("l.sock").copy(u.sun_path, sizeof u.sun_path - 1);
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&u), sizeof u), 0);
+  ASSERT_EQ(listen(listening, 1), 0);
+
+  struct Case {
+    const char* what;
+    Input input;
+    std::vector<std::string> env;
+    std::string verdict, word;
+  };
+  const Case cases[] = {
+      {"a socket", {sockets[1], false}, {}, "ok",
+       "VORN_COM1 not set: standard input is a socket: the door takes its standard input and output"},
+      {"a terminal of the caller's", {caller.slave, false}, {}, "ok",
+       "standard input is a terminal that is not the sysop's console: the door takes its standard input"},
+      {"the controlling terminal, no VORN_CONSOLE", {caller.slave, true}, {}, "",
+       "standard input is the sysop's console (the controlling terminal), so the door opens /dev/ttyS0"},
+      {"the controlling terminal, VORN_CONSOLE=none", {caller.slave, true}, {"VORN_CONSOLE=none"}, "ok",
+       "standard input is a terminal that is not the sysop's console"},
+      {"/dev/null", {}, {}, "",
+       "standard input is neither a socket nor a terminal, so the door opens /dev/ttyS0"},
+      {"a listening socket", {listening, false}, {}, "error", "descriptor 0 is a listening socket"},
+  };
+  for (const Case& c : cases) {
+    const Outcome r = Check(c.env, {}, -1, c.input);
+    // Whatever /dev/ttyS0 is on this machine, the line says it is taken.
+    bool found = false;
+    for (const Line& l : Lines(r.out)) {
+      found = found || (l.item == "caller's line" && (c.verdict.empty() || l.verdict == c.verdict) &&
+                        l.text.find(c.word) != std::string::npos);
+    }
+    EXPECT_TRUE(found) << c.what << "\n" << r.out;
+  }
+  for (int fd : {sockets[0], sockets[1], caller.master, caller.slave, listening}) close(fd);
 }
 
 // The character set the door would take for the caller: the suffix on the

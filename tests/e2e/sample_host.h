@@ -88,12 +88,20 @@ class SampleDoorTest : public ::testing::Test {
     ASSERT_GT(menu_before.size(), 0u);
   }
 
-  std::string Ra() const { return root.path() + "/RA"; }
+  // "/NAME" as the sample names it: as Remote Access writes it, or in lower
+  // case throughout (sample_system --lower-case).
+  std::string Named(std::string name) const {
+    if (lower_case) {
+      for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return "/" + name;
+  }
+  std::string Ra() const { return root.path() + Named("RA"); }
   // Where the host leaves the caller's record: the system directory of a
   // single-line host, the node's own directory of a multi-line one.
   std::string NodeDir() const { return node_dir.empty() ? Ra() : node_dir; }
-  std::string ExitInfoPath() const { return NodeDir() + "/EXITINFO.BBS"; }
-  std::string MenuPath() const { return root.path() + "/menus/LOGIN.MNU"; }
+  std::string ExitInfoPath() const { return NodeDir() + Named("EXITINFO.BBS"); }
+  std::string MenuPath() const { return root.path() + "/menus" + Named("LOGIN.MNU"); }
   std::string DoorDir() const { return root.path() + "/door"; }
   // The log of a single-line host; a multi-line host keeps RA<node>.LOG.
   std::string Log(const std::string& name = "RA.LOG") const { return ReadFile(Ra() + "/" + name); }
@@ -110,6 +118,8 @@ class SampleDoorTest : public ::testing::Test {
   std::unique_ptr<DoorProcess> Start(std::string directory = {},
                                      std::vector<std::string> env = {}) {
     DoorProcessOptions o;
+    o.handover = handover;
+    o.caller_line = caller_line;
     o.program = DoorDir() + "/valdorin";
     o.directory = directory.empty() ? NodeDir() : directory;
     o.env = env.empty() ? std::vector<std::string>{"RA=" + Ra()} : env;
@@ -153,6 +163,11 @@ class SampleDoorTest : public ::testing::Test {
   TempDir root;
   std::string node_dir;
   bool console_terminal = false;  // the sysop's console on a terminal of its own
+  bool lower_case = false;        // the sample was written with --lower-case
+  // How the caller's line reaches the door; without a caller line the test
+  // hands the door's connection over itself (TakeCallerLine).
+  Handover handover = Handover::kFd;
+  bool caller_line = true;
   std::string exitinfo_before, menu_before;
   std::time_t started_at = 0;
 };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/console.h"
+#include "support/test_name.h"
 
 namespace vorn {
 namespace {
@@ -42,7 +43,16 @@ void CopyRow(ScreenBuffer& s, int from, int to, int x1 = 1, int x2 = 80) {
   }
 }
 
-void W(const std::string& text) { ConsoleWrite(text.data(), text.size()); }
+// Text goes to the console in one write, or, with `one_by_one`, a
+// character at a time: both paths must leave the same screen.
+bool one_by_one = false;
+void W(const std::string& text) {
+  if (!one_by_one) {
+    ConsoleWrite(text.data(), text.size());
+    return;
+  }
+  for (const char c : text) ConsoleWriteChar(static_cast<std::uint8_t>(c));
+}
 
 struct ConsoleCase {
   const char* name;
@@ -79,9 +89,12 @@ const ConsoleCase kCases[] = {
     {"BS at the window's left edge stays",
      [] { ConsoleWindow(10, 5, 20, 10); ConsoleGotoXY(1, 2); W("\b\b"); },
      [](ScreenBuffer&) {}, 1, 2, 9, 5},
-    {"BS after a wrap does not go back to the previous row",
+    {"BS after a character in the last column goes one column left on its row",
      [] { ConsoleWindow(10, 5, 12, 6); W("abc\b"); },
-     [](ScreenBuffer& s) { Text(s, 10, 5, "abc", 7); }, 1, 2, 9, 5},
+     [](ScreenBuffer& s) { Text(s, 10, 5, "abc", 7); }, 2, 1, 10, 4},
+    {"BS after a wrap does not go back to the previous row",
+     [] { ConsoleWindow(10, 5, 12, 6); W("abcd\b\b"); },
+     [](ScreenBuffer& s) { Text(s, 10, 5, "abc", 7); Text(s, 10, 6, "d", 7); }, 1, 2, 9, 5},
     {"BEL writes nothing and leaves the cursor",
      [] { W("a\ab"); },
      [](ScreenBuffer& s) { Text(s, 1, 1, "ab", 7); }, 3, 1, 2, 0},
@@ -92,12 +105,44 @@ const ConsoleCase kCases[] = {
     {"wrap at the right edge goes to the next row",
      [] { ConsoleGotoXY(79, 1); W("abc"); },
      [](ScreenBuffer& s) { Text(s, 79, 1, "ab", 7); Text(s, 1, 2, "c", 7); }, 2, 2, 1, 1},
-    {"the bottom right cell scrolls the screen at once",
-     [] { ConsoleSetTextAttr(0x17); ConsoleGotoXY(80, 25); W("z"); },
+    {"a character in the last column leaves the cursor there",
+     [] { ConsoleGotoXY(79, 1); W("ab"); },
+     [](ScreenBuffer& s) { Text(s, 79, 1, "ab", 7); }, 80, 1, 79, 0},
+    {"80 characters and CR LF make one row",
+     [] { W(std::string(80, 'x') + "\r\ny"); },
+     [](ScreenBuffer& s) { Text(s, 1, 1, std::string(80, 'x'), 7); Text(s, 1, 2, "y", 7); },
+     2, 2, 1, 1},
+    {"80 characters and LF go down one row in the last column",
+     [] { ConsoleGotoXY(71, 1); W("0123456789\ny"); },
+     [](ScreenBuffer& s) { Text(s, 71, 1, "0123456789", 7); Text(s, 80, 2, "y", 7); },
+     80, 2, 79, 1},
+    {"a cursor move after the last column takes the wrap back",
+     [] { ConsoleGotoXY(79, 3); W("ab"); ConsoleGotoXY(80, 2); W("c"); },
+     [](ScreenBuffer& s) { Text(s, 79, 3, "ab", 7); Text(s, 80, 2, "c", 7); }, 80, 2, 79, 1},
+    {"a clear to the line's end after the last column takes the wrap back",
+     [] { ConsoleGotoXY(79, 3); W("ab"); ConsoleClrEol(); W("c"); },
+     [](ScreenBuffer& s) { Text(s, 79, 3, "ac", 7); }, 80, 3, 79, 2},
+    {"the bottom right cell scrolls the screen only when the next character comes",
+     [] {
+       ConsoleSetTextAttr(0x17);
+       ConsoleGotoXY(80, 25);
+       W("z");
+       ConsoleSetTextAttr(0x40);
+       W("y");
+     },
      [](ScreenBuffer& s) {
        Text(s, 80, 25, "z", 0x17);
        for (int r = 1; r < 25; ++r) CopyRow(s, r + 1, r);
-       Text(s, 1, 25, std::string(80, ' '), 0x17);
+       Text(s, 1, 25, std::string(80, ' '), 0x40);
+       Text(s, 1, 25, "y", 0x40);
+     },
+     2, 25, 1, 24},
+    {"the bottom right cell and CR LF scroll the screen once",
+     [] { ConsoleGotoXY(80, 25); W("z\r\n"); },
+     [](ScreenBuffer& s) {
+       Text(s, 80, 25, "z", 7);
+       for (int r = 1; r < 25; ++r) CopyRow(s, r + 1, r);
+       Text(s, 1, 25, std::string(80, ' '), 7);
      },
      1, 25, 0, 24},
     {"wrap and scroll inside a window",
@@ -136,9 +181,9 @@ const ConsoleCase kCases[] = {
     {"a window homes the cursor",
      [] { ConsoleGotoXY(5, 5); ConsoleWindow(10, 5, 20, 10); },
      [](ScreenBuffer&) {}, 1, 1, 9, 4},
-    {"a one-cell window scrolls away every character written into it",
+    {"a one-cell window keeps the last character written into it",
      [] { ConsoleWindow(40, 12, 40, 12); W("ab"); },
-     [](ScreenBuffer& s) { Text(s, 40, 12, " ", 7); }, 1, 1, 39, 11},
+     [](ScreenBuffer& s) { Text(s, 40, 12, "b", 7); }, 1, 1, 39, 11},
     {"ClrScr blanks the window in the text attribute and homes",
      [] { ConsoleWindow(10, 5, 12, 6); ConsoleGotoXY(2, 2); ConsoleSetTextAttr(0x4F); ConsoleClrScr(); },
      [](ScreenBuffer& s) { Text(s, 10, 5, "   ", 0x4F); Text(s, 10, 6, "   ", 0x4F); }, 1, 1, 9, 4},
@@ -259,8 +304,17 @@ const ConsoleCase kCases[] = {
 
 class ConsoleTable : public ::testing::TestWithParam<ConsoleCase> {};
 
-TEST_P(ConsoleTable, ScreenAndCursor) {
-  const ConsoleCase& tc = GetParam();
+void CheckCase(const ConsoleCase& tc);
+
+TEST_P(ConsoleTable, ScreenAndCursor) { CheckCase(GetParam()); }
+
+TEST_P(ConsoleTable, ScreenAndCursorOneCharacterAtATime) {
+  one_by_one = true;
+  CheckCase(GetParam());
+  one_by_one = false;
+}
+
+void CheckCase(const ConsoleCase& tc) {
   ResetConsole();
   ConsoleForTests().screen = Prefilled();
   tc.ops();
@@ -283,13 +337,7 @@ TEST_P(ConsoleTable, ScreenAndCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, ConsoleTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string n;
-                           for (const char* p = info.param.name; *p; ++p) {
-                             n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                           }
-                           return n;
-                         });
+                         [](const auto& info) { return test::TestName(info.param.name); });
 
 TEST(Console, BellsAreCounted) {
   ResetConsole();

@@ -157,27 +157,53 @@ TEST(ListenLink, DtrDownHangsTheCallerUp) {
   EXPECT_EQ(read(call.caller, &c, 1), 0);
 }
 
-TEST(ListenLink, OpenedFromTheEnvironment) {
-  // A port that was free a moment ago.
-  std::string error;
-  const int probe = ListenForCaller("127.0.0.1", 0, error);
-  ASSERT_GE(probe, 0) << error;
-  const int port = BoundPort(probe);
-  close(probe);
-
-  ScopedEnv env("VORN_COM3", "listen:127.0.0.1:" + std::to_string(port));
+// The line VORN_COM<port + 1>=listen:127.0.0.1:PORT<options> opens, on a
+// port that was free a moment ago, and the caller connected to it.
+struct EnvCall {
+  EnvCall(int port_index, const std::string& options) {
+    const int probe = ListenForCaller("127.0.0.1", 0, error);
+    if (probe < 0) return;
+    const int port = BoundPort(probe);
+    close(probe);
+    ScopedEnv env(LinkVariableName(port_index), "listen:127.0.0.1:" + std::to_string(port) + options);
+    std::thread door([&] { link = OpenLinuxLink(port_index, error); });
+    WaitFor([&] { return (caller = Connect(port)) >= 0; });
+    door.join();
+  }
+  ~EnvCall() {
+    if (caller >= 0) close(caller);
+  }
   std::unique_ptr<Link> link;
-  std::thread door([&] { link = OpenLinuxLink(2, error); });
   int caller = -1;
-  WaitFor([&] { return (caller = Connect(port)) >= 0; });
-  door.join();
-  ASSERT_TRUE(link) << error;
-  ASSERT_GE(caller, 0);
-  EXPECT_EQ(ReadExactly(caller, kOffer.size()), kOffer);
-  const int fd = link->WaitFd();
-  EXPECT_EQ(link->ChildSpec(), "fd:" + std::to_string(fd) + ",telnet");
+  std::string error;
+};
+
+TEST(ListenLink, OpenedFromTheEnvironment) {
+  EnvCall call(2, "");
+  ASSERT_TRUE(call.link) << call.error;
+  ASSERT_GE(call.caller, 0);
+  EXPECT_EQ(ReadExactly(call.caller, kOffer.size()), kOffer);
+  const int fd = call.link->WaitFd();
+  EXPECT_EQ(call.link->ChildSpec(), "fd:" + std::to_string(fd) + ",telnet");
   EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
-  close(caller);
+}
+
+// Behind a gateway that speaks no telnet (a WebSocket gateway in front of
+// the port): no offer, no command taken out of the input, no byte doubled.
+TEST(ListenLink, RawSpeaksNoTelnetEveryByteIsData) {
+  EnvCall call(0, ",raw");
+  ASSERT_TRUE(call.link) << call.error;
+  ASSERT_GE(call.caller, 0);
+  Link& link = *call.link;
+  const std::string typed = Bin("\xff\xfd\x01" "a\r\x00" "b\xff\xff");
+  WriteAll(call.caller, typed);
+  ASSERT_TRUE(WaitFor([&] { return (link.Status() & kStatusDataReady) != 0; }, &link));
+  EXPECT_EQ(ReceiveText(link, typed.size()), typed);
+  SendText(link, "\xffx\xff");
+  link.Pump();
+  // The first bytes the caller gets are the door's own, undoubled.
+  EXPECT_EQ(ReadExactly(call.caller, 3), "\xffx\xff");
+  EXPECT_EQ(link.ChildSpec(), "fd:" + std::to_string(link.WaitFd()));
 }
 
 TEST(ListenLink, PortInUseIsRefusedWithAReason) {

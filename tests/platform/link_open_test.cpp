@@ -3,10 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <optional>
 
 #include "link_test_util.h"
 #include "platform/linux_devices.h"
+#include "support/temp_dir.h"
 
 namespace vorn {
 namespace {
@@ -36,6 +44,17 @@ TEST(ParseLinkSpec, ValuesAndWhatTheyName) {
       {"listen:localhost:65535", Kind::kListen, "localhost", 65535, 0, true},
       {"listen:[::1]:2323", Kind::kListen, "::1", 2323, 0, true},
       {"listen:10.0.0.5:1,telnet", Kind::kListen, "10.0.0.5", 1, 0, true},
+      {"listen:127.0.0.1:2323,raw", Kind::kListen, "127.0.0.1", 2323, 0, false},
+      {"listen:2323,raw,utf8", Kind::kListen, "127.0.0.1", 2323, 0, false},
+      {"listen:[::1]:2323,utf8,raw", Kind::kListen, "::1", 2323, 0, false},
+      {"connect:127.0.0.1:4000", Kind::kConnect, "127.0.0.1", 4000, 0, false},
+      {"connect:4000", Kind::kConnect, "127.0.0.1", 4000, 0, false},
+      {"connect:[::1]:4000,telnet", Kind::kConnect, "::1", 4000, 0, true},
+      {"connect:bbs.example:23,cp437,telnet", Kind::kConnect, "bbs.example", 23, 0, true},
+      {"unix:/run/bbs/node1.sock", Kind::kUnix, "/run/bbs/node1.sock", 0, 0, false},
+      {"unix:node1.sock,telnet", Kind::kUnix, "node1.sock", 0, 0, true},
+      {"unix:/run/a,b.sock,utf8,telnet", Kind::kUnix, "/run/a,b.sock", 0, 0, true},
+      {"unix:/run/x,telnet,telnet", Kind::kUnix, "/run/x,telnet", 0, 0, true},
   };
   for (const GoodCase& c : cases) {
     SCOPED_TRACE(c.value);
@@ -46,6 +65,7 @@ TEST(ParseLinkSpec, ValuesAndWhatTheyName) {
     EXPECT_EQ(line_value.telnet, c.telnet);
     switch (c.kind) {
       case Kind::kDevice:
+      case Kind::kUnix:
         EXPECT_EQ(line_value.path, c.path_or_host);
         break;
       case Kind::kFd:
@@ -53,6 +73,7 @@ TEST(ParseLinkSpec, ValuesAndWhatTheyName) {
         EXPECT_EQ(line_value.write_fd, c.b);
         break;
       case Kind::kListen:
+      case Kind::kConnect:
         EXPECT_EQ(line_value.host, c.path_or_host);
         EXPECT_EQ(line_value.port, c.a);
         break;
@@ -97,7 +118,22 @@ TEST(ParseLinkSpec, MalformedValuesAreErrors) {
       "listen:[::1]23",
       "listen:[::1:23",
       "listen:[]:23",
-      "listen:127.0.0.1:23,raw",
+      "listen:127.0.0.1:23,raw,telnet",
+      "listen:127.0.0.1:23,telnet,raw",
+      "listen:127.0.0.1:23,raw,raw",
+      "fd:3,raw",
+      "connect:127.0.0.1:23,raw",
+      "connect:",
+      "connect:host:",
+      "connect:host:0",
+      "connect:host:65536",
+      "connect::23",
+      "connect:::1:23",
+      "connect:[::1]23",
+      "connect:127.0.0.1:23,bogus",
+      "unix:",
+      "unix:,telnet",
+      "unix:,utf8,telnet",
       "/dev/ttyS0,telnet",
       "/dev/ttyS0,telnet,utf8",
       "stdio,utf8,cp437",
@@ -108,6 +144,8 @@ TEST(ParseLinkSpec, MalformedValuesAreErrors) {
       "ttyS0",
       "dev/ttyS0",
       "tcp:127.0.0.1:23",
+      "CONNECT:127.0.0.1:23",
+      "UNIX:/run/x",
       "COM1",
   };
   for (const char* value : cases) {
@@ -178,6 +216,97 @@ TEST(LinuxCallerCharset, TheSuffixWinsOverTheVariableWhichWinsOverAuto) {
     if (c.noted) {
       EXPECT_NE(note.find("VORN_CHARSET=" + *c.charset), std::string::npos) << note;
     }
+  }
+}
+
+// What an unset VORN_COM3 names for a process whose standard input is
+// `stdin_fd` (-1: closed), with `ctty` as its controlling terminal (-1:
+// none) and VORN_CONSOLE as given. Run in a child of its own session, so
+// that the controlling terminal is the test's to choose.
+struct DefaultLine {
+  StandardInput in;
+  bool stdio;         // the line is standard input and output
+  bool serial_path;   // else it is /dev/ttyS2, the device of COM3
+};
+
+DefaultLine LookInChild(int stdin_fd, int ctty, const std::optional<std::string>& console) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (ctty >= 0 && ioctl(ctty, TIOCSCTTY, 0) != 0) _exit(100);
+    if (stdin_fd >= 0) {
+      dup2(stdin_fd, 0);
+    } else {
+      close(0);
+    }
+    if (console) {
+      setenv("VORN_CONSOLE", console->c_str(), 1);
+    } else {
+      unsetenv("VORN_CONSOLE");
+    }
+    unsetenv("VORN_COM3");
+    LinkSpec line_value;
+    std::string error;
+    if (!LinkSpecOfPort(2, line_value, error)) _exit(101);
+    const int in = static_cast<int>(LookAtStandardInput());
+    const int stdio = line_value.kind == LinkSpec::Kind::kStdio ? 1 : 0;
+    const int serial = line_value.kind == LinkSpec::Kind::kDevice && line_value.path == "/dev/ttyS2" ? 1 : 0;
+    _exit(in * 4 + stdio * 2 + serial);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 100) << status;
+  const int code = WEXITSTATUS(status);
+  return {static_cast<StandardInput>(code / 4), (code & 2) != 0, (code & 1) != 0};
+}
+
+TEST(LinkSpecOfPort, UnsetTakesStandardInputWhereItIsTheCaller) {
+  int sockets[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+  int master = -1, slave = -1, console_master = -1, console = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(openpty(&console_master, &console, nullptr, nullptr, nullptr), 0);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe2(pipe_fds, O_CLOEXEC), 0);
+  const int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  test::TempDir dir;
+  const int file_fd = open(dir.File("exitinfo.bbs").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(file_fd, 0);
+
+  using In = StandardInput;
+  struct Case {
+    const char* what;
+    int stdin_fd, ctty;
+    std::optional<std::string> console;
+    In in;
+  };
+  const Case cases[] = {
+      {"a socket", sockets[1], -1, std::nullopt, In::kSocket},
+      {"a socket, a console elsewhere", sockets[1], console, std::nullopt, In::kSocket},
+      {"a terminal, no controlling terminal", slave, -1, std::nullopt, In::kTerminal},
+      {"a terminal, VORN_CONSOLE=tty but no controlling terminal", slave, -1, "tty", In::kTerminal},
+      {"a terminal, the console another one", slave, console, std::nullopt, In::kTerminal},
+      {"a terminal, the console another one, VORN_CONSOLE=tty", slave, console, "tty", In::kTerminal},
+      {"the controlling terminal", slave, slave, std::nullopt, In::kConsole},
+      {"the controlling terminal, VORN_CONSOLE=tty", slave, slave, "tty", In::kConsole},
+      {"the controlling terminal, VORN_CONSOLE empty", slave, slave, "", In::kConsole},
+      {"the controlling terminal, VORN_CONSOLE=none", slave, slave, "none", In::kTerminal},
+      {"/dev/null", null_fd, -1, std::nullopt, In::kOther},
+      {"a pipe", pipe_fds[0], -1, std::nullopt, In::kOther},
+      {"a regular file", file_fd, -1, std::nullopt, In::kOther},
+      {"closed", -1, -1, std::nullopt, In::kOther},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DefaultLine got = LookInChild(c.stdin_fd, c.ctty, c.console);
+    EXPECT_EQ(got.in, c.in);
+    const bool caller = c.in == In::kSocket || c.in == In::kTerminal;
+    EXPECT_EQ(got.stdio, caller);
+    EXPECT_EQ(got.serial_path, !caller);
+  }
+  for (int fd : {sockets[0], sockets[1], master, slave, console_master, console, pipe_fds[0], pipe_fds[1],
+                 null_fd, file_fd}) {
+    close(fd);
   }
 }
 

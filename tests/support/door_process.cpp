@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,8 +36,16 @@ int MsLeft(Clock::time_point deadline) {
 }  // namespace
 
 DoorProcess::DoorProcess(const DoorProcessOptions& options) {
+  // pair[0] is the caller's end, pair[1] the door's.
   int pair[2] = {-1, -1};
-  if (options.caller_line && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+  const bool on_stdio = options.caller_line && options.handover != Handover::kFd;
+  if (options.caller_line && options.handover == Handover::kStdinTerminal) {
+    if (::openpty(&pair[0], &pair[1], nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+    ::fcntl(pair[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(pair[1], F_SETFD, FD_CLOEXEC);
+    ::tcgetattr(pair[1], &line_before_);
+    caller_socket_ = false;
+  } else if (options.caller_line && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     throw std::runtime_error("socketpair failed");
   }
   // Everything the child needs is made before the fork: after it only
@@ -69,8 +78,12 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     ::fcntl(console_master_, F_SETFL, ::fcntl(console_master_, F_GETFL) | O_NONBLOCK);
     ::tcgetattr(console_slave_, &console_before_);
   }
-  if (options.caller_line) set("VORN_COM1=fd:" + std::to_string(kChildLineFd));
+  if (options.caller_line && !on_stdio) set("VORN_COM1=fd:" + std::to_string(kChildLineFd));
   for (const std::string& e : options.env) set(e);
+  if (on_stdio) {
+    // The host names no line: the door finds its caller on standard input.
+    std::erase_if(env_strings, [](const std::string& e) { return e.compare(0, 10, "VORN_COM1=") == 0; });
+  }
   std::vector<char*> envp;
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -87,18 +100,36 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     const int null_in = ::open("/dev/null", O_RDONLY);
     const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (null_in < 0 || log < 0) ::_exit(126);
-    ::dup2(null_in, 0);
-    ::dup2(log, 1);
+    ::dup2(on_stdio ? pair[1] : null_in, 0);
+    ::dup2(on_stdio ? pair[1] : log, 1);
     ::dup2(log, 2);
-    if (options.caller_line) ::dup2(pair[1], kChildLineFd);  // dup2 clears close-on-exec
+    if (options.caller_line && !on_stdio) ::dup2(pair[1], kChildLineFd);  // dup2 clears close-on-exec
     ::execve(program.c_str(), argv, envp.data());
     ::_exit(127);
   }
   if (options.caller_line) {
-    ::close(pair[1]);
-    caller_fd_ = pair[0];
-    ::fcntl(caller_fd_, F_SETFL, ::fcntl(caller_fd_, F_GETFL) | O_NONBLOCK);
+    // The test keeps a terminal's other side open, to read its modes after
+    // the program; a socket's end is the door's alone.
+    if (caller_socket_) {
+      ::close(pair[1]);
+    } else {
+      line_slave_ = pair[1];
+    }
+    TakeCallerLine(pair[0]);
   }
+}
+
+void DoorProcess::TakeCallerLine(int fd) {
+  caller_fd_ = fd;
+  struct stat st;
+  caller_socket_ = ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+  ::fcntl(caller_fd_, F_SETFL, ::fcntl(caller_fd_, F_GETFL) | O_NONBLOCK);
+}
+
+termios DoorProcess::LineModes() const {
+  termios now{};
+  if (line_slave_ >= 0) ::tcgetattr(line_slave_, &now);
+  return now;
 }
 
 DoorProcess::~DoorProcess() {
@@ -107,6 +138,7 @@ DoorProcess::~DoorProcess() {
     ::waitpid(pid_, nullptr, 0);
   }
   if (caller_fd_ >= 0) ::close(caller_fd_);
+  if (line_slave_ >= 0) ::close(line_slave_);
   if (console_master_ >= 0) ::close(console_master_);
   if (console_slave_ >= 0) ::close(console_slave_);
 }
@@ -121,7 +153,8 @@ void DoorProcess::Send(const std::string& bytes) {
   std::size_t done = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(10);
   while (caller_fd_ >= 0 && done < bytes.size() && MsLeft(deadline) > 0) {
-    const ssize_t n = ::send(caller_fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    const ssize_t n = caller_socket_ ? ::send(caller_fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                                     : ::write(caller_fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
     } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
@@ -170,8 +203,9 @@ void DoorProcess::Pump(int wait_ms, bool read_line) {
       received_.append(buf, static_cast<std::size_t>(got));
       continue;
     }
-    if (got == 0) {
-      // The door has closed its end: nothing more will come.
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+      // The door has closed its end (a terminal's master reads EIO once no
+      // one holds the other side): nothing more will come.
       ::close(caller_fd_);
       caller_fd_ = -1;
     }

@@ -1,5 +1,7 @@
 // Runs the door program as a child process, the caller scripted on the other
-// end of a socket pair that the child inherits as VORN_COM1=fd:N.
+// end of a socket pair that the child inherits as VORN_COM1=fd:N, or on the
+// child's standard input and output (a socket, or a pseudo-terminal) with
+// VORN_COM1 unset, or on a connection the test made itself.
 //
 // Every wait has a real time-out and ends as soon as what it waits for has
 // arrived: the harness never sleeps for a fixed time.
@@ -13,11 +15,19 @@
 
 namespace vorn::test {
 
+// How the scripted caller's line is handed to the program.
+enum class Handover {
+  kFd,             // a socket pair, VORN_COM1=fd:N
+  kStdinSocket,    // a socket pair as standard input and output, VORN_COM1 unset
+  kStdinTerminal,  // a pseudo-terminal (in its default modes) as standard input and output, VORN_COM1 unset
+};
+
 struct DoorProcessOptions {
   std::string program;              // the program to run
   std::string directory;            // its current directory
   std::vector<std::string> env;     // NAME=value entries set on top of ours
-  bool caller_line = true;          // give it a caller on VORN_COM1=fd:N
+  bool caller_line = true;          // give it a caller, as `handover` says
+  Handover handover = Handover::kFd;
   std::string output_file;          // its standard output and error go here
   // The sysop's console: a pseudo-terminal that is the program's
   // controlling terminal (VORN_CONSOLE=tty), instead of none.
@@ -31,6 +41,9 @@ class DoorProcess {
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
 
+  // The caller's end of a line the test made itself (a connection the door
+  // opened or accepted), for a program started without a caller line.
+  void TakeCallerLine(int fd);
   // The caller types.
   void Send(const std::string& bytes);
   // Waits until `text` has arrived at the caller (since the start), up to
@@ -69,6 +82,10 @@ class DoorProcess {
   const std::string& ConsoleOutput() const { return console_; }
   termios ConsoleModes() const;
   const termios& ConsoleModesBefore() const { return console_before_; }
+  // With the caller on a pseudo-terminal: its modes now (the test holds
+  // the terminal open) and before the program started.
+  termios LineModes() const;
+  const termios& LineModesBefore() const { return line_before_; }
 
  private:
   // Reads what has arrived, waiting at most wait_ms for something.
@@ -77,6 +94,9 @@ class DoorProcess {
 
   pid_t pid_ = -1;
   int caller_fd_ = -1;
+  bool caller_socket_ = true;
+  int line_slave_ = -1;
+  termios line_before_{};
   int console_master_ = -1;
   int console_slave_ = -1;
   termios console_before_{};

@@ -1,4 +1,5 @@
-// A TCP port on loopback for tests that need one nobody listens on.
+// TCP ports on loopback for tests: one nobody listens on, and one the test
+// listens on itself.
 #pragma once
 
 #include <arpa/inet.h>
@@ -8,9 +9,9 @@
 
 namespace vorn::test {
 
-// A free loopback port: bound on port 0, looked at, and let go; -1 when no
-// port could be bound.
-inline int FreeLoopbackPort() {
+// A socket bound to a loopback port the system picks, which goes to
+// `port`; -1 when none could be bound.
+inline int BoundLoopbackSocket(int& port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_in a{};
@@ -22,8 +23,29 @@ inline int FreeLoopbackPort() {
     close(fd);
     return -1;
   }
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+// A free loopback port: bound, looked at, and let go; -1 when no port could
+// be bound.
+inline int FreeLoopbackPort() {
+  int port = -1;
+  const int fd = BoundLoopbackSocket(port);
+  if (fd < 0) return -1;
   close(fd);
-  return ntohs(a.sin_port);
+  return port;
+}
+
+// A socket listening on a loopback port the system picks, which goes to
+// `port`; -1 when none could be opened.
+inline int ListenOnLoopback(int& port) {
+  const int fd = BoundLoopbackSocket(port);
+  if (fd >= 0 && listen(fd, 1) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace vorn::test

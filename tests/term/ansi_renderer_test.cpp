@@ -159,8 +159,27 @@ TEST_F(AnsiRendererTest, UnknownFinalCharactersEndTheSequence) {
 
 TEST_F(AnsiRendererTest, AnyOtherCharacterEndsTheSequenceAndIsNotShown) {
   ConsoleGotoXY(1, 1);
-  OutWrite("\x1b[?7h");
-  EXPECT_EQ(Row(1), "7h");
+  OutWrite("\x1b[12\x80x");
+  EXPECT_FALSE(AnsiState().escape);
+  EXPECT_EQ(Row(1), "x");
+}
+
+// A sequence for the terminal's own modes (a private marker or an
+// intermediate byte in it) is taken whole, to its final byte, as the
+// caller's terminal takes it, and changes nothing.
+TEST_F(AnsiRendererTest, AModeSequenceIsTakenWholeAndChangesNothing) {
+  for (const char* seq :
+       {"\x1b[?7h", "\x1b[?25;1049l", "\x1b[=4h", "\x1b[>1m", "\x1b[1 q", "\x1b(B", "\x1b[?33m"}) {
+    ConsoleClrScr();
+    SetCurrentAttribute(0x07);
+    OutWrite(std::string(seq) + "x");
+    EXPECT_FALSE(AnsiState().escape) << seq + 1;
+    EXPECT_EQ(Row(1), "x") << seq + 1;
+    EXPECT_EQ(CurrentAttribute(), 0x07) << seq + 1;
+  }
+  // The next sequence is read as always.
+  OutWrite("\x1b[?7h\x1b[31m");
+  EXPECT_EQ(CurrentAttribute(), 0x04);
 }
 
 TEST_F(AnsiRendererTest, ANumberAbove255EndsTheSequenceAtTheDigit) {

@@ -13,11 +13,13 @@
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
+#include "platform/console.h"
 #include "rafiles/language.h"
 #include "rafiles/ral_file.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
+#include "term/local_screen.h"
 #include "term/text_device.h"
 
 namespace vorn::test {
@@ -240,6 +242,72 @@ TEST_F(DisplayFileTest, ContentGoesOutUnchangedInOrder) {
   tmp.Write("prog/BIG.ASC", content);
   EXPECT_EQ(ShowDisplayFile("BIG", "sS", 0), kDisplayDone);
   EXPECT_EQ(Sent(), content);
+}
+
+// The text of a display file ends at its first Ctrl-Z: what follows (in ANSI
+// art a SAUCE record, whose binary fields hold 01h, the wait for Enter) is
+// neither sent nor shown nor acted on; nobody types a key here, and a wait
+// would end the test. A Ctrl-Z inside an AVATAR command is a parameter.
+TEST_F(DisplayFileTest, TheTextEndsAtTheFirstCtrlZ) {
+  const std::string sauce = "SAUCE00Title\x01\x01\x18\x0b!x|`s:\x0c";
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string sent;
+    std::string shown;  // the local screen's first two rows, joined by "|"
+  };
+  const Case cases[] = {
+      {"art, Ctrl-Z and a SAUCE record", "ART\x1a" + sauce, "ART", "ART|"},
+      {"a Ctrl-Z as the last byte", "ART\r\n\x1a", "ART\r\n", "ART|"},
+      {"a second Ctrl-Z", "A\x1a" "B\x1a" "C", "A", "A|"},
+      {"the AVATAR colour 1Ah", "\x16\x01\x1a" "A\x1a" + sauce, "\x16\x01\x1a" "A", "A|"},
+      {"the AVATAR repeat of 26", "\x19-\x1a" "B\x1a" + sauce, "\x19-\x1a" "B",
+       std::string(26, '-') + "B|"},
+      {"an AVATAR go to column 26", "\x16\x08\x02\x1a" "C\x1a" + sauce, "\x16\x08\x02\x1a" "C",
+       "|" + std::string(25, ' ') + "C"},
+      {"a repeat pattern holding Ctrl-Z", "\x16\x19\x02" "a\x1a\x03" "D\x1a" + sauce, "aaaD", "aaaD|"},
+      // Ctrl-V and Ctrl-Z make no command: both are text, and the Ctrl-Z
+      // ends the file after the Ctrl-V has shown as its glyph.
+      {"a Ctrl-V before the Ctrl-Z", "E\x16\x1a" + sauce, "E\x16", "E\x16|"},
+  };
+  auto row = [](int r) {
+    std::string text;
+    for (int col = 0; col < 80; ++col) {
+      const std::uint8_t ch = Console().screen.Char(r, col);
+      text += ch == 0 ? ' ' : static_cast<char>(ch);
+    }
+    return text.erase(text.find_last_not_of(' ') + 1);
+  };
+  for (const Case& c : cases) {
+    ResetConsole();
+    tmp.Write("prog/ART.ANS", c.file);
+    Sent().clear();
+    EXPECT_EQ(ShowDisplayFile(tmp.File("prog/ART.ANS"), "", 0), kDisplayDone) << c.what;
+    EXPECT_EQ(Sent(), c.sent) << c.what;
+    EXPECT_EQ(row(0) + "|" + row(1), c.shown) << c.what;
+    EXPECT_TRUE(AvatarLayerIdle()) << c.what;
+  }
+}
+
+// The end is found however the file is read in pieces: an AVATAR command
+// across the read-ahead's boundary keeps its Ctrl-Z, and a Ctrl-Z far into
+// the file still ends it.
+TEST_F(DisplayFileTest, TheEndOfTheTextIsFoundAcrossReads) {
+  for (std::size_t before : {8190u, 8191u, 20000u}) {
+    const std::string text = std::string(before, 'x') + "\x16\x01\x1a" + "yz";
+    tmp.Write("prog/LONG.ANS", text + "\x1a" "SAUCE00\x01\x01");
+    Sent().clear();
+    EXPECT_EQ(ShowDisplayFile(tmp.File("prog/LONG.ANS"), "", 0), kDisplayDone) << before;
+    EXPECT_TRUE(Sent() == text) << before << ": " << Sent().size() << " bytes sent of " << text.size();
+  }
+}
+
+// Paged, the text ends at the Ctrl-Z as well: the rows after it are never
+// counted, and no pause comes for them.
+TEST_F(DisplayFileTest, APagedTextEndsAtTheCtrlZ) {
+  tmp.Write("prog/NEWS.ANS", Lines(1, 5) + "\x1a" + Lines(6, 60));
+  EXPECT_EQ(ShowDisplayFile(tmp.File("prog/NEWS.ANS"), "", 1), kDisplayDone);
+  EXPECT_EQ(Sent(), Lines(1, 5));
 }
 
 // ---- Paging -----------------------------------------------------------------------

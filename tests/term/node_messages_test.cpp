@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "door/startup.h"
@@ -205,6 +206,18 @@ TEST_F(NodeMessagesTest, CtrlAWaitsForEnterAtItsPlace) {
   EXPECT_EQ(seen_at_wait.find("after"), std::string::npos);
   EXPECT_NE(Sent().find("beforeafter\r\n"), std::string::npos);
   EXPECT_TRUE(fake.keyboard.keys.empty());
+}
+
+// A message file ends at its first Ctrl-Z, mid-line too: the rest (here a
+// wait for Enter nobody answers, and a line that would show) is not read.
+TEST_F(NodeMessagesTest, TheFileEndsAtTheFirstCtrlZ) {
+  tmp.Write("ra/NODE3.RA", "Hello from node 1\r\nsee you\x1a\x01" "SAUCE00\r\nhidden\r\n");
+  fake.clock.on_wait = [] { throw std::runtime_error("the message waits for a key"); };
+  ShowNodeMessages();
+  EXPECT_NE(Sent().find("Hello from node 1\r\nsee you\r\n"), std::string::npos) << Sent();
+  EXPECT_EQ(Sent().find("SAUCE"), std::string::npos) << Sent();
+  EXPECT_EQ(Sent().find("hidden"), std::string::npos) << Sent();
+  EXPECT_FALSE(std::filesystem::exists(tmp.File("ra/NODE3.RA")));
 }
 
 TEST_F(NodeMessagesTest, LongLinesAreCutTo255Characters) {

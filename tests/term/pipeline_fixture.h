@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "door/reset.h"
 #include "door/startup.h"
 #include "link/fossil.h"
 #include "platform/console.h"
@@ -17,6 +18,24 @@
 namespace vorn::test {
 
 enum class Terminal { kPlain, kAnsi, kAvatar };
+
+// A program that has just loaded and started a call anew: an ANSI caller on
+// the fake line in the given character set, time left, the status line
+// hidden (the window is the screen), standard output bound to the door
+// text device.
+inline void StartAnsiCall(FakePlatform& fake, bool utf8) {
+  ResetFramework();
+  fake.line = FakeLine{};
+  fake.charset_setting = utf8 ? CharsetSetting::kUtf8 : CharsetSetting::kCp437;
+  fake.Install();
+  door.door_started = true;
+  door.ansi_enabled = true;
+  door.exitinfo.set_status_line_page(10);
+  door.exitinfo.set_time_left(600);
+  SetComPort(0);
+  InitFossil();
+  BindDoorDevice();
+}
 
 class PipelineTest : public DoorTest {
  protected:

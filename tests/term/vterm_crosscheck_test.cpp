@@ -5,28 +5,20 @@
 // operations and display-file-like text with inline codes and ANSI
 // sequences.
 //
-// Where a BBS caller's ANSI terminal (the PC's ANSI.SYS and its followers)
-// and libvterm (a VT100/xterm emulator) differ, the adapter below gives
-// libvterm the BBS behaviour, and the generator leaves out what the local
-// screen shows differently on purpose:
-// - The PC console wraps as soon as a character lands in column 80 (and
-//   scrolls at the bottom right); libvterm holds the cursor in column 80
-//   until the next character. The adapter turns that deferred wrap into an
-//   immediate one.
-// - ESC [ 2 J homes the cursor on a BBS terminal; libvterm leaves it. The
-//   adapter sends ESC [ H after it.
-// - ESC [ s and ESC [ u keep and restore the cursor position on a BBS
-//   terminal; libvterm ignores them. The adapter keeps the position itself
-//   and restores it with ESC [ row ; column H.
+// libvterm plays the caller's terminal through the adapter of
+// support/caller_screen.h, which gives it what callers' terminals do where it
+// differs from them. The generator leaves out what the local screen shows
+// differently on purpose:
 // - ESC [ J and ESC [ 1 J clear nothing on the local screen (as in ANSI.SYS);
 //   they are not generated.
 // - The PC shows SGR 4 (underline) as blue, 7 as black on grey without a
 //   reverse flag, 8 as black on black, 25 and 27 as their colour changes;
 //   libvterm keeps underline, reverse and conceal as flags. Only SGR 0, 1, 5,
 //   22, 30-37 and 40-47 are generated.
-// - Characters 00h-1Fh and 7Fh are glyphs on the PC console but controls for
-//   a terminal; text uses CR, LF, BS and BEL of them only. Ctrl-L and the
-//   AVATAR commands are AVATAR, not ANSI, and are not generated.
+// - NUL and HT are glyphs on the PC console, and a BBS terminal acts on them
+//   (NUL shows nothing, HT tabs); of the control bytes, text uses the ones
+//   both show as pictures, and CR, LF, BS and BEL. Ctrl-L and the AVATAR
+//   commands are AVATAR, not ANSI, and are not generated.
 // - A number above 255 in a sequence ends it early on the local screen; the
 //   generator stays within 255 and within 16 parameters.
 #include <gtest/gtest.h>
@@ -41,142 +33,15 @@
 
 #include "door/reset.h"
 #include "door/startup.h"
-#include "platform/cp437.h"
+#include "support/caller_screen.h"
 #include "term/pipeline_fixture.h"
 
 namespace vorn::test {
 namespace {
 
-// The caller's terminal: CP437 (the bytes go to libvterm as they come, the
-// high half shown in its CP437 glyphs) or UTF-8 (the door translates, and
-// libvterm reads UTF-8).
+// The caller's terminal: a CP437 BBS terminal or a UTF-8 one (the door
+// translates).
 bool utf8_caller = false;
-
-// What the caller's terminal shows for a byte of the door's screen. On a
-// CP437 terminal: its CP437 glyph (FFh its no-break space, which the sysop's
-// screen shows as a blank), the bytes below 80h the terminal's own. On a
-// UTF-8 terminal: the glyph the sysop's screen shows, for every byte.
-std::uint32_t CallerGlyph(std::uint8_t b) {
-  if (utf8_caller) return Cp437ToUnicode(b);
-  if (b == 0xFF) return 0x00A0;
-  return b < 0x80 ? b : Cp437ToUnicode(b);
-}
-
-// libvterm behaving as a BBS caller's ANSI terminal with a CP437 font.
-class CallerScreen {
- public:
-  CallerScreen() {
-    vt_ = vterm_new(25, 80);
-    vterm_set_utf8(vt_, 1);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_reset(screen_, 1);
-    state_ = vterm_obtain_state(vt_);
-  }
-  ~CallerScreen() { vterm_free(vt_); }
-  CallerScreen(const CallerScreen&) = delete;
-  CallerScreen& operator=(const CallerScreen&) = delete;
-
-  void Receive(const std::string& bytes) {
-    for (char c : bytes) Byte(static_cast<std::uint8_t>(c));
-  }
-
-  VTermPos Cursor() const {
-    VTermPos p;
-    vterm_state_get_cursorpos(state_, &p);
-    return p;
-  }
-  VTermScreenCell Cell(int row, int col) const {
-    VTermScreenCell cell;
-    vterm_screen_get_cell(screen_, VTermPos{row, col}, &cell);
-    return cell;
-  }
-
- private:
-  void Raw(std::string_view s) { vterm_input_write(vt_, s.data(), s.size()); }
-
-  void Byte(std::uint8_t b) {
-    const char raw = static_cast<char>(b);
-    switch (mode_) {
-      case Mode::kText:
-        if (utf8_caller && !utf8_.empty()) {
-          // The rest of a UTF-8 character.
-          utf8_.push_back(raw);
-          if (utf8_.size() == utf8_length_) Shown(utf8_), utf8_.clear();
-          return;
-        }
-        if (b == 0x1B) {
-          mode_ = Mode::kEscape;
-        } else if (b < 0x20 || b == 0x7F) {
-          Raw({&raw, 1});
-        } else if (utf8_caller && b >= 0x80) {
-          utf8_.assign(1, raw);
-          utf8_length_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-        } else {
-          Glyph(b);
-        }
-        return;
-      case Mode::kEscape:
-        if (b == '[') {
-          mode_ = Mode::kSequence;
-          params_.clear();
-        } else {
-          mode_ = Mode::kText;
-          const char seq[2] = {0x1B, raw};
-          Raw({seq, 2});
-        }
-        return;
-      case Mode::kSequence:
-        if (b < 0x40 || b > 0x7E) {
-          params_.push_back(raw);
-          return;
-        }
-        mode_ = Mode::kText;
-        // Sequences are held until their final byte: libvterm reads
-        // ESC [ s as setting margins, which the caller's terminal does not.
-        if (b == 's') {
-          saved_ = Cursor();
-        } else if (b == 'u') {
-          char go[32];
-          std::snprintf(go, sizeof go, "\x1b[%d;%dH", saved_.row + 1, saved_.col + 1);
-          Raw(go);
-        } else {
-          Raw("\x1b[" + params_ + raw);
-          if (b == 'J' && params_ == "2") Raw("\x1b[H");
-        }
-        return;
-    }
-  }
-
-  void Glyph(std::uint8_t b) {
-    std::string utf8;
-    AppendUtf8(utf8, CallerGlyph(b));
-    Shown(utf8);
-  }
-
-  void Shown(const std::string& utf8) {
-    const bool last_column = Cursor().col == 79;
-    Raw(utf8);
-    if (last_column) Raw("\r\n");
-  }
-
-  enum class Mode { kText, kEscape, kSequence } mode_ = Mode::kText;
-  std::string utf8_;
-  std::size_t utf8_length_ = 0;
-  std::string params_;
-  VTermPos saved_{0, 0};
-  VTerm* vt_;
-  VTermScreen* screen_;
-  VTermState* state_;
-};
-
-// PC colour from an ANSI one: the colour map is its own inverse.
-int PcColour(const VTermColor& c, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) {
-    return foreground ? 7 : 0;
-  }
-  if (!VTERM_COLOR_IS_INDEXED(&c)) return -1;
-  return kColourMap[c.indexed.idx & 7] | (c.indexed.idx >= 8 ? 8 : 0);
-}
 
 std::string CursorDifference(const CallerScreen& caller) {
   const VTermPos p = caller.Cursor();
@@ -190,55 +55,12 @@ std::string CursorDifference(const CallerScreen& caller) {
 // The first difference between the two screens (cells, then the cursor), or
 // empty.
 std::string Difference(const CallerScreen& caller) {
-  const ScreenBuffer& s = Console().screen;
-  for (int r = 0; r < 25; ++r) {
-    for (int c = 0; c < 80; ++c) {
-      const VTermScreenCell cell = caller.Cell(r, c);
-      const std::uint8_t ch = s.Char(r, c);
-      const std::uint8_t attr = s.Attr(r, c);
-      const bool door_blank = ch == 0 || CallerGlyph(ch) == ' ';
-      const bool caller_blank = cell.chars[0] == 0 || cell.chars[0] == ' ';
-      char where[64];
-      std::snprintf(where, sizeof where, "row %d column %d: ", r + 1, c + 1);
-      if (door_blank != caller_blank || (!door_blank && CallerGlyph(ch) != cell.chars[0])) {
-        std::ostringstream m;
-        m << where << "door shows 0x" << std::hex << int(ch) << ", caller U+" << cell.chars[0];
-        return m.str();
-      }
-      const int bg = PcColour(cell.bg, false);
-      if (bg != ((attr >> 4) & 7)) {
-        std::ostringstream m;
-        m << where << "door background " << ((attr >> 4) & 7) << ", caller " << bg;
-        return m.str();
-      }
-      if (door_blank) continue;  // a blank shows only its background
-      const int fg = PcColour(cell.fg, true);
-      if (fg != (attr & 7) || bool(cell.attrs.bold) != bool(attr & 8) ||
-          bool(cell.attrs.blink) != bool(attr & 0x80) || cell.attrs.reverse) {
-        std::ostringstream m;
-        m << where << "door attribute 0x" << std::hex << int(attr) << ", caller fg " << fg
-          << " bold " << cell.attrs.bold << " blink " << cell.attrs.blink;
-        return m.str();
-      }
-    }
-  }
-  return CursorDifference(caller);
+  const std::string cells = FirstDifference(LocalScreen(), caller.Screen());
+  return cells.empty() ? CursorDifference(caller) : "door against caller, " + cells;
 }
 
-// Both screens side by side, for a failure report.
 std::string BothScreens(const CallerScreen& caller) {
-  std::string out = "door screen | caller screen\n";
-  for (int r = 0; r < 25; ++r) {
-    std::string door_row, caller_row;
-    for (int c = 0; c < 80; ++c) {
-      const std::uint8_t ch = Console().screen.Char(r, c);
-      AppendUtf8(door_row, ch == 0 ? ' ' : CallerGlyph(ch));
-      const std::uint32_t u = caller.Cell(r, c).chars[0];
-      AppendUtf8(caller_row, u == 0 ? ' ' : u);
-    }
-    out += door_row + "|" + caller_row + "\n";
-  }
-  return out;
+  return "door screen | caller screen\n" + SideBySide(LocalScreen(), caller.Screen());
 }
 
 class Generator {
@@ -313,19 +135,18 @@ class Generator {
     for (int i = 0; i < n; ++i) {
       int c = OneIn(4) ? Pick(0x80, 0xFF) : Pick(0x20, 0x7E);
       if (c == '`') c = '\'';
-      // A UTF-8 caller is also shown the pictures of the control bytes
-      // that reach the screen as text (the arrows of the selection list).
-      if (utf8_caller && OneIn(8)) c = kPictures[Pick(0, sizeof kPictures - 1)];
+      // The pictures of the control bytes that reach the screen as text
+      // (the arrows of the selection list, a glyph in ANSI art).
+      if (OneIn(8)) c = kPictures[Pick(0, sizeof kPictures - 1)];
       s.push_back(static_cast<char>(c));
     }
     return s;
   }
 
-  // The control bytes that neither the AVATAR layer, the code interpreter
-  // nor the console acts on.
-  static constexpr char kPictures[] = {0x00, 0x02, 0x03, 0x04, 0x05, 0x09, 0x0E, 0x0F, 0x10,
-                                       0x11, 0x12, 0x13, 0x14, 0x15, 0x1C, 0x1D, 0x1E, 0x1F,
-                                       0x7F};
+  // The control bytes that neither the AVATAR layer, the code interpreter,
+  // the console nor a BBS terminal acts on.
+  static constexpr char kPictures[] = {0x02, 0x03, 0x04, 0x05, 0x0E, 0x0F, 0x10, 0x11, 0x12,
+                                       0x13, 0x14, 0x15, 0x1C, 0x1D, 0x1E, 0x1F, 0x7F};
 
   // Display-file-like output for one write call.
   std::string Output() {
@@ -350,19 +171,7 @@ class Generator {
 
 class VtermCrossCheck : public PipelineTest {
  protected:
-  void StartScreen() {
-    ResetFramework();
-    fake.line = FakeLine{};
-    fake.charset_setting = utf8_caller ? CharsetSetting::kUtf8 : CharsetSetting::kCp437;
-    fake.Install();
-    door.door_started = true;
-    door.ansi_enabled = true;
-    door.exitinfo.set_status_line_page(10);
-    door.exitinfo.set_time_left(600);
-    SetComPort(0);
-    InitFossil();
-    BindDoorDevice();
-  }
+  void StartScreen() { StartAnsiCall(fake, utf8_caller); }
 
   // One random operation; returns what it was, for the report.
   std::string Operate(Generator& g) {
@@ -437,7 +246,7 @@ void VtermCrossCheck::CheckScreens() {
   int failures = 0;
   for (int screen = 0; screen < kScreens && failures < 3; ++screen) {
     StartScreen();
-    CallerScreen caller;
+    CallerScreen caller(utf8_caller);
     Generator g(1000 + screen);
     std::vector<std::string> done;
     for (int op = 0; op < kOperations; ++op) {

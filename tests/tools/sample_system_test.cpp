@@ -180,6 +180,44 @@ TEST_F(SampleSystemTest, RemoteMultiLineNodeThree) {
   EXPECT_NE(r.out.find("VORN_COM1="), std::string::npos) << r.out;
 }
 
+// As the Remote Access work-alikes on Linux keep a node: the same files with
+// every name in lower case, and the paths inside the host's files too (the
+// log's *N macro keeps its capital, which the door expands).
+TEST_F(SampleSystemTest, LowerCaseNamesThroughout) {
+  const std::vector<std::string> options = {"--remote", "--multi-line", "--node", "2"};
+  ASSERT_EQ(Write(options).status, 0);
+  const std::string lower = tmp.File("lc");
+  std::vector<std::string> lower_options = {lower, "--lower-case"};
+  lower_options.insert(lower_options.end(), options.begin(), options.end());
+  const ToolResult r = RunTool(SampleSystemTool(), lower_options, true);
+  ASSERT_EQ(r.status, 0) << r.out;
+
+  auto names = [](const std::string& dir) {
+    std::set<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) found.insert(fs::relative(entry.path(), dir).string());
+    return found;
+  };
+  std::set<std::string> expected;
+  for (std::string name : names(root())) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    expected.insert(name);
+  }
+  EXPECT_EQ(names(lower), expected);
+  EXPECT_TRUE(fs::exists(lower + "/ra/node2/exitinfo.bbs"));
+
+  // Files that hold no path are the same bytes.
+  for (const char* same : {"RA/NODE2/EXITINFO.BBS", "RA/NODE2/DORINFO1.DEF", "RA/USERON.BBS", "RA/MODEM.RA",
+                           "RA/LIMITS.RA", "RA/LANG/ENGLISH.RAL", "menus/LOGIN.MNU", "door/valdorin.ans"}) {
+    std::string name = same;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(tmp.Read("lc/" + name), Read(same)) << same;
+  }
+  const std::string c = tmp.Read("lc/ra/config.ra");
+  EXPECT_EQ(Str(c, 1410), lower + "/ra/ra*N.log");
+  EXPECT_EQ(DosLines(tmp.Read("lc/door/valdorin.cfg")).at(0), lower + "/menus/login.mnu");
+  EXPECT_NE(r.out.find("cd " + lower + "/ra/node2\n"), std::string::npos) << r.out;
+}
+
 TEST_F(SampleSystemTest, SameSeedSameFilesOtherSeedOtherKeptBytes) {
   ASSERT_EQ(Write({"--seed", "7"}).status, 0);
   const std::string first = Read("RA/EXITINFO.BBS");
