@@ -11,10 +11,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,9 +26,11 @@
 #include "state/exitinfo_record.h"
 #include "state/host_records.h"
 #include "support/door_process.h"
+#include "support/escaped.h"
 #include "support/loopback_port.h"
-#include "support/temp_dir.h"
-#include "support/vterm_screen.h"
+#include "support/serial_pair.h"
+#include "support/caller_screen.h"
+#include "support/tmux_screen.h"
 
 namespace vorn::test {
 namespace {
@@ -193,44 +192,19 @@ class TelnetCaller final : public FdCaller {
   int state_ = 0;
 };
 
-// Two pseudo-terminals joined by socat: the door opens one as its serial
-// device, the caller holds the other.
+// The serial line: the door opens one pseudo-terminal of the pair as its
+// serial device, the caller holds the other.
 class SerialCaller final : public FdCaller {
  public:
-  SerialCaller() : device_(dir_.File("ttyDOOR")), caller_path_(dir_.File("ttyCALLER")) {
-    socat_ = fork();
-    if (socat_ == 0) {
-      const std::string a = "pty,raw,echo=0,link=" + device_;
-      const std::string b = "pty,raw,echo=0,wait-slave,pty-interval=0.05,link=" + caller_path_;
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
-      execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    const auto deadline = Steady::now() + std::chrono::milliseconds(kTimeout);
-    struct stat st;
-    while (Steady::now() < deadline &&
-           (stat(device_.c_str(), &st) != 0 || stat(caller_path_.c_str(), &st) != 0)) {
-      pollfd none{-1, 0, 0};
-      poll(&none, 0, 10);
-    }
-  }
-  ~SerialCaller() override {
-    if (socat_ > 0) {
-      kill(socat_, SIGTERM);
-      waitpid(socat_, nullptr, 0);
-    }
-  }
-  std::vector<std::string> Env() const override { return {"VORN_COM1=" + device_}; }
+  std::vector<std::string> Env() const override { return {"VORN_COM1=" + pair_.device()}; }
   bool Connect(DoorProcess&) override {
-    fd_ = open(caller_path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (!pair_.ready()) return false;
+    fd_ = open(pair_.caller_path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     return fd_ >= 0;
   }
 
  private:
-  TempDir dir_;
-  std::string device_, caller_path_;
-  pid_t socat_ = -1;
+  SerialPair pair_;
 };
 
 std::unique_ptr<Caller> MakeCaller(Line line) {
@@ -241,6 +215,30 @@ std::unique_ptr<Caller> MakeCaller(Line line) {
   }
   return nullptr;
 }
+
+// The sysop's screen: a UTF-8 terminal, libvterm, fed what the door wrote
+// to its console.
+class SysopScreen {
+ public:
+  void Follow(const std::string& all) {
+    if (all.size() <= fed_) return;
+    terminal_.Receive(std::string_view(all).substr(fed_));
+    fed_ = all.size();
+    screen_ = terminal_.Screen();
+  }
+  std::string Row(int r) const { return RowText(screen_, r); }
+  std::string Text() const {
+    std::string text;
+    for (int r = 1; r <= 25; ++r) text += Row(r) + "\n";
+    return text;
+  }
+  bool Shows(const std::string& text) const { return Text().find(text) != std::string::npos; }
+
+ private:
+  CallerScreen terminal_{true};
+  TerminalScreen screen_{};
+  std::size_t fed_ = 0;
+};
 
 // The sysop's keys as his terminal (xterm) sends them.
 constexpr const char* kAltC = "\x1b" "c";
@@ -406,24 +404,9 @@ class RemoteCallKeysTest : public SampleDoorTest, public ::testing::WithParamInt
     EXPECT_EQ(door_->Wait(kTimeout), 0);
   }
 
-  static std::string Escaped(const std::string& s) {
-    std::string out;
-    for (const char c : s) {
-      const auto b = static_cast<unsigned char>(c);
-      if (b >= 0x20 && b < 0x7F) {
-        out += c;
-      } else {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\x%02X", b);
-        out += buf;
-      }
-    }
-    return out;
-  }
-
   std::unique_ptr<Caller> caller_;
   std::unique_ptr<DoorProcess> door_;
-  VtermScreen screen_;
+  SysopScreen screen_;
   std::size_t mark_ = 0;
   Steady::time_point pressed_;
 };
@@ -571,6 +554,7 @@ TEST_P(RemoteCallKeysTest, ConfiguredCommands) {
   // The bar is drawn again after a key at the bar; "?help" does nothing.
   caller_->Send("n");
   ASSERT_TRUE(Until([&] { return screen_.Shows("[NO]"); }, kTimeout)) << screen_.Text();
+  ASSERT_TRUE(Quiet(kSettleMs)) << "the bar was never drawn whole";
   Press(kAltF3);
   Press("\x1bOP");  // F1, after it: the key was taken
   ExpectSoon("page 1 of the status bar", [&] { return screen_.Row(25).find("Security:") == 0; });
