@@ -169,6 +169,10 @@ void WaitForOutput(bool with_kernel) {
   }
 }
 
+// A local call neither sends to nor reads from a line, even one that is
+// open: a wait does not watch it.
+bool LineWatched() { return state.fossil_port != kNoPort && line && !door.local_mode; }
+
 }  // namespace
 
 void DrainOutput() { WaitForOutput(true); }
@@ -176,15 +180,19 @@ void DrainOutput() { WaitForOutput(true); }
 void HandOverOutput() { WaitForOutput(false); }
 
 void WatchCallerLine(bool for_bytes, WaitSet& fds, WakeTime& wake) {
-  if (state.fossil_port == kNoPort || !line) return;
+  if (!LineWatched()) return;
   if (for_bytes && layer && CharWaiting()) wake.Within(0);
   const std::uint16_t status = line->Status();
-  if (status != seen_status) wake.Within(0);
+  // Once: the waiting code looks at the line again before the next wait.
+  if (status != seen_status) {
+    wake.Within(0);
+    seen_status = status;
+  }
   WatchLine(*line, status, for_bytes, fds, wake);
 }
 
 void WaitOnCallerLine(bool for_bytes, WakeTime wake) {
-  if (state.fossil_port == kNoPort || !line) {
+  if (!LineWatched()) {
     Sys().clock->WaitForInput(WaitSet{}, wake);
     return;
   }
