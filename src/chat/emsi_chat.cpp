@@ -74,7 +74,7 @@ bool EmsiChatRequest(bool start) {
   bool done = false;
   // A hang-up, a lost carrier or a request to end gives the exchange up:
   // the call monitor ends the call at the next poll.
-  while (!done && !EndingSignalled() && CarrierPresent()) {
+  while (!done && !EndingSignalled() && (door.local_mode || CarrierPresent())) {
     if (send) {
       OutWrite(start ? kEnterChat : kLeaveChat);
       sent_at = Sys().clock->Ticks();

@@ -173,7 +173,6 @@ void AwaitLocalKeyWhileSending() {
     WaitSet fds;
     fds.key_fd = keyboard.WaitFd();
     wake.Within(keyboard.NextLookInUs());
-    RefreshLine();
     WatchCallerLine(false, fds, wake);
     Sys().clock->WaitForInput(fds, wake);
     keyboard.Pump();

@@ -144,12 +144,13 @@ bool CarrierPresent() { return (LineStatus() & kStatusCarrier) != 0; }
 
 namespace {
 
-// Waits until the line has sent (with kernel) or handed on (without) what
-// the door queued, or the carrier is gone, or a signal ends the door: nobody
-// waits for the caller then. The wait wakes for room to send and for a
-// hang-up, and when the line is due for a look: the kernel still sending
-// what it was given, a serial line's carrier, the end of the wait for a
-// caller who takes nothing (the line then counts as hung up).
+// Waits until what the door queued has left the line's transmit buffer,
+// and with_kernel until the kernel has sent it too; or until the carrier is
+// gone or a signal ends the door: nobody waits for the caller then. The wait
+// wakes for room to send and for a hang-up, and when the line is due for a
+// look: the kernel still sending what it was given, a serial line's
+// carrier, the end of the wait for a caller who takes nothing (the line
+// then counts as hung up).
 void WaitForOutput(bool with_kernel) {
   if (state.fossil_port == kNoPort || !line) return;
   bool drawn = false;

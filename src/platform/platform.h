@@ -123,7 +123,7 @@ class Clock {
   virtual std::uint32_t Ticks() = 0;
   virtual LocalDateTime Now() = 0;
   // The time of day in microseconds since local midnight (restarts at
-  // midnight), for waits shorter than a tick.
+  // midnight), for waits shorter than a tick. A clock read.
   virtual std::uint64_t Micros() = 0;
   // Plain delay: waits ms milliseconds, polling nothing.
   virtual void Delay(unsigned ms) = 0;
@@ -152,7 +152,7 @@ class Display {
   // Once the terminal is given back at the end: writes `text` (CP437, lines
   // ending in CR LF) where the sysop reads it then, on the terminal's own
   // screen, or on standard error where the door shows no terminal (as this
-  // default does). One write call.
+  // default does). Costs the writes.
   virtual void PrintAfterEnd(const std::string& text);
   // Microseconds until a frame held back by the frame limit may go out, or
   // kNoWake when none is pending.
@@ -191,7 +191,7 @@ class Link {
   // Descriptor to wait on for received bytes, or -1.
   virtual int WaitFd() const = 0;
   // The transmit buffer holds output not yet handed to the system (what the
-  // kernel still holds is not counted).
+  // kernel still holds is not counted). Cheap: reads state.
   virtual bool HoldsOutput() const { return false; }
   // Descriptor to wait on for room to transmit while output is queued, or -1.
   virtual int WriteWaitFd() const { return -1; }
