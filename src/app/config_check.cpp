@@ -1,8 +1,9 @@
 // valdorin --check: the reading steps of start-up, run with the door's own
 // path resolution and readers on the node as the host left it, and one line
 // for each thing looked at. Nothing is created, written, removed or locked
-// beyond a shared read; nothing reaches the log or the activity files; the
-// caller's line is not opened.
+// (not even for a shared read: a door running on the node meanwhile must
+// never find its files held); nothing reaches the log or the activity files;
+// the caller's line is not opened and no port is bound.
 //
 // A file is looked at (resolved and its kind taken) before it is opened: a
 // named pipe, a socket or a device in place of a host file is reported and
@@ -668,18 +669,17 @@ void CheckLineKind(const LinkSpec& line_value, const std::string& item, const st
       }
       return;
     case LinkSpec::Kind::kListen: {
-      // The port is bound and let go again, never listened on: no caller can
-      // connect to the check.
-      const int fd = BindForCaller(line_value.host, line_value.port, error);
-      if (fd < 0) {
+      // Looked at in the kernel's tables, never bound: the check can neither
+      // take the port from a door starting meanwhile nor be reached by a
+      // caller.
+      if (!LookAtListenPort(line_value.host, line_value.port, error)) {
         Say(Verdict::kError, item, named + ": " + Shown(error) + ": the door cannot wait for a caller and ends");
         return;
       }
-      close(fd);
       Say(Verdict::kOk, item,
           named + ": " + Shown(line_value.host) + " port " + std::to_string(line_value.port) +
-              " is free to listen on" +
-              (line_value.telnet ? " (telnet)" : " (raw: no telnet, every byte is data)"));
+              " is free to listen on" + (line_value.telnet ? " (telnet)" : " (raw: no telnet, every byte is data)") +
+              ", looked at without binding it");
       return;
     }
     case LinkSpec::Kind::kConnect: {
@@ -882,6 +882,7 @@ void CheckScreenFile() {
 
 int RunConfigCheck() {
   check = CheckState{};
+  SetSharingLocks(false);
   check.colour = isatty(STDOUT_FILENO) == 1;
   DoorModuleInit();
   ClearStartupRecords();

@@ -34,8 +34,11 @@ struct LoginCustomiserState {
   std::string home_dir;
   ExitInfoRecord exitinfo_copy;
   RecordFile exitinfo_file{kExitInfoSize};
-  // The name exitinfo_file was opened under, for opening it again.
+  // The name exitinfo_file was opened under, for opening it again, and the
+  // file it named then.
   std::string exitinfo_file_name;
+  FileIdentity exitinfo_identity;
+  std::string exitinfo_identity_name;
   std::string menu_file_name;
   std::int16_t bar_column = 0;
   std::int16_t bar_row = 0;

@@ -15,12 +15,22 @@ namespace vorn {
 
 namespace {
 
-void ErrorLines(std::initializer_list<std::string> lines) {
+[[noreturn]] void ErrorLines(std::initializer_list<std::string> lines) {
   for (const std::string& line : lines) OutWriteEndingLn(line);
   Halt(1);
 }
 
 std::string Num(int value) { return std::to_string(value); }
+
+// "Can not find" is said of a file that is not there. A file that is there
+// and does not open (too many files open, its permissions, another
+// program's lock) is named with the reason instead, so that the sysop does
+// not go looking for a file that exists.
+bool NotThere(int error) { return error == kErrFileNotFound || error == kErrPathNotFound; }
+
+[[noreturn]] void CannotOpen(const std::string& path, const std::string& why) {
+  ErrorLines({" ", "Error! Can not open:  " + path + " (" + why + ")", " "});
+}
 
 // One column back on the same row, so that a trailing blank is overwritten
 // by what comes next.
@@ -42,7 +52,8 @@ void CustomiserMain() {
   TakeCustomiserDirs();
   OpenCustomiserExitInfo();
   ReadCustomiserConfig();
-  if (c.menu_file.Open(c.menu_file_name, FileAccess::ReadWrite, FileShare::Compat) != 0) {
+  if (const int err = c.menu_file.Open(c.menu_file_name, FileAccess::ReadWrite, FileShare::Compat)) {
+    if (!NotThere(err)) CannotOpen(c.menu_file_name, c.menu_file.file().OpenFailure());
     ErrorLines({" ", "Error! Can not find:  " + c.menu_file_name, " ",
                 "Be sure that the menu name in VALDORIN.CFG is correct"});
   }
@@ -70,16 +81,34 @@ void OpenCustomiserExitInfo() {
   LoginCustomiserState& c = Customiser();
   if (c.exitinfo_file.IsOpen()) (void)c.exitinfo_file.Close();
   const std::array<std::string, 2> paths = CustomiserExitInfoPaths();
-  c.exitinfo_file_name = paths[0];
-  if (c.exitinfo_file.Open(c.exitinfo_file_name, FileAccess::ReadWrite, FileShare::Compat) != 0) {
-    c.exitinfo_file_name = paths[1];
-    if (c.exitinfo_file.Open(c.exitinfo_file_name, FileAccess::ReadWrite, FileShare::Compat) !=
-        0) {
-      ErrorLines({" ", "Error! Can not find: EXITINFO.BBS", " ",
-                  "Check the SET RA=C:\\RA variable in a singenode system",
-                  "Please startup RA from the node<x> path in a multinode system"});
+  // The first place that is not simply missing names the failure.
+  std::string failed_path, why;
+  for (const std::string& path : paths) {
+    c.exitinfo_file_name = path;
+    const int err = c.exitinfo_file.Open(path, FileAccess::ReadWrite, FileShare::Compat);
+    if (err == 0) break;
+    if (!NotThere(err) && why.empty()) {
+      failed_path = path;
+      why = c.exitinfo_file.file().OpenFailure();
     }
   }
+  const bool again = c.exitinfo_identity.valid && c.exitinfo_file_name == c.exitinfo_identity_name;
+  if (!c.exitinfo_file.IsOpen()) {
+    if (!why.empty()) CannotOpen(failed_path, why);
+    ErrorLines({" ", "Error! Can not find: EXITINFO.BBS", " ",
+                "Check the SET RA=C:\\RA variable in a singenode system",
+                "Please startup RA from the node<x> path in a multinode system"});
+  }
+  // Opened again under the same name after Setup, it must be the file the
+  // caller's marks went into: a file put at the name meanwhile (a link to
+  // another file among them) is not written through.
+  const FileIdentity id = c.exitinfo_file.file().Identity();
+  if (again && id != c.exitinfo_identity) {
+    (void)c.exitinfo_file.Close();
+    CannotOpen(c.exitinfo_file_name, "it is no longer the file read at the start of the call");
+  }
+  c.exitinfo_identity = id;
+  c.exitinfo_identity_name = c.exitinfo_file_name;
   CheckIo(c.exitinfo_file.SeekRecord(0));
   CheckIo(c.exitinfo_file.ReadRecord(c.exitinfo_copy.data()));
 }
@@ -129,7 +158,8 @@ bool ParseConfigNumber(const std::string& line, std::int16_t& number) {
 void ReadCustomiserConfig() {
   LoginCustomiserState& c = Customiser();
   TextFile cfg;
-  if (cfg.OpenRead(CustomiserConfigPath()) != 0) {
+  if (const int err = cfg.OpenRead(CustomiserConfigPath())) {
+    if (!NotThere(err)) CannotOpen(CustomiserConfigPath(), cfg.file().OpenFailure());
     ErrorLines({" ", "Error! Can not find:  " + CustomiserConfigPath(), " ",
                 "Be sure that VALDORIN.CFG exists in path"});
   }

@@ -24,11 +24,14 @@ void DefaultMinuteHook(std::uint16_t m) {
 bool DefaultIdleHook(std::uint16_t n) {
   if (n == 3) {
     OutWriteLn(GetLanguageText(67) + "\a");
-  } else if (n == 4) {
+  } else if (n >= 4) {
     OutWriteLn(GetLanguageText(66) + "\a");
     DrainOutput();
   }
-  return n == 4;
+  // Four minutes or more: a report that comes late (the door was stopped
+  // meanwhile) and skips the fourth minute still ends the call, which would
+  // otherwise hold the node until the count came round again.
+  return n >= 4;
 }
 
 void RunCommandInText(const std::string& command) {

@@ -134,7 +134,7 @@ void WriteRecord(const LocalDateTime& now) {
                         ':', static_cast<char>('0' + now.minute / 10),
                         static_cast<char>('0' + now.minute % 10)};
   door.exitinfo.set_time_of_creation(std::string_view(hhmm, sizeof hhmm));
-  (void)OverwriteInHandler(armed.exitinfo_path, door.exitinfo.data(), kExitInfoSize);
+  (void)OverwriteInHandler(armed.exitinfo_path, door.exitinfo.data(), kExitInfoSize, door.exitinfo_identity);
 }
 
 // The ending itself (the fault hook): the log line, the framework's copy of

@@ -56,29 +56,51 @@ void RunExitSteps(const DoorEnding& ending) {
 }  // namespace
 
 int ExitProcedure(const DoorEnding& ending) {
+  int code = ending.exit_code;
   try {
     RunExitSteps(ending);
   } catch (const DoorEnding& inner) {
-    return inner.exit_code;
+    code = inner.exit_code;
   }
-  return ending.exit_code;
+  // However the steps ended (a failed write-back halts them), the call ends
+  // on the line last, after everything the caller is told.
+  CloseFossil();
+  return code;
 }
 
 void WriteExitInfo() {
   if (!door.exitinfo_loaded) Halt(0);
   DosFile file;
   // Opened without truncating: a failed write can never leave the host an
-  // empty record.
+  // empty record. The record goes back only into the file it was read from:
+  // a file put at the name meanwhile (a link to another file among them) is
+  // not written through.
+  std::string why;
   if (file.Open(door.exitinfo_path, FileAccess::ReadWrite, FileShare::DenyAll) != 0) {
+    why = file.OpenFailure();
+  } else if (door.exitinfo_identity.valid && file.Identity() != door.exitinfo_identity) {
+    why = "it is no longer the file the record was read from";
+    (void)file.Close();
+  }
+  if (!why.empty()) {
+    // The sysop learns from the log that the caller's record did not go
+    // back, and why, also when nobody saw the message.
+    WriteLogLine("The caller's record was not written back to " + door.exitinfo_path + ": " + why);
     OutWriteEndingLn("Error while opening: " + door.exitinfo_path + " (Write)");
     OutWriteEndingLn("Please check this out and run again.");
     OutWrite("\a\a\a");
     Halt(0);
   }
   door.exitinfo.set_time_of_creation(TimeOfDay());
-  CheckIo(file.Seek(0));
-  CheckIo(file.Write(door.exitinfo.data(), kExitInfoSize));
-  CheckIo(file.Close());
+  int err = file.Seek(0);
+  if (err == 0) err = file.Write(door.exitinfo.data(), kExitInfoSize);
+  const int close_err = file.Close();
+  if (err == 0) err = close_err;
+  if (err != 0) {
+    WriteLogLine("The caller's record was not written back to " + door.exitinfo_path +
+                 ": run-time error " + std::to_string(err));
+    CheckIo(err);
+  }
   door.exitinfo_written = true;
 }
 

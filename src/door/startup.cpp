@@ -112,6 +112,7 @@ void ReadExitInfo() {
   // held.
   std::size_t got = 0;
   CheckIo(file.Read(door.exitinfo.data(), kExitInfoSize, got));
+  door.exitinfo_identity = file.Identity();
   CheckIo(file.Close());
   ExitInfoRecord& x = door.exitinfo;
   if (x.time_left() == 0) x.set_time_left(1);
@@ -276,6 +277,7 @@ void OpenCallerLine() {
 void ClearStartupRecords() {
   door.host_config_read = false;
   door.exitinfo_loaded = false;
+  door.exitinfo_identity = FileIdentity{};
   door.door_file_read = false;
   door.exitinfo_path = ExpandPath(door.start_dir + "EXITINFO.BBS");
   door.exitinfo = ExitInfoRecord{};

@@ -73,18 +73,16 @@ std::uint8_t AwaitCallerByte() {
 
 // The wait after a caller's ESC for what may follow it: about 100 ms, ended
 // by the next byte. Polls nothing; what the door queued goes out meanwhile.
-constexpr std::uint64_t kEscapeWaitUs = 100 * 1000;
-constexpr std::uint64_t kDayUs = 24ull * 3600 * 1000 * 1000;
+constexpr std::uint64_t kEscapeWaitMs = 100;
 
 bool AwaitEscapeFollower() {
   Clock& clock = *Sys().clock;
-  const std::uint64_t start = clock.Micros();
+  const std::uint64_t start = clock.ElapsedMs();
   while (!CharWaiting()) {
-    // Counted across midnight; a clock set back ends the wait.
-    const std::uint64_t waited = (clock.Micros() + kDayUs - start) % kDayUs;
-    if (waited >= kEscapeWaitUs || !CarrierPresent() || EndingSignalled()) return false;
+    const std::uint64_t waited = clock.ElapsedMs() - start;
+    if (waited >= kEscapeWaitMs || !CarrierPresent() || EndingSignalled()) return false;
     WakeTime wake(clock.Ticks());
-    wake.Within(kEscapeWaitUs - waited);
+    wake.Within((kEscapeWaitMs - waited) * 1000);
     WaitOnCallerLine(true, wake);
   }
   return true;

@@ -16,15 +16,33 @@ namespace {
 
 MonitorState state;
 
+// How far the wall clock's ticks may differ from the time that passed, as
+// the clock that is never set measures it, before the wall clock counts as
+// set meanwhile: about a second (the two are read a moment apart).
+constexpr std::uint32_t kClockSetTicks = 18;
+
+// The call's time and its inactivity are counted in the wall clock's ticks
+// as long as the wall clock runs with the time that passes. Where it was set
+// between two steps (forward or back, by hand or by a time service), the
+// ticks that really passed, by the clock that is never set, count instead:
+// a step of the wall clock neither ends the call early nor charges the
+// caller for time he did not have, nor makes the inactivity count jump past
+// the minute that ends the call. The first step and the step after
+// midnight, where the count restarts, add nothing.
 void AccountTicks() {
   const std::int32_t now = static_cast<std::int32_t>(Sys().clock->Ticks());
-  // The first step and the step after midnight (a smaller count) add nothing.
-  if (now > state.last_tick && state.last_tick > 0) {
-    const std::uint16_t d = static_cast<std::uint16_t>(now - state.last_tick);
+  const std::uint64_t elapsed = Sys().clock->ElapsedMs();
+  if (state.last_tick > 0) {
+    const std::uint64_t passed = TickOfMs(elapsed - state.last_elapsed_ms);
+    const std::uint32_t wall = TicksAhead(static_cast<std::uint32_t>(state.last_tick), static_cast<std::uint32_t>(now));
+    const std::uint64_t apart = wall > passed ? wall - passed : passed - wall;
+    const std::uint64_t d64 = apart <= kClockSetTicks ? (now > state.last_tick ? wall : 0) : passed;
+    const std::uint16_t d = static_cast<std::uint16_t>(d64 > 0xFFFF ? 0xFFFF : d64);
     if (state.idle_counting) state.idle_ticks = static_cast<std::uint16_t>(state.idle_ticks + d);
     if (!door.time_frozen) state.time_ticks = static_cast<std::uint16_t>(state.time_ticks + d);
   }
   state.last_tick = now;
+  state.last_elapsed_ms = elapsed;
 }
 
 // Each monitoring step's rule for when it acts, as ticks until it is due (0:

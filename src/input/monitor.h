@@ -9,6 +9,7 @@ namespace vorn {
 
 struct MonitorState {
   std::int32_t last_tick = 0;
+  std::uint64_t last_elapsed_ms = 0;  // the never-set clock at the last step
   std::uint16_t time_ticks = 0;
   std::uint16_t idle_ticks = 0;
   std::uint16_t idle_mark = 0;

@@ -92,6 +92,13 @@ void DeinitFossil() {
   DrainOutput();
 }
 
+void CloseFossil() {
+  if (!line) return;
+  DrainOutput();
+  layer.reset();
+  line.reset();
+}
+
 std::uint16_t LineStatus() {
   if (state.fossil_port == kNoPort || !line) return 0;
   seen_status = line->Status();

@@ -33,6 +33,13 @@ struct LineOpening {
 // door's InitFossil reports what this answers.
 [[nodiscard]] LineOpening OpenFossil();
 void DeinitFossil();
+// The end of the call on the line, once the door is done with it: what is
+// still queued goes out while the caller is there, then the line is closed.
+// A connection the door accepted itself is shut down, so that no copy a
+// child program left running still holds keeps the caller connected; a line
+// the host handed over (standard I/O, an inherited descriptor) goes back to
+// the host as it is.
+void CloseFossil();
 std::uint16_t LineStatus();
 void SendChar(std::uint8_t ch);
 void SendString(const std::string& s);

@@ -33,8 +33,16 @@ class LinuxClock : public Clock {
     }
     coarse_ = coarse;
     ticks_valid_ = true;
-    ticks_ = static_cast<std::uint32_t>(TickOfMs(Micros() / 1000));
+    ticks_ = static_cast<std::uint32_t>(TickOfMs(MicrosSinceMidnight() / 1000));
     return ticks_;
+  }
+
+  std::uint64_t ElapsedMs() override {
+    // The coarse clock (a millisecond or a few): the monitor compares it with
+    // the wall clock's ticks, 55 ms each, at every poll.
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
   }
 
   LocalDateTime Now() override {
@@ -61,7 +69,7 @@ class LinuxClock : public Clock {
 
   void WaitForInput(const WaitSet& fds, const WakeTime& until) override {
     ticks_valid_ = false;
-    const std::uint64_t wait_us = MicrosUntil(until, Micros());
+    const std::uint64_t wait_us = MicrosUntil(until, MicrosSinceMidnight());
     if (wait_us == 0) return;
     // A hang-up or a request to end that came before this wait (its wake-up
     // taken by an earlier one) ends it as one that comes during it does.
@@ -98,16 +106,6 @@ class LinuxClock : public Clock {
     }
   }
 
-  // The local time of day to the microsecond.
-  std::uint64_t Micros() override {
-    timespec ts;
-    const std::tm& tm = Local(ts);
-    const std::uint64_t s =
-        (static_cast<std::uint64_t>(tm.tm_hour) * 60 + static_cast<std::uint64_t>(tm.tm_min)) * 60 +
-        static_cast<std::uint64_t>(tm.tm_sec);
-    return s * 1000000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000;
-  }
-
  private:
   int Timer() {
     if (timer_ < 0 && !timer_failed_) {
@@ -115,6 +113,16 @@ class LinuxClock : public Clock {
       timer_failed_ = timer_ < 0;
     }
     return timer_;
+  }
+
+  // The local time of day to the microsecond.
+  std::uint64_t MicrosSinceMidnight() {
+    timespec ts;
+    const std::tm& tm = Local(ts);
+    const std::uint64_t s =
+        (static_cast<std::uint64_t>(tm.tm_hour) * 60 + static_cast<std::uint64_t>(tm.tm_min)) * 60 +
+        static_cast<std::uint64_t>(tm.tm_sec);
+    return s * 1000000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000;
   }
 
   // The local time now. The broken-down time is worked out once a second.

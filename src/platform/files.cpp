@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,14 @@ constexpr int kErrNotOpenForOutput = 105;
 
 constexpr std::size_t kTextChunk = 4096;
 constexpr std::uint8_t kCtrlZ = 0x1A;
+
+// Why an open was refused when no system call failed (DosFile's
+// open_failure_ holds an errno otherwise).
+constexpr int kRefusedBySharing = -1;  // another program's sharing mode
+constexpr int kRefusedNotAFile = -2;   // a pipe, socket, device or directory
+constexpr int kRefusedLink = -3;       // a link as the file's own name, not followed here
+
+bool g_sharing_locks = true;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -214,16 +223,17 @@ bool Openable(const struct stat& st, FileAccess access, FileCreation creation) {
 
 // Opens `native` with the access and takes the sharing lock; with `append`,
 // every write goes to the file's end. `whole_lock` receives the lock held (0
-// none, 1 shared, 2 exclusive).
+// none, 1 shared, 2 exclusive); `failure` why a refused open was refused.
 int OpenShared(const std::string& native, FileAccess access, FileShare share, FileCreation creation,
-               bool append, int& fd_out, int& whole_lock) {
+               bool append, LastLink last_link, int& fd_out, int& whole_lock, int& failure) {
   const bool create = creation != FileCreation::kNone;
   // Deny write is a shared lock; deny all, and deny read (which two kinds of
   // lock cannot express any closer), an exclusive one. Deny none and
   // compatibility hold none, so that records of a shared table can be locked.
-  whole_lock = (share == FileShare::DenyWrite)                              ? 1
+  whole_lock = !g_sharing_locks                                                ? 0
+               : (share == FileShare::DenyWrite)                               ? 1
                : (share == FileShare::DenyAll || share == FileShare::DenyRead) ? 2
-                                                                            : 0;
+                                                                               : 0;
   int flags = create ? (access == FileAccess::Write ? O_WRONLY : O_RDWR) | O_CREAT
               : access == FileAccess::Read  ? O_RDONLY
               : access == FileAccess::Write ? O_WRONLY
@@ -231,13 +241,23 @@ int OpenShared(const std::string& native, FileAccess access, FileShare share, Fi
   // Opening never waits: a pipe whose other end nobody holds would block
   // the open itself.
   const int append_flag = append ? O_APPEND : 0;
-  flags |= O_CLOEXEC | O_NONBLOCK | append_flag;
+  // O_NOFOLLOW refuses a link at the name even when one is put there after
+  // the look below.
+  const int link_flag = last_link == LastLink::kRefuse ? O_NOFOLLOW : 0;
+  flags |= O_CLOEXEC | O_NONBLOCK | append_flag | link_flag;
   // An entry that is there and is no file (a pipe, a socket, a device read
   // as a file) is refused before it is opened: opening a pipe releases a
   // writer waiting on it, and opening a serial device raises its lines. The
   // test after the open still catches an entry replaced meanwhile.
   struct stat before;
-  if (stat(native.c_str(), &before) == 0 && !Openable(before, access, creation)) {
+  const bool looked = last_link == LastLink::kRefuse ? lstat(native.c_str(), &before) == 0
+                                                     : stat(native.c_str(), &before) == 0;
+  if (looked && S_ISLNK(before.st_mode)) {
+    failure = kRefusedLink;
+    return kErrAccessDenied;
+  }
+  if (looked && !Openable(before, access, creation)) {
+    failure = kRefusedNotAFile;
     return kErrAccessDenied;
   }
   int fd = -1;
@@ -247,25 +267,39 @@ int OpenShared(const std::string& native, FileAccess access, FileShare share, Fi
   const bool mismatch = (whole_lock == 1 && access == FileAccess::Write) ||
                         (whole_lock == 2 && access == FileAccess::Read);
   if (mismatch && !create) {
-    fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | append_flag);
+    fd = open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | append_flag | link_flag);
     if (fd < 0 && errno != ENOENT && errno != ENOTDIR) whole_lock = ReadOnly(access) ? 1 : 2;
   }
   if (fd < 0) fd = open(native.c_str(), flags, 0666);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  if (fd < 0) {
+    failure = (errno == ELOOP && link_flag != 0) ? kRefusedLink : errno;
+    return failure == kRefusedLink ? kErrAccessDenied : DosErrorFromErrno(errno);
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !Openable(st, access, creation)) {
     close(fd);
+    failure = kRefusedNotAFile;
     return kErrAccessDenied;
   }
   int err = 0;
   const int fl = fcntl(fd, F_GETFL);
-  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) err = kErrAccessDenied;
-  if (!err && OthersRefuse(fd, create || !ReadOnly(access))) err = kErrAccessDenied;
-  if (!err && whole_lock != 0) err = SetLock(fd, LockTypeOf(whole_lock), 0, 0);
+  if (fl < 0 || fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    err = kErrAccessDenied;
+    failure = errno;
+  }
+  if (!err && OthersRefuse(fd, create || !ReadOnly(access))) {
+    err = kErrAccessDenied;
+    failure = kRefusedBySharing;
+  }
+  if (!err && whole_lock != 0) {
+    err = SetLock(fd, LockTypeOf(whole_lock), 0, 0);
+    if (err) failure = kRefusedBySharing;
+  }
   // The file is cut only once the sharing modes allow it, so a refused
   // create never destroys another program's file.
   if (!err && creation == FileCreation::kTruncate && S_ISREG(st.st_mode) && st.st_size != 0 &&
       ftruncate(fd, 0) != 0) {
+    failure = errno;
     err = DosErrorFromErrno(errno);
   }
   if (err) {
@@ -371,8 +405,10 @@ DosFile::~DosFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-int DosFile::Open(const std::string& path, FileAccess access, FileShare share) {
-  return OpenAs(path, access, share, FileCreation::kNone);
+void SetSharingLocks(bool on) { g_sharing_locks = on; }
+
+int DosFile::Open(const std::string& path, FileAccess access, FileShare share, LastLink last_link) {
+  return OpenAs(path, access, share, FileCreation::kNone, false, last_link);
 }
 
 int DosFile::Create(const std::string& path, FileShare share) {
@@ -391,15 +427,17 @@ int DosFile::OpenForAppend(const std::string& path, bool create_missing) {
 }
 
 int DosFile::OpenAs(const std::string& path, FileAccess access, FileShare share,
-                    FileCreation creation, bool append) {
+                    FileCreation creation, bool append, LastLink last_link) {
   if (fd_ >= 0) (void)Close();
+  open_failure_ = ENOENT;
   int err = 0;
   std::string native = ResolvePath(path, &err);
   if (err) return err;
   if (path.empty()) return kErrFileNotFound;
   int fd = -1, lock = 0;
-  err = OpenShared(native, access, share, creation, append, fd, lock);
+  err = OpenShared(native, access, share, creation, append, last_link, fd, lock, open_failure_);
   if (err) return err;
+  open_failure_ = 0;
   fd_ = fd;
   whole_lock_ = lock;
   access_ = access;
@@ -436,6 +474,26 @@ int DosFile::Read(void* buffer, std::size_t n, std::size_t& got) {
     position_ += r;
   }
   return 0;
+}
+
+FileIdentity DosFile::Identity() const {
+  FileIdentity id;
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return id;
+  id.device = st.st_dev;
+  id.inode = st.st_ino;
+  id.valid = true;
+  return id;
+}
+
+std::string DosFile::OpenFailure() const {
+  switch (open_failure_) {
+    case 0: return {};
+    case kRefusedBySharing: return "another program has it open and refuses this access";
+    case kRefusedNotAFile: return "not a regular file";
+    case kRefusedLink: return "a symbolic link, which is not followed here";
+    default: return std::strerror(open_failure_);
+  }
 }
 
 int DosFile::ReadExact(void* buffer, std::size_t n) {
@@ -589,14 +647,15 @@ TextFile::~TextFile() {
   if (IsOpen()) (void)Close();
 }
 
-int TextFile::OpenRead(const std::string& path) {
+int TextFile::OpenRead(const std::string& path, LastLink last_link) {
   if (IsOpen()) (void)Close();
   writing_ = false;
   in_.clear();
   in_pos_ = 0;
   eof_ = false;
+  skip_lf_ = false;
   out_.clear();
-  return file_.Open(path, FileAccess::Read, FileShare::Compat);
+  return file_.Open(path, FileAccess::Read, FileShare::Compat, last_link);
 }
 
 int TextFile::OpenAppend(const std::string& path) {
@@ -655,40 +714,52 @@ bool TextFile::ReadLine(std::string& line, int* error) {
     if (error) *error = IsOpen() ? kErrNotOpenForInput : kErrFileNotOpen;
     return false;
   }
-  std::size_t scan = in_pos_;  // where the search for the line's end goes on
+  // Every byte looked at is consumed, so the buffer never holds more than
+  // one chunk, and the line no more than kLineLimit, however far away its
+  // end is.
+  bool any = false;
   for (;;) {
-    std::size_t end = scan;
-    while (end < in_.size() && in_[end] != '\r' && in_[end] != '\n') ++end;
-    const bool found = end < in_.size();
-    // A CR as the last byte buffered may be the first half of CR LF.
-    if (found && !(in_[end] == '\r' && end + 1 == in_.size() && !eof_)) {
-      line.assign(in_, in_pos_, end - in_pos_);
-      in_pos_ = end + 1;
-      if (in_[end] == '\r' && in_pos_ < in_.size() && in_[in_pos_] == '\n') ++in_pos_;
-      return true;
+    if (in_pos_ >= in_.size()) {
+      if (eof_) return any;
+      const int err = Fill();
+      if (err) {
+        if (error) *error = err;
+        return false;
+      }
+      continue;
     }
-    if (eof_) {
-      if (in_pos_ >= in_.size()) return false;
-      line.assign(in_, in_pos_, std::string::npos);
-      in_pos_ = in_.size();
-      return true;
+    if (skip_lf_) {
+      skip_lf_ = false;
+      if (in_[in_pos_] == '\n') {
+        ++in_pos_;
+        continue;
+      }
     }
-    const std::size_t searched = end - in_pos_;
-    const int err = Fill();
-    if (err) {
-      if (error) *error = err;
-      return false;
-    }
-    scan = in_pos_ + searched;
+    any = true;
+    const char* start = in_.data() + in_pos_;
+    const std::size_t avail = in_.size() - in_pos_;
+    std::size_t n = 0;
+    while (n < avail && start[n] != '\r' && start[n] != '\n') ++n;
+    if (line.size() < kLineLimit) line.append(start, std::min(n, kLineLimit - line.size()));
+    in_pos_ += n;
+    if (n == avail) continue;  // the line goes on in the next chunk
+    skip_lf_ = start[n] == '\r';
+    ++in_pos_;
+    return true;
   }
 }
 
 bool TextFile::AtEnd() {
   if (!IsOpen() || writing_) return true;
-  while (in_pos_ >= in_.size() && !eof_) {
-    if (Fill() != 0) return true;
+  for (;;) {
+    if (in_pos_ < in_.size()) {
+      if (!skip_lf_ || in_[in_pos_] != '\n') return false;
+      skip_lf_ = false;
+      ++in_pos_;
+      continue;
+    }
+    if (eof_ || Fill() != 0) return true;
   }
-  return in_pos_ >= in_.size();
 }
 
 int TextFile::Write(const std::string& text) {
@@ -712,6 +783,7 @@ int TextFile::Close() {
   in_.clear();
   in_pos_ = 0;
   eof_ = false;
+  skip_lf_ = false;
   writing_ = false;
   return err ? err : close_err;
 }
@@ -813,6 +885,79 @@ int DeleteFile(const std::string& path) {
   return 0;
 }
 
+namespace {
+
+// The entry at a resolved name, looked at without following a link there.
+bool IsOwnRegularFile(const std::string& native, const FileIdentity* only) {
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  return only == nullptr || (only->valid && st.st_dev == only->device && st.st_ino == only->inode);
+}
+
+std::string DirectoryOf(const std::string& native) {
+  const std::size_t cut = native.find_last_of('/');
+  return cut == 0 ? "/" : native.substr(0, cut);
+}
+
+// The permissions a new file gets from open(2): 0666 less the umask.
+mode_t NewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+int ReplaceFile(const std::string& path, const std::string& bytes) {
+  int err = 0;
+  const std::string native = ResolvePath(path, &err);
+  if (err) return err;
+  if (path.empty()) return kErrFileNotFound;
+  // The new file is made under a name of its own that nobody else can have
+  // chosen (O_EXCL: an entry there, a link included, is never opened), so
+  // nothing but the door writes into it.
+  const std::size_t cut = native.find_last_of('/');
+  std::string temp = DirectoryOf(native) + "/." + native.substr(cut + 1) + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  err = fchmod(fd, NewFileMode()) == 0 ? 0 : DosErrorFromErrno(errno);
+  std::size_t done = 0;
+  while (!err && done < bytes.size()) {
+    const ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) err = kErrDiskWrite;
+    else done += static_cast<std::size_t>(w);
+  }
+  if (close(fd) != 0 && !err) err = kErrDiskWrite;
+  // rename(2) replaces the entry at the name itself; it never follows a
+  // link there.
+  if (!err && rename(temp.c_str(), native.c_str()) != 0) err = DosErrorFromErrno(errno);
+  if (err) unlink(temp.c_str());
+  return err;
+}
+
+int RemoveOwnFile(const std::string& path, const FileIdentity* only) {
+  int err = 0;
+  const std::string native = ResolvePath(path, &err);
+  if (err || path.empty()) return 0;
+  if (!IsOwnRegularFile(native, only)) return 0;
+  if (unlink(native.c_str()) != 0 && errno != ENOENT) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+int SetFileAside(const std::string& path, const std::string& new_name, const FileIdentity& only) {
+  int err = 0;
+  const std::string native = ResolvePath(path, &err);
+  if (err) return err;
+  if (path.empty() || new_name.empty() || new_name.find_first_of("/\\") != std::string::npos) {
+    return kErrFileNotFound;
+  }
+  if (!IsOwnRegularFile(native, &only)) return kErrAccessDenied;
+  const std::string aside = DirectoryOf(native) + "/" + new_name;
+  if (rename(native.c_str(), aside.c_str()) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
 std::string CurrentDirectory() {
   std::vector<char> buf(256);
   for (;;) {
@@ -884,9 +1029,14 @@ bool AppendInHandler(const char* native, const void* bytes, std::size_t n) {
   return w == static_cast<ssize_t>(n);
 }
 
-bool OverwriteInHandler(const char* native, const void* bytes, std::size_t n) {
+bool OverwriteInHandler(const char* native, const void* bytes, std::size_t n, const FileIdentity& only) {
   const int fd = OpenInHandler(native, O_RDWR, FileAccess::ReadWrite, FileCreation::kNone);
   if (fd < 0) return false;
+  struct stat st;
+  if (only.valid && (fstat(fd, &st) != 0 || st.st_dev != only.device || st.st_ino != only.inode)) {
+    close(fd);
+    return false;
+  }
   struct flock fl {};
   fl.l_type = F_WRLCK;
   fl.l_whence = SEEK_SET;
@@ -905,7 +1055,8 @@ bool OverwriteInHandler(const char* native, const void* bytes, std::size_t n) {
 }
 
 void RemoveInHandler(const char* native) {
-  if (native[0] != '\0') unlink(native);
+  struct stat st;
+  if (native[0] != '\0' && lstat(native, &st) == 0 && S_ISREG(st.st_mode)) unlink(native);
 }
 
 }  // namespace vorn

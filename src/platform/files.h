@@ -37,6 +37,28 @@ enum class FileShare { Compat, DenyAll, DenyWrite, DenyRead, DenyNone };
 // file that is there (keep it, or cut it to nothing).
 enum class FileCreation { kNone, kTruncate, kKeep };
 
+// How an open takes a symbolic link as the file's own name (the last
+// component of its path): followed, as for the host's files and the log,
+// which a sysop may keep elsewhere; or refused, for a file in the directory
+// every node writes, where a link another node put in its place would open
+// whatever this node may read. A linked directory on the way is followed
+// either way: where the directories lie is the sysop's choice.
+enum class LastLink { kFollow, kRefuse };
+
+// A file as the system knows it, under whatever name: its device and inode.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool valid = false;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Whether opens take the sharing modes' locks (on at program load). A
+// program that only looks at the files (the configuration check) takes none,
+// so that a door running on the node meanwhile is never refused because of
+// it.
+void SetSharingLocks(bool on);
+
 // Resolves a DOS or native path to the native path of an existing entry, or,
 // when the last component does not exist, to the resolved directory plus the
 // last component as written. Empty with *error set (3) when a directory on
@@ -62,7 +84,8 @@ class DosFile {
   ~DosFile();
 
   // Opens an existing file.
-  [[nodiscard]] int Open(const std::string& path, FileAccess access, FileShare share);
+  [[nodiscard]] int Open(const std::string& path, FileAccess access, FileShare share,
+                         LastLink last_link = LastLink::kFollow);
   // Creates the file, or truncates an existing one, for reading and writing.
   [[nodiscard]] int Create(const std::string& path, FileShare share = FileShare::Compat);
   // Opens for writing at the file's end, as it is at each write (no sharing
@@ -90,12 +113,20 @@ class DosFile {
 
   int fd() const { return fd_; }
   const std::string& native_path() const { return native_path_; }
+  // The open file's identity (not valid when it is not open).
+  FileIdentity Identity() const;
+  // Why the last open failed, for a message: the system's reason, or that
+  // another program's sharing mode refused it, or that the entry is no
+  // regular file. Empty after a successful open.
+  std::string OpenFailure() const;
 
  private:
   [[nodiscard]] int OpenAs(const std::string& path, FileAccess access, FileShare share,
-                           FileCreation creation, bool append = false);
+                           FileCreation creation, bool append = false,
+                           LastLink last_link = LastLink::kFollow);
 
   int fd_ = -1;
+  int open_failure_ = 0;  // errno of the last failed open, or one of the refusals in files.cpp
   std::int64_t position_ = 0;
   std::string native_path_;
   FileAccess access_ = FileAccess::ReadWrite;
@@ -106,8 +137,9 @@ class DosFile {
 class RecordFile {
  public:
   explicit RecordFile(std::size_t record_size) : record_size_(record_size) {}
-  [[nodiscard]] int Open(const std::string& path, FileAccess access, FileShare share) {
-    return file_.Open(path, access, share);
+  [[nodiscard]] int Open(const std::string& path, FileAccess access, FileShare share,
+                         LastLink last_link = LastLink::kFollow) {
+    return file_.Open(path, access, share, last_link);
   }
   [[nodiscard]] int Create(const std::string& path, FileShare share = FileShare::Compat) {
     return file_.Create(path, share);
@@ -135,13 +167,20 @@ class RecordFile {
 
 // A DOS text file: lines end in CR LF (a lone LF or CR is taken too when
 // reading), and Ctrl-Z ends the text.
+//
+// A line read is kept up to kLineLimit bytes, well above the longest line
+// any file read this way holds (a short string of 255); the rest of a longer
+// line is read past and dropped without being kept, so that a file with no
+// line end costs no more memory than a short one.
 class TextFile {
  public:
+  static constexpr std::size_t kLineLimit = 1024;
+
   TextFile() = default;
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
   ~TextFile();
-  [[nodiscard]] int OpenRead(const std::string& path);
+  [[nodiscard]] int OpenRead(const std::string& path, LastLink last_link = LastLink::kFollow);
   [[nodiscard]] int OpenAppend(const std::string& path);  // existing file only
   [[nodiscard]] int Create(const std::string& path);      // create or truncate
   bool IsOpen() const { return file_.IsOpen(); }
@@ -151,6 +190,7 @@ class TextFile {
   [[nodiscard]] int Write(const std::string& text);
   [[nodiscard]] int WriteLine(const std::string& text);
   [[nodiscard]] int Close();
+  DosFile& file() { return file_; }
 
  private:
   [[nodiscard]] int Fill();
@@ -159,6 +199,7 @@ class TextFile {
   std::string in_;
   std::size_t in_pos_ = 0;
   bool eof_ = false;
+  bool skip_lf_ = false;  // the last line ended in CR: an LF next is its end too
   std::string out_;
 };
 
@@ -187,6 +228,26 @@ PathEntry LookAtPath(const std::string& path);
 // True when this process may write to the entry at that native path.
 bool MayWrite(const std::string& native);
 
+// Puts `bytes` in place as the whole of the file at `path`, in one step: the
+// text is written to a new file of its own beside it, which then takes the
+// name. Whatever was at the name (an older file, a link put there meanwhile)
+// is replaced, never written through, and another program reading the name
+// sees the old file or the new one, never a part.
+[[nodiscard]] int ReplaceFile(const std::string& path, const std::string& bytes);
+
+// Removes the regular file at `path`, and when `only` is given, only while
+// the name still names that file. A link, a directory or anything else at
+// the name, and a file put there in place of the one meant, are not this
+// program's to remove: they are left alone, as is a name that is gone, and
+// the answer is 0. An error only when the removal itself fails.
+[[nodiscard]] int RemoveOwnFile(const std::string& path, const FileIdentity* only = nullptr);
+
+// Gives the regular file at `path` the new name `new_name` in the same
+// directory (replacing an entry of that name), when it is still the file
+// `only` names; error 5 when it is not.
+[[nodiscard]] int SetFileAside(const std::string& path, const std::string& new_name,
+                               const FileIdentity& only);
+
 bool FileExists(const std::string& path);
 // True when the path names a regular file (not a directory, pipe or device).
 bool IsRegularFile(const std::string& path);
@@ -209,9 +270,11 @@ int DosErrorFromErrno(int err, bool for_path = false);
 // as /dev/null), as everywhere else. Each answers whether it wrote it all.
 // The bytes at the file's end in one write; a missing file is created.
 bool AppendInHandler(const char* native, const void* bytes, std::size_t n);
-// The bytes over the file's start, the file never cut; an exclusive lock is
-// taken where it can be had, as the door's own record writes hold one.
-bool OverwriteInHandler(const char* native, const void* bytes, std::size_t n);
+// The bytes over the file's start, the file never cut, and only while the
+// name names the file `only` (when valid); an exclusive lock is taken where
+// it can be had, as the door's own record writes hold one.
+bool OverwriteInHandler(const char* native, const void* bytes, std::size_t n, const FileIdentity& only);
+// Removes a regular file; a link or anything else at the name stays.
 void RemoveInHandler(const char* native);
 
 }  // namespace vorn

@@ -96,6 +96,11 @@ FdLink::FdLink(const FdLinkSetup& setup)
     int lines = 0;
     modem_lines_ = ioctl(wfd_, TIOCMGET, &lines) == 0;
   }
+  // The line on the sysop's own terminal takes the terminal from the
+  // console first, so that the modes kept to put back are the terminal's
+  // own, not the console's raw ones.
+  GiveTerminalToLine(rfd_);
+  if (wfd_ != rfd_) GiveTerminalToLine(wfd_);
   if (setup.raw_terminal) {
     MakeRaw(rfd_, saved_modes_[0]);
     if (wfd_ != rfd_ && !SameTerminal(rfd_, wfd_)) MakeRaw(wfd_, saved_modes_[1]);
@@ -138,6 +143,11 @@ FdLink::~FdLink() {
     if (m.fd >= 0) tcsetattr(m.fd, TCSANOW, &m.mode);
   }
   if (owns_) {
+    // The door's own connection ends with the call, also for the copies
+    // children inherited: a program left running in the background would
+    // otherwise keep the caller connected after the door has gone.
+    if (read_socket_) shutdown(rfd_, SHUT_RDWR);
+    if (write_socket_ && wfd_ != rfd_) shutdown(wfd_, SHUT_RDWR);
     close(rfd_);
     if (wfd_ != rfd_) close(wfd_);
   } else {

@@ -113,6 +113,24 @@ bool CheckConnected(int fd, std::string& error) {
   return true;
 }
 
+// A caller's line runs on a socket, a pipe or a terminal. Anything else (a
+// regular file, a device that is no terminal, a directory) would take the
+// door's output into it and give no caller's keys back.
+bool CheckLineKind(int fd, std::string& error) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    error = "descriptor " + std::to_string(fd) + " cannot be looked at: " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISSOCK(st.st_mode) || S_ISFIFO(st.st_mode) || (S_ISCHR(st.st_mode) && isatty(fd))) return true;
+  const char* what = S_ISREG(st.st_mode)   ? "a regular file"
+                     : S_ISDIR(st.st_mode) ? "a directory"
+                     : S_ISCHR(st.st_mode) ? "a device that is no terminal"
+                                           : "no socket, pipe or terminal";
+  error = "descriptor " + std::to_string(fd) + " is " + what + ", not a socket, a pipe or a terminal";
+  return false;
+}
+
 std::unique_ptr<Link> MakeInherited(int read_fd, int write_fd, bool telnet) {
   FdLinkSetup setup;
   setup.read_fd = read_fd;
@@ -271,6 +289,7 @@ bool CheckFdLine(int read_fd, int write_fd, std::string& error) {
     error = "descriptor " + std::to_string(write_fd) + " is not open for writing";
     return false;
   }
+  if (!CheckLineKind(read_fd, error) || (write_fd != read_fd && !CheckLineKind(write_fd, error))) return false;
   if (!CheckConnected(read_fd, error)) return false;
   return write_fd == read_fd || CheckConnected(write_fd, error);
 }

@@ -79,7 +79,8 @@ std::unique_ptr<Link> OpenSerialLink(const std::string& path, std::string& error
 std::unique_ptr<Link> OpenStdioLink(bool telnet, std::string& error);
 std::unique_ptr<Link> OpenFdLink(int read_fd, int write_fd, bool telnet, std::string& error);
 // What OpenFdLink tests before it takes the descriptors: open, readable and
-// writable, and a socket among them connected.
+// writable, each a socket, a pipe or a terminal, and a socket among them
+// connected.
 bool CheckFdLine(int read_fd, int write_fd, std::string& error);
 
 // A listening TCP socket on host:port (port 0 = any free port), or -1 with a
@@ -91,6 +92,11 @@ int ListenForCaller(const std::string& host, int port, std::string& error);
 int BindForCaller(const std::string& host, int port, std::string& error);
 // `telnet` false: a raw connection, every byte data both ways.
 std::unique_ptr<Link> AcceptCaller(int listen_fd, std::string& error, bool telnet = true);
+// Whether HOST:PORT could be listened on, found out without binding it (a
+// look must never take the port from a door starting meanwhile): HOST names
+// an address of this machine, and no socket listens on PORT there. False
+// with a reason as BindForCaller gives it.
+bool LookAtListenPort(const std::string& host, int port, std::string& error);
 
 // A connection the door opens itself: to a TCP port of the host's (each
 // address HOST resolves to in turn, all within `timeout_ms`), or to a Unix

@@ -121,10 +121,11 @@ class Clock {
   virtual ~Clock() = default;
   // Ticks since local midnight, 1092 per minute; restarts at midnight.
   virtual std::uint32_t Ticks() = 0;
+  // Milliseconds from an arbitrary start on a clock that is never set: it
+  // moves with the time that passes only, whatever is done to the wall
+  // clock. Cheap: a clock read without a system call.
+  virtual std::uint64_t ElapsedMs() = 0;
   virtual LocalDateTime Now() = 0;
-  // The time of day in microseconds since local midnight (restarts at
-  // midnight), for waits shorter than a tick. A clock read.
-  virtual std::uint64_t Micros() = 0;
   // Plain delay: waits ms milliseconds, polling nothing.
   virtual void Delay(unsigned ms) = 0;
   // Waits until one of the descriptors of `fds` is ready, a signal the door

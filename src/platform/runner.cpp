@@ -1,9 +1,12 @@
 // The Linux program runner: fork and exec, never through a shell, the child
 // on the sysop's terminal, the door waiting for it.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +17,7 @@
 
 #include "platform/files.h"
 #include "platform/linux_devices.h"
+#include "platform/signals.h"
 
 extern char** environ;
 
@@ -91,8 +95,19 @@ int AboveStdio(int fd) {
 }
 
 // Runs in the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void StartChild(int tty, int report, const char* path, char* const* argv,
+// The child leads a process group of its own, so that the door can end it
+// and whatever it starts without signalling the door's own group (where the
+// host may be); with `foreground` it takes the terminal's foreground, so it
+// reads the terminal and gets Ctrl-C and Ctrl-Z as a program started by a
+// shell does.
+[[noreturn]] void StartChild(int tty, bool foreground, int report, const char* path, char* const* argv,
                              char* const* envp) {
+  sigset_t ttou;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, nullptr);
+  setpgid(0, 0);
+  if (foreground) tcsetpgrp(tty, getpid());
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -110,6 +125,75 @@ int AboveStdio(int fd) {
   ssize_t ignored = write(report, &err, sizeof err);
   (void)ignored;
   _exit(127);
+}
+
+// How long a child asked to end (the door got SIGTERM or SIGHUP) has before
+// it and its process group are killed.
+constexpr int kChildEndWaitMs = 3000;
+
+// The terminal's foreground to the process group `pgrp`; from the
+// background too, which SIGTTOU would otherwise stop.
+void GiveForeground(int tty, pid_t pgrp) {
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetpgrp(tty, pgrp);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+std::uint64_t NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000 + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000;
+}
+
+// Waits for the child `pid` to end and answers its status. Every wait of
+// the door ends on SIGTERM and SIGHUP, this one too: the signal is passed on
+// to the child's process group, which gets a while to end by itself before
+// it is killed; the door then goes on to end in order. A child stopped from
+// the terminal (Ctrl-Z) stops the door with it, when the door has the
+// terminal's foreground, as a shell's job would; continued, the door gives
+// the child the terminal again and continues it.
+int WaitForChild(pid_t pid, int tty, bool foreground) {
+  bool passed_on = false;
+  std::uint64_t kill_at = 0;
+  int status = 0;
+  for (;;) {
+    const pid_t w = waitpid(pid, &status, WNOHANG | WUNTRACED);
+    if (w == pid && (WIFEXITED(status) || WIFSIGNALED(status))) return status;
+    if (w < 0 && errno != EINTR) return -1;
+    if (w == pid && WIFSTOPPED(status) && foreground && !passed_on) {
+      GiveForeground(tty, getpgrp());
+      raise(SIGSTOP);
+      GiveForeground(tty, pid);
+      killpg(pid, SIGCONT);
+      continue;
+    }
+    if (!passed_on && EndingSignalled()) {
+      passed_on = true;
+      killpg(pid, HangupSignalled() ? SIGHUP : SIGTERM);
+      killpg(pid, SIGCONT);  // a stopped child must run to end
+      kill_at = NowMs() + kChildEndWaitMs;
+    }
+    int timeout = -1;
+    if (passed_on) {
+      const std::uint64_t now = NowMs();
+      if (now >= kill_at) {
+        killpg(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+      }
+      timeout = static_cast<int>(kill_at - now);
+    }
+    // Woken by SIGCHLD and by the signals the door acts on (without the
+    // signal pipe, which a process out of descriptors may lack, by a look
+    // every 50 ms).
+    pollfd p{SignalWakeFd(), POLLIN, 0};
+    if (p.fd < 0 && (timeout < 0 || timeout > 50)) timeout = 50;
+    if (poll(&p, 1, timeout) > 0 && (p.revents & POLLIN)) TakeSignalWake();
+  }
 }
 
 class LinuxRunner : public ProgramRunner {
@@ -144,38 +228,39 @@ class LinuxRunner : public ProgramRunner {
 
     // As a shell does, the door takes no notice of Ctrl-C and Ctrl-\ meant
     // for the child; a SIGCHLD left ignored by whoever started the door would
-    // make the child's status vanish, so it is waited for in the default way.
-    struct sigaction ignore {}, dfl {}, old_int {}, old_quit {}, old_chld {};
+    // make the child's status vanish, so it is caught, to wake the wait.
+    struct sigaction ignore {}, old_int {}, old_quit {}, old_chld {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
-    sigaction(SIGCHLD, &dfl, &old_chld);
+    sigaction(SIGCHLD, nullptr, &old_chld);
+    WatchChildren(true);
+    // The child gets the terminal's foreground only where the door has it.
+    const bool foreground = tty >= 0 && tcgetpgrp(tty) == getpgrp();
 
     int result = -1;
     const pid_t pid = have_pipe && report[0] >= 0 && report[1] >= 0 ? fork() : -1;
-    if (pid == 0) StartChild(tty, report[1], path.c_str(), argv.data(), envp.data());
+    if (pid == 0) StartChild(tty, foreground, report[1], path.c_str(), argv.data(), envp.data());
     if (report[1] >= 0) close(report[1]);
     if (pid > 0) {
+      // Also here, so that the group exists whichever of the two runs first.
+      setpgid(pid, pid);
+      if (foreground) GiveForeground(tty, pid);
       int exec_error = 0;
       ssize_t n;
       while ((n = read(report[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
       }
-      int status = 0;
-      pid_t w;
       // No deadline: the child has the console and the line until it ends,
-      // and the door's time is frozen meanwhile. A request to end (SIGTERM)
-      // is acted on by the first poll after it; the host ends the child by
-      // signalling its process group, which the child shares.
-      while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-      }
+      // and the door's time is frozen meanwhile; but a request to end
+      // (SIGTERM, SIGHUP) ends it (WaitForChild).
+      const int status = WaitForChild(pid, tty, foreground);
+      if (foreground) GiveForeground(tty, getpgrp());
       if (n == static_cast<ssize_t>(sizeof exec_error)) {
         result = -1;  // exec failed: the program did not start
-      } else if (w == pid && WIFEXITED(status)) {
+      } else if (status >= 0 && WIFEXITED(status)) {
         result = WEXITSTATUS(status);
-      } else if (w == pid && WIFSIGNALED(status)) {
+      } else if (status >= 0 && WIFSIGNALED(status)) {
         result = 128 + WTERMSIG(status);  // as a shell reports it
       }
     }
@@ -183,6 +268,7 @@ class LinuxRunner : public ProgramRunner {
 
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
+    WatchChildren(false);
     sigaction(SIGCHLD, &old_chld, nullptr);
     if (tty >= 0) close(tty);
     if (display_) display_->Resume();

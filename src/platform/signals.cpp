@@ -20,6 +20,7 @@ namespace {
 volatile std::sig_atomic_t g_hangup = 0;
 volatile std::sig_atomic_t g_terminate = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_continued = 0;
 SignalRestorer volatile g_restorer = nullptr;
 FaultHook volatile g_fault_hook = nullptr;
 volatile std::sig_atomic_t g_fault_depth = 0;
@@ -54,6 +55,11 @@ void OnTerminate(int) {
 }
 void OnResize(int) {
   g_resized = 1;
+  WakeTheWait();
+}
+void OnChild(int) { WakeTheWait(); }
+void OnContinue(int) {
+  g_continued = 1;
   WakeTheWait();
 }
 // A write to a caller who has gone must fail with EPIPE, not kill the door.
@@ -189,6 +195,27 @@ void SetFaultHook(FaultHook hook) { g_fault_hook = hook; }
 void WatchWindowSize() {
   OpenWakePipe();
   Install(SIGWINCH, OnResize, SA_RESTART);
+}
+
+void WatchChildren(bool on) {
+  OpenWakePipe();
+  // Not SA_NOCLDSTOP: a child that stops wakes the wait too.
+  if (on) {
+    Install(SIGCHLD, OnChild, SA_RESTART);
+  } else {
+    Install(SIGCHLD, SIG_DFL, 0);
+  }
+}
+
+void WatchContinue() {
+  OpenWakePipe();
+  Install(SIGCONT, OnContinue, SA_RESTART);
+}
+
+bool TakeContinued() {
+  if (g_continued == 0) return false;
+  g_continued = 0;
+  return true;
 }
 
 bool TakeWindowResized() {

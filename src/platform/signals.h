@@ -35,13 +35,22 @@ LocalDateTime LocalTimeInHandler(long utc_offset);
 void WatchWindowSize();
 bool TakeWindowResized();
 
+// While a child program runs: a SIGCHLD (the child ended or stopped) wakes
+// the wait as the signals the door acts on do; off puts the default back.
+void WatchChildren(bool on);
+
+// Installs the SIGCONT handler; TakeContinued() answers whether the process
+// was continued after a stop since it was last asked.
+void WatchContinue();
+bool TakeContinued();
+
 // Forgets raised hang-up and terminate requests.
 void ResetSignalFlags();
 
 // A hang-up (SIGHUP) or a request to end (SIGTERM) has come: a wait for the
 // caller must not go on.
 bool EndingSignalled();
-// Readable once a signal the door acts on (SIGHUP, SIGTERM, SIGWINCH) has
+// Readable once a signal the door acts on (SIGHUP, SIGTERM, SIGWINCH, SIGCONT) has
 // come since TakeSignalWake; every wait of the door watches it. -1 before
 // the handlers are installed.
 int SignalWakeFd();

@@ -75,9 +75,16 @@ void TtyDisplay::QuerySize() {
 
 void TtyDisplay::Refresh(bool force) {
   // On the per-byte key poll path: a flag test when nothing changed.
-  if (!ConsoleChanged() && !force && shown_valid_) {
+  if (!ConsoleChanged() && !force && shown_valid_ && term_->retaken == retaken_seen_) {
     if (!TakeWindowResized()) return;
     shown_valid_ = false;
+  }
+  // The door's modes were put back after another program had the terminal:
+  // what it shows is not known, so all of it is drawn again.
+  if (term_->retaken != retaken_seen_) {
+    retaken_seen_ = term_->retaken;
+    shown_valid_ = false;
+    cursor_on_ = false;
   }
   if (!term_->taken || term_->gone) return;
   // A clock read, no system call: frames come at most every 20 ms, the

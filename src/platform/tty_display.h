@@ -52,6 +52,7 @@ class TtyDisplay final : public Display {
   int rows_ = kScreenRows, cols_ = kScreenColumns;
   std::uint64_t last_frame_ = 0;
   bool framed_ = false;           // a frame has been sent since the last repaint
+  unsigned retaken_seen_ = 0;     // the terminal's retaken count at the last frame
   std::string out_;
 };
 

@@ -29,6 +29,9 @@ bool TtyKeyboard::KeyWaiting() {
 }
 
 void TtyKeyboard::Fill(std::uint64_t now) {
+  const bool look = now >= next_mode_look_;
+  if (look) next_mode_look_ = now + kModeLookInterval;
+  KeepTerminalModes(*term_, look);
   // While the queue is full the bytes stay with the terminal.
   if (!QueueFull() && pending_n_ < kPendingSize) {
     const ssize_t n = read(term_->fd, pending_ + pending_n_, kPendingSize - pending_n_);

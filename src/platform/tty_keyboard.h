@@ -24,10 +24,15 @@ class TtyKeyboard final : public Keyboard {
   std::uint8_t ShiftFlags() override { return shift_flags_; }
   int WaitFd() const override;
   std::uint64_t NextLookInUs() override;
-  void Pump() override { next_fill_ = 0; }
+  void Pump() override { next_fill_ = next_mode_look_ = 0; }
 
   // The device is read at most this often from KeyWaiting.
   static constexpr std::uint64_t kRefreshInterval = 1000;
+  // The terminal's modes are looked at this often while keys are polled,
+  // and at every wake of the idle wait, so that modes another program set
+  // under the door are put back (a continue after a stop puts them back at
+  // once).
+  static constexpr std::uint64_t kModeLookInterval = 100000;
   // A lone ESC is the ESC key when nothing follows within this time.
   static constexpr std::uint64_t kEscWait = 25000;
 
@@ -50,6 +55,7 @@ class TtyKeyboard final : public Keyboard {
   std::size_t pending_n_ = 0;
   std::uint64_t pending_since_ = 0;     // when the last of them arrived
   std::uint64_t next_fill_ = 0;
+  std::uint64_t next_mode_look_ = 0;
   std::uint8_t shift_flags_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/tty_terminal.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -24,15 +25,23 @@ constexpr char kGiveBack[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 // The terminal a dying process must give back (only one is ever taken).
 TtyTerminal* volatile g_taken = nullptr;
+// The console's terminal, once it has been taken, given back or not.
+TtyTerminal* g_console = nullptr;
 
-// Async-signal-safe: getpid(2), write(2) and tcsetattr(3) only.
+// Async-signal-safe: getpid(2), write(2), fcntl(2) and tcsetattr(3) only.
 void GiveBackFromSignal() {
   TtyTerminal* term = g_taken;
   if (term == nullptr || !term->taken || term->owner != getpid()) return;
   ssize_t ignored = write(term->fd, kGiveBack, sizeof kGiveBack - 1);
   (void)ignored;
   tcsetattr(term->fd, TCSANOW, &term->original);
+  if (term->flags >= 0) fcntl(term->fd, F_SETFL, term->flags);
   term->taken = false;
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_lflag == b.c_lflag &&
+         a.c_cflag == b.c_cflag && a.c_cc[VMIN] == b.c_cc[VMIN] && a.c_cc[VTIME] == b.c_cc[VTIME];
 }
 
 termios RawModes(const termios& original) {
@@ -54,6 +63,7 @@ termios RawModes(const termios& original) {
 
 TtyTerminal::~TtyTerminal() {
   if (taken) GiveBackTerminal(*this);
+  if (g_console == this) g_console = nullptr;
   if (close_fd && fd >= 0) close(fd);
 }
 
@@ -64,12 +74,16 @@ bool TakeTerminal(TtyTerminal& term) {
     if (tcgetattr(term.fd, &term.original) != 0) return false;
     term.have_original = true;
   }
-  const termios raw = RawModes(term.original);
-  if (tcsetattr(term.fd, TCSANOW, &raw) != 0) return false;
+  term.raw = RawModes(term.original);
+  if (tcsetattr(term.fd, TCSANOW, &term.raw) != 0) return false;
+  term.flags = fcntl(term.fd, F_GETFL);
+  if (term.flags >= 0) fcntl(term.fd, F_SETFL, term.flags | O_NONBLOCK);
   term.taken = true;
   term.owner = getpid();
   g_taken = &term;
+  g_console = &term;
   SetSignalRestorer(&GiveBackFromSignal);
+  WatchContinue();
   // Also at exit, for an ending that skips the owner's destructor.
   static const bool at_exit = std::atexit(&GiveBackFromSignal) == 0;
   (void)at_exit;
@@ -85,12 +99,38 @@ void GiveBackTerminal(TtyTerminal& term) {
   if (term.owner == getpid()) {
     WriteTerminal(term, kGiveBack, sizeof kGiveBack - 1);
     tcsetattr(term.fd, TCSANOW, &term.original);
+    if (term.flags >= 0) fcntl(term.fd, F_SETFL, term.flags);
   }
   term.taken = false;
   if (g_taken == &term) {
     g_taken = nullptr;
     SetSignalRestorer(nullptr);
   }
+}
+
+bool KeepTerminalModes(TtyTerminal& term, bool look) {
+  const bool continued = TakeContinued();
+  if (!term.taken || term.gone || term.owner != getpid() || (!continued && !look)) return false;
+  termios now{};
+  if (!continued && (tcgetattr(term.fd, &now) != 0 || SameModes(now, term.raw))) return false;
+  if (tcsetattr(term.fd, TCSANOW, &term.raw) != 0) return false;
+  // The shell may have left the main screen and its own output behind: the
+  // door's screen is taken again and drawn whole.
+  WriteTerminal(term, kTake, sizeof kTake - 1);
+  ++term.retaken;
+  return true;
+}
+
+void GiveTerminalToLine(int fd) {
+  TtyTerminal* term = g_console;
+  if (term == nullptr || term->gone || !isatty(fd)) return;
+  // The console is the controlling terminal (/dev/tty, whose device number
+  // is not the terminal's own): the line is on it when it is a terminal of
+  // the same session, which only the controlling terminal can be.
+  const pid_t line_session = tcgetsid(fd);
+  if (line_session < 0 || line_session != tcgetsid(term->fd)) return;
+  GiveBackTerminal(*term);
+  term->gone = true;
 }
 
 bool WriteTerminal(TtyTerminal& term, const char* bytes, std::size_t n) {

@@ -22,15 +22,16 @@ std::string ActivityFileName() {
   return dir + "UserDoes." + NumberToText(door.node_number);
 }
 
+// The activity file lies in the directory every node writes. It is put in
+// place whole under its name, never written through whatever is at the name
+// (another node may have put a link there), and what the end of the call
+// removes is a regular file at this node's name, never a link's target.
 void WriteActivity(const std::string& text) {
   if (!door.host_config.multi_line()) return;
-  TextFile f;
-  if (f.Create(ActivityFileName()) != 0) return;
-  (void)f.WriteLine(CutTo(text, kActivityTextMax));
-  (void)f.Close();
+  (void)ReplaceFile(ActivityFileName(), CutTo(text, kActivityTextMax) + "\r\n");
 }
 
-void ClearActivity() { (void)DeleteFile(ActivityFileName()); }
+void ClearActivity() { (void)RemoveOwnFile(ActivityFileName()); }
 
 std::uint8_t GetPageStatus() {
   TextFile f;

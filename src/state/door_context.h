@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
 #include "state/exitinfo_record.h"
 #include "state/host_records.h"
 #include "state/useron_record.h"
@@ -27,6 +28,9 @@ struct DoorContext {
   bool door_started = false;
   ExitInfoRecord exitinfo;
   std::string exitinfo_path;
+  // The file the record was last read from: it goes back into that file
+  // only, never into another one put at the name meanwhile.
+  FileIdentity exitinfo_identity;
   bool exitinfo_loaded = false;
   bool exitinfo_written = false;
   bool local_mode = false;

@@ -17,6 +17,7 @@
 #include "platform/avatar_commands.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "rafiles/activity_log.h"
 #include "state/door_context.h"
 #include "term/code_grammar.h"
 #include "term/code_interpreter.h"
@@ -211,15 +212,30 @@ void ShowNodeMessages() {
   if (showing || OutputStopped()) return;
   if (!door.host_config.multi_line()) return;
   const std::string path = NodeMessageFile();
+  // The file lies in the directory every node writes: a link at its name
+  // (another node's doing) is not followed, nor is anything but a regular
+  // file opened.
   TextFile file;
-  if (file.OpenRead(path) != 0) return;
+  if (file.OpenRead(path, LastLink::kRefuse) != 0) return;
+  const FileIdentity shown = file.file().Identity();
   const Showing guard;
   std::string line;
   int err = 0;
   while (file.ReadLine(line, &err)) ShowMessageLine(CutTo(line, kLineMax));
-  CheckIo(err);
-  CheckIo(file.Close());
-  CheckIo(DeleteFile(path));
+  (void)file.Close();
+  if (err != 0) {
+    // A file that cannot be read to its end would stop every call on this
+    // node the same way: it is set aside for the sysop, under the node's
+    // name with .BAD, before the error ends this one.
+    const std::string aside = "NODE" + NumberToText(door.node_number) + ".BAD";
+    if (SetFileAside(path, aside, shown) == 0) {
+      WriteLogLine("Node messages that could not be read were set aside as " + aside);
+    }
+    CheckIo(err);
+  }
+  // Only the file shown is removed: one another node put at the name
+  // meanwhile waits for the next clear screen.
+  CheckIo(RemoveOwnFile(path, &shown));
   // The messages are gone. The new clear shows none: not these, nor any
   // that another node left meanwhile (they wait for the next clear).
   ClearScreen();

@@ -1,3 +1,9 @@
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 
 #include "app/customiser.h"
@@ -81,6 +87,48 @@ TEST_F(EntryErrorTest, NoRecordViaRaNorInTheCurrentDirectory) {
                  {" ", "Error! Can not find: EXITINFO.BBS", " ",
                   "Check the SET RA=C:\\RA variable in a singenode system",
                   "Please startup RA from the node<x> path in a multinode system"});
+}
+
+// A record that is there but does not open says why; "Can not find" is for
+// a record that is not there. Out of descriptors (in a child, whose limit is
+// lowered to what it has open), and the record held by another program for
+// itself.
+TEST_F(EntryErrorTest, ARecordThatIsThereButDoesNotOpenSaysWhy) {
+  StartRemote();
+  Customiser().ra_env = host.path();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rlimit lim{};
+    getrlimit(RLIMIT_NOFILE, &lim);
+    int open_now = 0;
+    for (int fd = 0; fd < 1024; ++fd) open_now = fcntl(fd, F_GETFD) >= 0 ? fd + 1 : open_now;
+    lim.rlim_cur = static_cast<rlim_t>(open_now);
+    setrlimit(RLIMIT_NOFILE, &lim);
+    while (dup(0) >= 0) {
+    }
+    const auto ending = EndingOf(&OpenCustomiserExitInfo);
+    const std::string& said = fake.line.from_door;
+    const bool right = ending && ending->exit_code == 1 && said.find("Can not find") == std::string::npos &&
+                       said.find("Error! Can not open:  " + host.path() + "\\exitinfo.bbs (" +
+                                 std::strerror(EMFILE) + ")") != std::string::npos;
+    _exit(right ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "out of descriptors: not said";
+
+  const int held = open(host.File("EXITINFO.BBS").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &fl), 0);
+  ExpectEndsWith(&OpenCustomiserExitInfo,
+                 {" ", "Error! Can not open:  " + host.path() +
+                           "\\exitinfo.bbs (another program has it open and refuses this access)",
+                  " "});
+  close(held);
 }
 
 TEST_F(EntryErrorTest, TheRecordIsTakenFromTheCurrentDirectoryWhenRaHasNone) {

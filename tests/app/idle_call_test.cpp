@@ -166,5 +166,47 @@ TEST_F(IdleCallTest, ACallIdlingAcrossMidnight) {
   EXPECT_EQ(fake.clock.day, 23) << "the call ran into the next day";
 }
 
+// The wall clock is set while the caller idles at the bar, forward or back,
+// by minutes or an hour, half a minute into the call: the call still ends
+// after four minutes without a key, as the time that passed counts them, and
+// the caller is charged those four minutes, not the step.
+TEST_F(IdleCallTest, AStepOfTheWallClockNeitherChargesNorKeepsAnIdleCaller) {
+  struct Step {
+    const char* what;
+    int hour, minute, second;  // the wall clock set to this, from 12:00:30
+  };
+  const Step steps[] = {
+      {"five minutes on", 12, 5, 30},
+      {"half an hour on", 12, 30, 30},
+      {"an hour on", 13, 0, 30},
+      {"ten minutes back", 11, 50, 30},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    // Each step on a program just loaded.
+    ResetFramework();
+    ResetCustomiser();
+    fake.line = FakeLine{};
+    caller.set_baud_rate(2400);
+    caller.set_time_left(60);
+    caller.set_status_line_page(1);
+    fake.clock.SetTime(12, 0, 0);
+    WriteMenu(ActionMenu(2));
+    Enter();
+    const std::uint64_t started = fake.clock.total_waited_ms;
+    fake.clock.After(30000, [&step, this] { fake.clock.SetTime(step.hour, step.minute, step.second); });
+    const auto ending = EndingOf(&RunChoiceBar);
+    ASSERT_TRUE(ending.has_value());
+    EXPECT_EQ(ending->exit_code, 0);
+    const std::uint64_t took_ms = fake.clock.total_waited_ms - started;
+    // 4372 ticks, as without a step: a tick either way for the step.
+    EXPECT_GE(took_ms, TickStartMs(4371));
+    EXPECT_LE(took_ms, TickStartMs(4374));
+    EXPECT_NE(Printable(fake.line.from_door).find(kIdleEnd.substr(7)), std::string::npos);
+    EXPECT_EQ(door.exitinfo.time_left(), 56);
+    EXPECT_EQ(door.exitinfo.minutes_used_today(), caller.minutes_used_today() + 4);
+  }
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -707,18 +707,62 @@ TEST_F(ConfigCheckTest, TheCallersLineIsLookedAtWithoutBeingOpened) {
     EXPECT_TRUE(HasLine(r, "error", "caller's line", b.word)) << b.value << "\n" << r.out;
   }
 
-  // An inherited descriptor that is open, for reading and writing.
-  const int line = open("/dev/null", O_RDWR | O_CLOEXEC);
-  ASSERT_GE(line, 0);
-  r = Check({"VORN_COM1=fd:" + std::to_string(line)}, {}, line);
-  close(line);
+  // An inherited descriptor must be a line: a connected socket passes; a
+  // regular file or a device that is no terminal, open for reading and
+  // writing, would take the door's screens into it.
+  r = CheckOnTheLine();
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(HasLine(r, "ok", "caller's line", "the descriptors are open")) << r.out;
+  const std::string regular = tmp.File("not-a-line");
+  tmp.Write("not-a-line", "");
+  const Bad not_lines[] = {
+      {regular, "is a regular file, not a socket, a pipe or a terminal"},
+      {"/dev/null", "is a device that is no terminal"},
+  };
+  for (const Bad& b : not_lines) {
+    const int line = open(b.value.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(line, 0) << b.value;
+    r = Check({"VORN_COM1=fd:" + std::to_string(line)}, {}, line);
+    close(line);
+    EXPECT_EQ(r.status, 1) << b.value << "\n" << r.out;
+    EXPECT_TRUE(HasLine(r, "error", "caller's line", b.word)) << b.value << "\n" << r.out;
+  }
+  EXPECT_EQ(tmp.Read("not-a-line"), "") << "the check wrote into it";
+}
+
+// The check run while a call is live on the node must not hurt that call:
+// it takes no lock on any file (a door writing the caller's record back
+// meanwhile would be refused) and binds no port. The door's own calls are
+// recorded by a preloaded library; the same library on a real call shows
+// that it sees the door's locks.
+TEST_F(ConfigCheckTest, TheCheckTakesNoLockAndBindsNoPort) {
+  WriteSample("--remote");
+  const std::string calls = tmp.File("calls.log");
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::vector<std::string> recorded = {
+      std::string("LD_PRELOAD=") + VORN_RECORD_LOCKS_PRELOAD, "VORN_TEST_CALL_LOG=" + calls,
+      std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
+  std::vector<std::string> env = recorded;
+  env.push_back("VORN_COM1=listen:127.0.0.1:" + std::to_string(FreeLoopbackPort()));
+  const Outcome r = Check(env);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_FALSE(fs::exists(calls)) << ReadFile(calls);
+
+  DoorProcessOptions o;
+  o.program = SampleDoor();
+  o.directory = ra();
+  o.env = recorded;
+  o.env.push_back("RA=" + ra());
+  DoorProcess door(o);
+  ASSERT_TRUE(door.WaitFor("sKyFoRgE", kTimeoutMs)) << door.Received();
+  door.Send("n\r");
+  EXPECT_EQ(door.Wait(kTimeoutMs), 0);
+  EXPECT_NE(ReadFile(calls).find("lock write"), std::string::npos) << "the recording saw no lock of the door";
 }
 
 // The lines a host hands over, as the check reports them: each is looked
 // at and none is taken: no connection is made to the host's port or socket,
-// and a listening port is only bound.
+// and a listening port is only looked at, never bound.
 TEST_F(ConfigCheckTest, EachKindOfLineIsReportedWithoutBeingTaken) {
   WriteSample("--remote");
   std::string port;

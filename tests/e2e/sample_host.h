@@ -124,7 +124,8 @@ class SampleDoorTest : public ::testing::Test {
     o.directory = directory.empty() ? NodeDir() : directory;
     o.env = env.empty() ? std::vector<std::string>{"RA=" + Ra()} : env;
     o.output_file = root.File("door.out");
-    o.console_terminal = console_terminal;
+    o.console_terminal = console_terminal || line_on_console;
+    o.line_on_console = line_on_console;
     started_at = std::time(nullptr);
     return std::make_unique<DoorProcess>(o);
   }
@@ -163,6 +164,7 @@ class SampleDoorTest : public ::testing::Test {
   TempDir root;
   std::string node_dir;
   bool console_terminal = false;  // the sysop's console on a terminal of its own
+  bool line_on_console = false;   // the caller's line on that same terminal (stdio)
   bool lower_case = false;        // the sample was written with --lower-case
   // How the caller's line reaches the door; without a caller line the test
   // hands the door's connection over itself (TakeCallerLine).

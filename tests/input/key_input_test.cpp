@@ -814,8 +814,8 @@ class HookedLinuxClock : public Clock {
  public:
   HookedLinuxClock() : real_(MakeLinuxClock()) {}
   std::uint32_t Ticks() override { return real_->Ticks(); }
+  std::uint64_t ElapsedMs() override { return real_->ElapsedMs(); }
   LocalDateTime Now() override { return real_->Now(); }
-  std::uint64_t Micros() override { return real_->Micros(); }
   void Delay(unsigned ms) override {
     if (on_delay) on_delay();
     real_->Delay(ms);

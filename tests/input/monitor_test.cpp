@@ -244,6 +244,36 @@ TEST_F(MonitorTest, MidnightLosesOnlyThePollingIntervalAndRefreshesTheClock) {
   EXPECT_EQ(Monitor().time_ticks, 0);
 }
 
+// The wall clock set between two steps, forward or back: the step counts
+// the time that passed (100 ticks here, within the tick the two clocks are
+// apart), not the step, towards the caller's time and his inactivity.
+TEST_F(MonitorTest, AWallClockSetBetweenTwoStepsCountsTheTimeThatPassed) {
+  struct Case {
+    const char* what;
+    int hour, minute, second;  // the wall clock set to this after 50 ticks
+  };
+  const Case cases[] = {
+      {"not set", -1, 0, 0},
+      {"five minutes on", 12, 5, 3},
+      {"an hour on", 13, 0, 3},
+      {"ten minutes back", 11, 50, 3},
+      {"over midnight", 0, 0, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetMonitor();
+    fake.clock.SetTime(12, 0);
+    MonitorCall();
+    Ticks(50);
+    if (c.hour >= 0) fake.clock.SetTime(c.hour, c.minute, c.second);
+    Ticks(50);
+    MonitorCall();
+    EXPECT_NEAR(Monitor().time_ticks, 100, 1);
+    EXPECT_NEAR(Monitor().idle_ticks, 100, 1);
+    EXPECT_EQ(door.exitinfo.time_left(), 30);
+  }
+}
+
 TEST_F(MonitorTest, PageOneTimeFieldFollowsTheTimeLeft) {
   door.exitinfo.set_time_left(100);
   ShowStatusPage(1);
@@ -359,7 +389,10 @@ TEST_F(MonitorTest, DefaultIdleHookAnswers) {
       {2, false, ""},
       {3, false, "You are about to be disconnected for inactivity!\a\r\n"},
       {4, true, "* User Inactivity Timeout, Disconnecting *\a\r\n"},
-      {5, false, ""},
+      // A report that comes late and skips the fourth minute ends the call
+      // too: the caller is not kept past the limit.
+      {5, true, "* User Inactivity Timeout, Disconnecting *\a\r\n"},
+      {59, true, "* User Inactivity Timeout, Disconnecting *\a\r\n"},
   };
   for (const Case& c : cases) {
     fake.line.from_door.clear();

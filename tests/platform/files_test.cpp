@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -220,6 +222,8 @@ TEST_F(FilesTest, TooManyOpenFilesIsError4) {
     int last = 0;
     for (DosFile& f : files) {
       last = f.Open("C:\\RA\\CONFIG.RA", FileAccess::Read, FileShare::DenyNone);
+      // The reason is the system's own words, not "not found".
+      if (last && f.OpenFailure() != std::strerror(EMFILE)) last = 99;
       if (last) break;
     }
     _exit(last);
@@ -441,13 +445,56 @@ TEST_F(FilesTest, TextLinesEndInCrLfLfOrCrAndCtrlZEndsTheText) {
   }
 }
 
-TEST_F(FilesTest, TextLinesOfAnyLength) {
+TEST_F(FilesTest, TextLinesAreKeptUpToTheLimitAndTheRestIsSkipped) {
   // The CR of a CR LF lands on the last byte of the first read chunk, and one
-  // line is far longer than any chunk.
+  // line is far longer than any chunk: it comes back cut to the limit, and
+  // the lines after it as they are.
   const std::string first(4095, 'a');
   const std::string longest(100000, 'b');
-  tmp_.Write("t.txt", first + "\r\n" + longest + "\r\nend");
-  EXPECT_EQ(ReadLines(tmp_.File("t.txt")), (std::vector<std::string>{first, longest, "end"}));
+  const std::string at_limit(TextFile::kLineLimit, 'c');
+  tmp_.Write("t.txt", first + "\r\n" + longest + "\r\n" + at_limit + "\n" + at_limit + "d\rend");
+  EXPECT_EQ(ReadLines(tmp_.File("t.txt")),
+            (std::vector<std::string>{first.substr(0, TextFile::kLineLimit),
+                                      longest.substr(0, TextFile::kLineLimit), at_limit, at_limit, "end"}));
+}
+
+// A line with no end costs no more memory than a short one: a child reads a
+// 64 MiB line of a sparse file and reports its peak resident memory, which
+// stays within a few MiB of what it had before.
+TEST_F(FilesTest, ALineWithNoEndIsReadWithoutKeepingIt) {
+  const std::string path = tmp_.File("endless.txt");
+  {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 64l << 20), 0);
+    ASSERT_EQ(pwrite(fd, "x\r\nnext\r\n", 9, 64l << 20), 9);
+    close(fd);
+  }
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    TextFile t;
+    std::string line, second;
+    const bool ok = t.OpenRead(path) == 0 && t.ReadLine(line) && t.ReadLine(second) && second == "next" &&
+                    line.size() == TextFile::kLineLimit;
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    const long grown_kib = ok ? after.ru_maxrss - before.ru_maxrss : -1;
+    (void)!write(report[1], &grown_kib, sizeof grown_kib);
+    _exit(0);
+  }
+  close(report[1]);
+  long grown_kib = -2;
+  ASSERT_EQ(read(report[0], &grown_kib, sizeof grown_kib), static_cast<ssize_t>(sizeof grown_kib));
+  close(report[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_GE(grown_kib, 0) << "the lines read back wrongly";
+  EXPECT_LT(grown_kib, 8 * 1024) << "peak resident memory grew by " << grown_kib << " KiB";
 }
 
 TEST_F(FilesTest, TextWritesCrLfAndAppendsAfterEverythingTheFileHolds) {
@@ -495,6 +542,12 @@ TEST_F(FilesTest, AppendLineCreatesAMissingFileAndNeverCutsOne) {
   EXPECT_EQ(AppendLine("C:\\RA\\shared.log", "node 1"), 0);
   EXPECT_EQ(tmp_.Read("drive_c/RA/SHARED.LOG"), "node 2\r\n\x1A" "node 3\r\nnode 1\r\n");
   EXPECT_EQ(AppendLine("C:\\NOWHERE\\SHARED.LOG", "lost"), kErrPathNotFound);
+  // A log the sysop keeps elsewhere, through a link at its name, is written
+  // there: only the files of the directory every node writes refuse links.
+  tmp_.Write("logs/node1.log", "");
+  fs::create_symlink(tmp_.File("logs/node1.log"), tmp_.File("drive_c/RA/RA1.LOG"));
+  EXPECT_EQ(AppendLine("C:\\RA\\RA1.LOG", "kept elsewhere"), 0);
+  EXPECT_EQ(tmp_.Read("logs/node1.log"), "kept elsewhere\r\n");
 }
 
 TEST_F(FilesTest, AppendLineOnAFullDiskWritesTheWholeLineOrNothing) {
@@ -566,6 +619,165 @@ TEST_F(FilesTest, APipeOrDirectoryInPlaceOfAFileIsRefusedAtOnce) {
   EXPECT_EQ(AppendLine("/dev/null", "gone"), 0);
   DosFile sink;
   EXPECT_EQ(sink.Open("/dev/null", FileAccess::Write, FileShare::DenyNone), 0);
+}
+
+// ---------------------------------------------------------------- the directory every node writes
+
+// A link as the file's own name is refused where the open asks for it (a
+// file in the directory every node writes); a linked directory on the way
+// is the sysop's and is followed either way, and so is a link elsewhere.
+TEST_F(FilesTest, ALinkAsTheFilesOwnNameIsRefusedWhereAsked) {
+  tmp_.Write("private.txt", "secret");
+  tmp_.Write("elsewhere/NODE3.RA", "through a linked directory");
+  tmp_.Write("drive_c/RA/SEMA/NODE2.RA", "a message");
+  fs::create_symlink(tmp_.File("private.txt"), tmp_.File("drive_c/RA/SEMA/NODE1.RA"));
+  fs::create_symlink(tmp_.File("elsewhere"), tmp_.File("drive_c/RA/LINKED"));
+  struct Case {
+    const char* path;
+    LastLink last_link;
+    int expected;
+    const char* text;  // what it reads, when it opens
+  };
+  const Case cases[] = {
+      {"C:\\RA\\SEMA\\NODE1.RA", LastLink::kRefuse, kErrAccessDenied, ""},
+      {"c:\\ra\\sema\\node1.ra", LastLink::kRefuse, kErrAccessDenied, ""},
+      {"C:\\RA\\SEMA\\NODE1.RA", LastLink::kFollow, 0, "secret"},
+      {"C:\\RA\\SEMA\\NODE2.RA", LastLink::kRefuse, 0, "a message"},
+      {"C:\\RA\\LINKED\\NODE3.RA", LastLink::kRefuse, 0, "through a linked directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    TextFile t;
+    EXPECT_EQ(t.OpenRead(c.path, c.last_link), c.expected);
+    std::string line;
+    if (c.expected == 0) {
+      EXPECT_TRUE(t.ReadLine(line));
+      EXPECT_EQ(line, c.text);
+      EXPECT_EQ(t.Close(), 0);
+    } else {
+      EXPECT_FALSE(t.IsOpen());
+      EXPECT_NE(t.file().OpenFailure().find("symbolic link"), std::string::npos) << t.file().OpenFailure();
+    }
+  }
+}
+
+// Why an open failed, in words: the system's reason, another program's
+// sharing mode, an entry that is no file.
+TEST_F(FilesTest, AFailedOpenSaysWhy) {
+  ASSERT_EQ(mkfifo(tmp_.File("drive_c/RA/PIPE").c_str(), 0666), 0);
+  DosFile holder;
+  ASSERT_EQ(holder.Open("C:\\RA\\CONFIG.RA", FileAccess::ReadWrite, FileShare::DenyAll), 0);
+  struct Case {
+    const char* path;
+    int expected;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"C:\\RA\\MISSING.RA", kErrFileNotFound, std::strerror(ENOENT)},
+      {"C:\\NODIR\\MISSING.RA", kErrPathNotFound, std::strerror(ENOENT)},
+      {"C:\\RA\\CONFIG.RA", kErrAccessDenied, "another program has it open"},
+      {"C:\\RA\\PIPE", kErrAccessDenied, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    DosFile f;
+    EXPECT_EQ(f.Open(c.path, FileAccess::Read, FileShare::DenyWrite), c.expected);
+    EXPECT_NE(f.OpenFailure().find(c.why), std::string::npos) << f.OpenFailure();
+  }
+  EXPECT_EQ(holder.OpenFailure(), "");
+}
+
+// The activity file goes in whole under its name: whatever was there (an
+// older file under another letter case, a link another node planted) is
+// replaced, never written through; no piece of it is left beside it.
+TEST_F(FilesTest, ReplaceFilePutsTheFileInPlaceWithoutWritingThroughTheName) {
+  tmp_.Write("outside.txt", "3400 bytes of someone's file");
+  tmp_.Write("drive_c/RA/SEMA/USERDOES.2", "old text\r\n");
+  fs::create_symlink(tmp_.File("outside.txt"), tmp_.File("drive_c/RA/SEMA/UserDoes.1"));
+  struct Case {
+    const char* path;
+    const char* entry;  // the name on disk afterwards
+  };
+  const Case cases[] = {
+      {"C:\\RA\\SEMA\\UserDoes.1", "drive_c/RA/SEMA/UserDoes.1"},   // a planted link
+      {"C:\\RA\\SEMA\\UserDoes.2", "drive_c/RA/SEMA/USERDOES.2"},   // an older file, upper case
+      {"C:\\RA\\SEMA\\UserDoes.3", "drive_c/RA/SEMA/UserDoes.3"},   // a new one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_EQ(ReplaceFile(c.path, "Using a door\r\n"), 0);
+    const std::string entry = tmp_.File(c.entry);
+    EXPECT_FALSE(fs::is_symlink(entry));
+    EXPECT_EQ(tmp_.Read(c.entry), "Using a door\r\n");
+    struct stat st;
+    ASSERT_EQ(lstat(entry.c_str(), &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  }
+  EXPECT_EQ(tmp_.Read("outside.txt"), "3400 bytes of someone's file");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(tmp_.File("drive_c/RA/SEMA"))) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"USERDOES.2", "UserDoes.1", "UserDoes.3"}));
+  EXPECT_EQ(ReplaceFile("C:\\NODIR\\UserDoes.1", "x"), kErrPathNotFound);
+}
+
+// What the door removes is its own: the regular file at the name, and where
+// it says which one, only that file. Anything else is left, with answer 0.
+TEST_F(FilesTest, RemoveOwnFileRemovesOnlyTheFileMeant) {
+  tmp_.Write("outside.txt", "someone's file");
+  const std::string dir = tmp_.File("drive_c/RA/SEMA");
+  fs::create_directories(dir + "/NODE4.RA");
+  fs::create_symlink(tmp_.File("outside.txt"), dir + "/NODE1.RA");
+  tmp_.Write("drive_c/RA/SEMA/NODE2.RA", "shown");
+  DosFile shown;
+  ASSERT_EQ(shown.Open("C:\\RA\\SEMA\\NODE2.RA", FileAccess::Read, FileShare::Compat), 0);
+  const FileIdentity id = shown.Identity();
+  (void)shown.Close();
+  // Another node puts a new file at the name meanwhile.
+  fs::rename(dir + "/NODE2.RA", dir + "/NODE2.OLD");
+  tmp_.Write("drive_c/RA/SEMA/NODE2.RA", "new messages");
+  tmp_.Write("drive_c/RA/SEMA/NODE3.RA", "ours");
+
+  EXPECT_EQ(RemoveOwnFile("C:\\RA\\SEMA\\NODE1.RA"), 0);
+  EXPECT_TRUE(fs::is_symlink(dir + "/NODE1.RA"));
+  EXPECT_EQ(tmp_.Read("outside.txt"), "someone's file");
+  EXPECT_EQ(RemoveOwnFile("C:\\RA\\SEMA\\NODE2.RA", &id), 0);
+  EXPECT_EQ(tmp_.Read("drive_c/RA/SEMA/NODE2.RA"), "new messages");
+  EXPECT_EQ(RemoveOwnFile("C:\\RA\\SEMA\\NODE4.RA"), 0);
+  EXPECT_TRUE(fs::is_directory(dir + "/NODE4.RA"));
+  EXPECT_EQ(RemoveOwnFile("C:\\RA\\SEMA\\NODE5.RA"), 0);
+  EXPECT_EQ(RemoveOwnFile("C:\\RA\\SEMA\\node3.ra"), 0);
+  EXPECT_FALSE(fs::exists(dir + "/NODE3.RA"));
+
+  // Set aside under another name: only the file meant.
+  DosFile again;
+  ASSERT_EQ(again.Open("C:\\RA\\SEMA\\NODE2.RA", FileAccess::Read, FileShare::Compat), 0);
+  const FileIdentity now = again.Identity();
+  (void)again.Close();
+  EXPECT_EQ(SetFileAside("C:\\RA\\SEMA\\NODE2.RA", "NODE2.BAD", id), kErrAccessDenied);
+  EXPECT_TRUE(fs::exists(dir + "/NODE2.RA"));
+  EXPECT_EQ(SetFileAside("C:\\RA\\SEMA\\NODE2.RA", "NODE2.BAD", now), 0);
+  EXPECT_EQ(tmp_.Read("drive_c/RA/SEMA/NODE2.BAD"), "new messages");
+  EXPECT_FALSE(fs::exists(dir + "/NODE2.RA"));
+}
+
+// A program that only looks takes no sharing lock, so a door writing the
+// file meanwhile is never refused because of it.
+TEST_F(FilesTest, WithoutSharingLocksALookNeverRefusesAWriter) {
+  SetSharingLocks(false);
+  DosFile look;
+  const int looked = look.Open("C:\\RA\\CONFIG.RA", FileAccess::Read, FileShare::DenyWrite);
+  SetSharingLocks(true);
+  ASSERT_EQ(looked, 0);
+  DosFile writer;
+  EXPECT_EQ(writer.Open("C:\\RA\\CONFIG.RA", FileAccess::ReadWrite, FileShare::DenyAll), 0);
+  // And with the locks, as ever, the same look refuses him.
+  (void)writer.Close();
+  (void)look.Close();
+  ASSERT_EQ(look.Open("C:\\RA\\CONFIG.RA", FileAccess::Read, FileShare::DenyWrite), 0);
+  EXPECT_EQ(writer.Open("C:\\RA\\CONFIG.RA", FileAccess::ReadWrite, FileShare::DenyAll), kErrAccessDenied);
 }
 
 TEST_F(FilesTest, APathIsLookedAtWithoutBeingOpened) {
@@ -676,19 +888,41 @@ TEST(InHandlerFiles, AppendOverwriteAndRemove) {
 
   tmp.Write("EXITINFO.BBS", "0123456789");
   const std::string record = tmp.File("EXITINFO.BBS");
-  EXPECT_TRUE(OverwriteInHandler(record.c_str(), "abcd", 4));
+  const FileIdentity any;  // not taken: any regular file at the name
+  EXPECT_TRUE(OverwriteInHandler(record.c_str(), "abcd", 4, any));
   EXPECT_EQ(tmp.Read("EXITINFO.BBS"), "abcd456789") << "the file is never cut";
-  EXPECT_FALSE(OverwriteInHandler(tmp.File("missing").c_str(), "abcd", 4));
+  EXPECT_FALSE(OverwriteInHandler(tmp.File("missing").c_str(), "abcd", 4, any));
   EXPECT_FALSE(fs::exists(tmp.File("missing"))) << "only an existing record is written";
-  EXPECT_FALSE(OverwriteInHandler("/dev/null", "abcd", 4)) << "a record is a regular file";
+  EXPECT_FALSE(OverwriteInHandler("/dev/null", "abcd", 4, any)) << "a record is a regular file";
+
+  // Only into the file the record was read from: another file put at the
+  // name (here a link to a file outside) is left as it is.
+  DosFile read;
+  ASSERT_EQ(read.Open(record, FileAccess::Read, FileShare::Compat), 0);
+  const FileIdentity read_from = read.Identity();
+  ASSERT_TRUE(read_from.valid);
+  (void)read.Close();
+  EXPECT_TRUE(OverwriteInHandler(record.c_str(), "ABCD", 4, read_from));
+  tmp.Write("outside", "outside!!!");
+  fs::remove(record);
+  fs::create_symlink(tmp.File("outside"), record);
+  EXPECT_FALSE(OverwriteInHandler(record.c_str(), "wxyz", 4, read_from));
+  EXPECT_EQ(tmp.Read("outside"), "outside!!!");
 
   // A pipe in place of either: refused at once, nothing written to it.
   const std::string fifo = tmp.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_FALSE(AppendInHandler(fifo.c_str(), "x", 1));
-  EXPECT_FALSE(OverwriteInHandler(fifo.c_str(), "x", 1));
+  EXPECT_FALSE(OverwriteInHandler(fifo.c_str(), "x", 1, any));
 
   EXPECT_FALSE(AppendInHandler("", "x", 1)) << "an empty path names nothing";
+  // A link at the name is not removed (nor what it points to); a regular
+  // file is.
+  RemoveInHandler(record.c_str());
+  EXPECT_TRUE(fs::is_symlink(record));
+  EXPECT_TRUE(fs::exists(tmp.File("outside")));
+  fs::remove(record);
+  tmp.Write("EXITINFO.BBS", "x");
   RemoveInHandler(record.c_str());
   EXPECT_FALSE(fs::exists(record));
   RemoveInHandler("");  // nothing to remove, nothing happens

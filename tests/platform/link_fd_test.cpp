@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <termios.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -397,6 +398,47 @@ TEST(FdLink, DescriptorsNotOpenOrOneWayAreRefused) {
   EXPECT_NE(error.find("no connection"), std::string::npos) << error;
   close(listener);
   close(unconnected);
+}
+
+// An inherited line is a socket, a pipe pair or a terminal; a regular file
+// or a device that is no terminal, open both ways, is refused with what it
+// is, before anything is written into it.
+TEST(FdLink, OnlyASocketAPipePairOrATerminalIsALine) {
+  char name[] = "/tmp/vorn-not-a-line-XXXXXX";
+  const int file = mkstemp(name);
+  ASSERT_GE(file, 0);
+  unlink(name);
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  int in[2], out[2], sp[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sp), 0);
+  struct Case {
+    std::string value;
+    std::string error;  // empty: the line opens
+  };
+  const Case cases[] = {
+      {"fd:" + std::to_string(file), "is a regular file, not a socket, a pipe or a terminal"},
+      {"fd:" + std::to_string(null), "is a device that is no terminal"},
+      {"fd:" + std::to_string(in[0]) + ":" + std::to_string(file), "is a regular file"},
+      {"fd:" + std::to_string(in[0]) + ":" + std::to_string(out[1]), ""},
+      {"fd:" + std::to_string(sp[0]), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    std::string error;
+    auto link = OpenCom1(c.value, error);
+    if (c.error.empty()) {
+      EXPECT_TRUE(link) << error;
+    } else {
+      EXPECT_FALSE(link);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+  }
+  struct stat st;
+  ASSERT_EQ(fstat(file, &st), 0);
+  EXPECT_EQ(st.st_size, 0) << "something was written into the file";
+  for (int fd : {file, null, in[0], in[1], out[0], out[1], sp[0], sp[1]}) close(fd);
 }
 
 // --- pseudo-terminals ---------------------------------------------------------

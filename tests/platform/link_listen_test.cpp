@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "link_test_util.h"
+#include "support/loopback_port.h"
 #include "platform/link_fd.h"
 #include "platform/link_open.h"
 #include "platform/linux_devices.h"
@@ -38,18 +39,7 @@ int BoundPort(int fd) {
   return ntohs(a.sin_port);
 }
 
-int Connect(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(static_cast<std::uint16_t>(port));
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
+int Connect(int port) { return test::ConnectToLoopback(port); }
 
 int IntOption(int fd, int level, int name) {
   int v = -1;
@@ -155,6 +145,49 @@ TEST(ListenLink, DtrDownHangsTheCallerUp) {
   EXPECT_EQ(call.link->Status() & kStatusCarrier, 0);
   char c;
   EXPECT_EQ(read(call.caller, &c, 1), 0);
+}
+
+void ExpectTheCallerAfterAProbe(bool resized);
+
+// A port probe (connect, then close, sending nothing) comes before the
+// caller: it is not taken for the call, and the caller who comes next is;
+// also when a signal that ends nothing (the window resized) wakes the wait
+// meanwhile.
+TEST(ListenLink, AProbeThatClosesWithoutAWordIsNotTheCall) {
+  for (const bool resized : {false, true}) {
+    SCOPED_TRACE(resized ? "the window resized meanwhile" : "no signal");
+    InstallSignalHandlers();
+    ResetSignalFlags();
+    ExpectTheCallerAfterAProbe(resized);
+  }
+}
+
+void ExpectTheCallerAfterAProbe(bool resized) {
+  std::string error;
+  const int listener = ListenForCaller("127.0.0.1", 0, error);
+  ASSERT_GE(listener, 0) << error;
+  const int port = BoundPort(listener);
+  std::thread callers([port, resized] {
+    const int probe = Connect(port);
+    if (resized) {
+      // While the door waits to see whether the probe says anything.
+      usleep(50 * 1000);
+      kill(getpid(), SIGWINCH);
+      usleep(50 * 1000);
+    }
+    close(probe);
+    // The probe is looked at, and dropped, before the caller connects.
+    usleep(100 * 1000);
+    const int caller = Connect(port);
+    WriteAll(caller, "hello");
+    usleep(500 * 1000);
+    close(caller);
+  });
+  auto link = AcceptCaller(listener, error);
+  ASSERT_TRUE(link) << error;
+  EXPECT_TRUE(WaitFor([&] { return (link->Status() & kStatusDataReady) != 0; }, link.get()));
+  EXPECT_EQ(ReceiveText(*link, 5), "hello");
+  callers.join();
 }
 
 // The line VORN_COM<port + 1>=listen:127.0.0.1:PORT<options> opens, on a

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -16,6 +18,7 @@
 
 #include "platform/files.h"
 #include "platform/linux_devices.h"
+#include "platform/signals.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 
@@ -246,7 +249,16 @@ TEST(LinuxRunnerTest, TheChildRunsOnTheDoorsTerminal) {
     dup2(null, 2);
     close(null);
     auto runner = MakeLinuxRunner(nullptr);
-    const int r = runner->Run("/bin/sh", {"-c", "test -t 0 && test -t 1 && test -t 2 && echo all-on-tty"}, {});
+    // The child leads a process group of its own, which has the terminal's
+    // foreground while it runs (fields 1, 5 and 8 of its stat); afterwards
+    // the door has it again.
+    const int r = runner->Run("/bin/sh",
+                              {"-c",
+                               "test -t 0 && test -t 1 && test -t 2 && echo all-on-tty; "
+                               "read -r pid comm state ppid pgrp session tty tpgid rest < /proc/self/stat; "
+                               "[ \"$pgrp\" = \"$pid\" ] && [ \"$tpgid\" = \"$pid\" ] && echo own-group"},
+                              {});
+    if (tcgetpgrp(tty) != getpgrp()) _exit(3);
     close(tty);
     if (write(result_pipe[1], &r, sizeof r) != sizeof r) _exit(2);
     _exit(0);
@@ -275,6 +287,59 @@ TEST(LinuxRunnerTest, TheChildRunsOnTheDoorsTerminal) {
   close(master);
   EXPECT_EQ(r, 0);
   EXPECT_NE(seen.find("all-on-tty"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("own-group"), std::string::npos) << seen;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the door did not get its terminal back";
+}
+
+// True when process `pid` has ended (gone, or a zombie nobody reaped yet).
+bool Ended(pid_t pid) {
+  const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = open(stat.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  char buf[512] = {};
+  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  const char* paren = n > 0 ? std::strrchr(buf, ')') : nullptr;
+  return paren == nullptr || paren[2] == 'Z';
+}
+
+// SIGTERM or SIGHUP to the door while a child runs: the signal goes on to
+// the child's process group (a program it left in the background too); a
+// group that does not end of itself within the bound is killed; the wait
+// ends, and the door can end in order.
+TEST(LinuxRunnerTest, ARequestToEndReachesTheChildsGroupAndTheWaitEnds) {
+  struct Case {
+    const char* what;
+    const char* script;
+    int result;
+    bool bounded;  // ends only when the group is killed
+  };
+  const Case cases[] = {
+      {"SIGTERM, the child ends on it", "sleep 30 & echo $! > bg; kill -TERM $PPID; wait", 128 + SIGTERM, false},
+      {"SIGHUP, the child ends on it", "sleep 30 & echo $! > bg; kill -HUP $PPID; wait", 128 + SIGHUP, false},
+      {"SIGTERM, the child ignores it", "trap '' TERM; sleep 30 & echo $! > bg; kill -TERM $PPID; wait",
+       128 + SIGKILL, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const std::string script = std::string("cd ") + dir.path() + " || exit 9; " + c.script;
+    const auto started = std::chrono::steady_clock::now();
+    const Outcome o = Detached([&script] {
+      InstallSignalHandlers();
+      ResetSignalFlags();
+      auto runner = MakeLinuxRunner(nullptr);
+      return runner->Run("/bin/sh", {"-c", script}, {});
+    });
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(o.result, c.result) << o.output;
+    EXPECT_LT(ms, c.bounded ? 10000 : 2500);
+    if (c.bounded) EXPECT_GE(ms, 2500) << "killed before the child had its while";
+    const pid_t background = static_cast<pid_t>(std::atoi(dir.Read("bg").c_str()));
+    ASSERT_GT(background, 0);
+    for (int i = 0; i < 200 && !Ended(background); ++i) usleep(10000);
+    EXPECT_TRUE(Ended(background)) << "the child's background program runs on";
+  }
 }
 
 }  // namespace

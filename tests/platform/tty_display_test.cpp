@@ -255,6 +255,23 @@ TEST_F(TtyDisplayTest, ResumeRedrawsEverything) {
   vt.ExpectShowsConsole();
 }
 
+// The door's modes put back after another program had the terminal: what
+// the terminal shows is not known, so the next frame draws all of it.
+TEST_F(TtyDisplayTest, ModesPutBackRedrawEverything) {
+  EveryCodeAndAttribute();
+  auto term = pty.Terminal();
+  TtyDisplay display(term, FakeNow);
+  pty.Drain();
+  tcsetattr(pty.slave(), TCSANOW, &pty.original());
+  ASSERT_TRUE(KeepTerminalModes(*term, true));
+  g_now += TtyDisplay::kFrameInterval;
+  display.Refresh(false);  // nothing changed in the console
+  Vt vt(25, 80);
+  vt.Feed(pty.Drain());
+  vt.ExpectShowsConsole();
+  EXPECT_FALSE(KeepTerminalModes(*term, true)) << "the modes are the door's already";
+}
+
 TEST_F(TtyDisplayTest, BellsRing) {
   TtyDisplay display(pty.Terminal(), FakeNow);
   pty.Drain();

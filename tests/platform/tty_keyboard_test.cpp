@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <fcntl.h>
+#include <csignal>
+#include <sys/wait.h>
 
 #include "platform/ending.h"
 #include "platform/key_decoder.h"
@@ -197,6 +200,67 @@ TEST_F(TtyKeyboardTest, NothingIsReadWhileTheTerminalIsGivenBack) {
   EXPECT_TRUE(WaitingAfter(kb, TtyKeyboard::kRefreshInterval));
   EXPECT_EQ(kb.ReadKey().ascii, 'z');
   EXPECT_EQ(kb.ReadKey().ascii, 0x0A);
+}
+
+// Another program sets the terminal's modes under the door (a shell's own,
+// canonical input with echo): the keyboard never blocks on it, and at its
+// next look at the modes it puts the door's back. Run in a child with an
+// alarm, since a read that blocks would hold the test for ever.
+TEST_F(TtyKeyboardTest, ModesChangedUnderTheDoorNeverBlockAndArePutBack) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    alarm(5);
+    // The terminal taken by this process: only the process that took it
+    // touches its modes.
+    GiveBackTerminal(*term);
+    auto mine = pty.Terminal();
+    if (!TakeTerminal(*mine)) _exit(8);
+    TtyKeyboard kb(mine, FakeNow);
+    kb.KeyWaiting();  // the first look at the modes
+    termios cooked = pty.original();
+    cooked.c_lflag |= ICANON | ECHO;
+    tcsetattr(pty.slave(), TCSANOW, &cooked);
+    // Half a line (a canonical read would wait for its end), typed straight
+    // on the master: the pair's reader is not in this process.
+    (void)!write(pty.master(), "a", 1);
+    g_now += TtyKeyboard::kRefreshInterval;  // within the look interval: the modes are not looked at
+    const bool waiting = kb.KeyWaiting();
+    g_now += TtyKeyboard::kModeLookInterval;
+    const unsigned retaken = mine->retaken;
+    const bool waiting_after_look = kb.KeyWaiting();
+    termios now{};
+    tcgetattr(pty.slave(), &now);
+    const bool raw_again = (now.c_lflag & (ICANON | ECHO)) == 0 && mine->retaken == retaken + 1;
+    _exit((waiting ? 1 : 0) | (raw_again ? 0 : 2) | (waiting_after_look ? 0 : 4));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_FALSE(WIFSIGNALED(status)) << "the keyboard blocked";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// After a stop and a continue the shell's modes are on the terminal: the
+// first poll after SIGCONT puts the door's back, without waiting for the
+// next look, and the screen is to be drawn anew.
+TEST_F(TtyKeyboardTest, AContinueAfterAStopPutsTheModesBack) {
+  TtyKeyboard kb(term, FakeNow);
+  EXPECT_FALSE(WaitingAfter(kb, TtyKeyboard::kModeLookInterval));
+  tcsetattr(pty.slave(), TCSANOW, &pty.original());
+  const unsigned retaken = term->retaken;
+  raise(SIGCONT);
+  EXPECT_FALSE(WaitingAfter(kb, TtyKeyboard::kRefreshInterval));
+  termios now{};
+  tcgetattr(pty.slave(), &now);
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  EXPECT_EQ(term->retaken, retaken + 1);
+  EXPECT_NE(pty.Drain().find("\x1b[?1049h"), std::string::npos) << "the door's screen is not taken again";
+  // Given back, the terminal keeps the modes it had and blocks as before.
+  GiveBackTerminal(*term);
+  tcgetattr(pty.slave(), &now);
+  EXPECT_EQ(now.c_lflag, pty.original().c_lflag);
+  EXPECT_EQ(fcntl(pty.slave(), F_GETFL) & O_NONBLOCK, 0);
+  ASSERT_TRUE(TakeTerminal(*term));
 }
 
 TEST_F(TtyKeyboardTest, ReadKeyEndsTheProgramWhenTheTerminalHasGone) {

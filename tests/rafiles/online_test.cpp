@@ -80,6 +80,28 @@ TEST_F(OnlineTest, SingleLineWritesNothingButShutdownStillDeletes) {
   EXPECT_FALSE(EndingOf([] { ClearActivity(); }).has_value());
 }
 
+// Another node planted a link at this node's activity file: the door's
+// text replaces the link and never reaches the file it points to; at the
+// end of the call the door removes its own file, and a link planted then
+// stays (the file it points to untouched).
+TEST_F(OnlineTest, APlantedLinkIsReplacedNotWrittenThroughNorFollowedWhenRemoving) {
+  door.host_config.set_multi_line(true);
+  door.node_number = 1;
+  const std::string someone(3400, 'y');
+  tmp.Write("someone.dat", someone);
+  std::filesystem::create_symlink(tmp.File("someone.dat"), tmp.File("ra/UserDoes.1"));
+  WriteActivity("Using a door created with VORN v3.00");
+  EXPECT_FALSE(std::filesystem::is_symlink(tmp.File("ra/UserDoes.1")));
+  EXPECT_EQ(tmp.Read("ra/UserDoes.1"), "Using a door created with VORN v3.00\r\n");
+  EXPECT_EQ(tmp.Read("someone.dat"), someone);
+
+  std::filesystem::remove(tmp.File("ra/UserDoes.1"));
+  std::filesystem::create_symlink(tmp.File("someone.dat"), tmp.File("ra/UserDoes.1"));
+  ClearActivity();
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp.File("ra/UserDoes.1")));
+  EXPECT_EQ(tmp.Read("someone.dat"), someone);
+}
+
 TEST_F(OnlineTest, ActivityWriteFailureIsIgnored) {
   door.host_config.set_multi_line(true);
   door.ra_dir = tmp.File("missing") + "/";

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -38,14 +40,16 @@ int MsLeft(Clock::time_point deadline) {
 DoorProcess::DoorProcess(const DoorProcessOptions& options) {
   // pair[0] is the caller's end, pair[1] the door's.
   int pair[2] = {-1, -1};
-  const bool on_stdio = options.caller_line && options.handover != Handover::kFd;
-  if (options.caller_line && options.handover == Handover::kStdinTerminal) {
+  // The caller on the console's own terminal has no line of his own.
+  const bool caller_line = options.caller_line && !options.line_on_console;
+  const bool on_stdio = caller_line && options.handover != Handover::kFd;
+  if (caller_line && options.handover == Handover::kStdinTerminal) {
     if (::openpty(&pair[0], &pair[1], nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
     ::fcntl(pair[0], F_SETFD, FD_CLOEXEC);
     ::fcntl(pair[1], F_SETFD, FD_CLOEXEC);
     ::tcgetattr(pair[1], &line_before_);
     caller_socket_ = false;
-  } else if (options.caller_line && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+  } else if (caller_line && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     throw std::runtime_error("socketpair failed");
   }
   // Everything the child needs is made before the fork: after it only
@@ -78,7 +82,8 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     ::fcntl(console_master_, F_SETFL, ::fcntl(console_master_, F_GETFL) | O_NONBLOCK);
     ::tcgetattr(console_slave_, &console_before_);
   }
-  if (options.caller_line && !on_stdio) set("VORN_COM1=fd:" + std::to_string(kChildLineFd));
+  if (caller_line && !on_stdio) set("VORN_COM1=fd:" + std::to_string(kChildLineFd));
+  if (options.line_on_console) set("VORN_COM1=stdio");
   for (const std::string& e : options.env) set(e);
   if (on_stdio) {
     // The host names no line: the door finds its caller on standard input.
@@ -88,7 +93,24 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
   for (std::string& s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
   std::string program = options.program;
-  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> words = options.wrapper;
+  words.push_back(options.program);
+  if (!options.wrapper.empty() && words[0].find('/') == std::string::npos) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t at = 0; at <= dirs.size();) {
+      const std::size_t end = std::min(dirs.find(':', at), dirs.size());
+      const std::string candidate = dirs.substr(at, end - at) + "/" + words[0];
+      if (::access(candidate.c_str(), X_OK) == 0) {
+        program = candidate;
+        break;
+      }
+      at = end + 1;
+    }
+  }
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
   const std::string out = options.output_file.empty() ? "/dev/null" : options.output_file;
 
   pid_ = ::fork();
@@ -100,14 +122,15 @@ DoorProcess::DoorProcess(const DoorProcessOptions& options) {
     const int null_in = ::open("/dev/null", O_RDONLY);
     const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (null_in < 0 || log < 0) ::_exit(126);
-    ::dup2(on_stdio ? pair[1] : null_in, 0);
-    ::dup2(on_stdio ? pair[1] : log, 1);
+    const int console_line = options.line_on_console ? console_slave_ : -1;
+    ::dup2(on_stdio ? pair[1] : console_line >= 0 ? console_line : null_in, 0);
+    ::dup2(on_stdio ? pair[1] : console_line >= 0 ? console_line : log, 1);
     ::dup2(log, 2);
-    if (options.caller_line && !on_stdio) ::dup2(pair[1], kChildLineFd);  // dup2 clears close-on-exec
-    ::execve(program.c_str(), argv, envp.data());
+    if (caller_line && !on_stdio) ::dup2(pair[1], kChildLineFd);  // dup2 clears close-on-exec
+    ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }
-  if (options.caller_line) {
+  if (caller_line) {
     // The test keeps a terminal's other side open, to read its modes after
     // the program; a socket's end is the door's alone.
     if (caller_socket_) {
@@ -147,6 +170,49 @@ termios DoorProcess::ConsoleModes() const {
   termios now{};
   if (console_slave_ >= 0) ::tcgetattr(console_slave_, &now);
   return now;
+}
+
+void DoorProcess::SetConsoleModes(const termios& modes) {
+  if (console_slave_ >= 0) ::tcsetattr(console_slave_, TCSANOW, &modes);
+}
+
+void DoorProcess::TypeOnConsole(const std::string& bytes) {
+  if (console_master_ < 0) return;
+  std::size_t done = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (done < bytes.size() && MsLeft(deadline) > 0) {
+    const ssize_t n = ::write(console_master_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else Pump(10);
+  }
+}
+
+bool DoorProcess::WaitForConsole(const std::string& text, int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (console_.find(text) == std::string::npos) {
+    if (MsLeft(deadline) == 0 || Reap()) return console_.find(text) != std::string::npos;
+    Pump(std::min(MsLeft(deadline), 50));
+  }
+  return true;
+}
+
+bool DoorProcess::WaitStopped(int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    // The third field of /proc/PID/stat is the state: T when stopped.
+    std::string stat;
+    const int fd = ::open(("/proc/" + std::to_string(pid_) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      char buf[512];
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0) stat.assign(buf, static_cast<std::size_t>(n));
+      ::close(fd);
+    }
+    const std::size_t paren = stat.rfind(')');
+    if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T') return true;
+    if (MsLeft(deadline) == 0) return false;
+    Pump(std::min(MsLeft(deadline), 10));
+  }
 }
 
 void DoorProcess::Send(const std::string& bytes) {
@@ -216,9 +282,11 @@ void DoorProcess::Pump(int wait_ms, bool read_line) {
 bool DoorProcess::Reap() {
   if (exited_ || pid_ <= 0) return exited_;
   int status = 0;
-  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+  rusage usage{};
+  if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) {
     exited_ = true;
     status_ = status;
+    peak_kib_ = usage.ru_maxrss;
   }
   return exited_;
 }

@@ -24,6 +24,9 @@ enum class Handover {
 
 struct DoorProcessOptions {
   std::string program;              // the program to run
+  // Words put in front of the program (faketime, env ...), the first found
+  // on PATH: the command line is wrapper... program.
+  std::vector<std::string> wrapper;
   std::string directory;            // its current directory
   std::vector<std::string> env;     // NAME=value entries set on top of ours
   bool caller_line = true;          // give it a caller, as `handover` says
@@ -32,6 +35,11 @@ struct DoorProcessOptions {
   // The sysop's console: a pseudo-terminal that is the program's
   // controlling terminal (VORN_CONSOLE=tty), instead of none.
   bool console_terminal = false;
+  // With the console: the caller's line is that same terminal, on the
+  // program's standard input and output (VORN_COM1=stdio), as when the door
+  // is started by hand from a shell. The caller's side is then the console
+  // (ConsoleOutput, TypeOnConsole) and there is no socket.
+  bool line_on_console = false;
 };
 
 class DoorProcess {
@@ -68,6 +76,8 @@ class DoorProcess {
   bool Running() const { return pid_ > 0 && !exited_; }
   // Whether the program has ended, looked at without waiting.
   bool Ended() { return Reap(); }
+  // The program's peak resident memory in KiB, once it has ended.
+  long PeakMemoryKib() const { return peak_kib_; }
   // For benchmarks that read the line themselves and look at the process.
   pid_t pid() const { return pid_; }
   int caller_fd() const { return caller_fd_; }
@@ -82,6 +92,15 @@ class DoorProcess {
   const std::string& ConsoleOutput() const { return console_; }
   termios ConsoleModes() const;
   const termios& ConsoleModesBefore() const { return console_before_; }
+  // Sets the console's modes, as a shell or another program on the same
+  // terminal does.
+  void SetConsoleModes(const termios& modes);
+  // Types on the console's keyboard.
+  void TypeOnConsole(const std::string& bytes);
+  // Waits until `text` has been written to the console, up to timeout_ms.
+  bool WaitForConsole(const std::string& text, int timeout_ms);
+  // Waits until the program is stopped (SIGSTOP), up to timeout_ms.
+  bool WaitStopped(int timeout_ms);
   // With the caller on a pseudo-terminal: its modes now (the test holds
   // the terminal open) and before the program started.
   termios LineModes() const;
@@ -103,6 +122,7 @@ class DoorProcess {
   std::string console_;
   bool exited_ = false;
   int status_ = 0;
+  long peak_kib_ = 0;
   std::string received_;
 };
 

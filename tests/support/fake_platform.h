@@ -49,8 +49,10 @@ class FakeKeyboard : public Keyboard {
 class FakeClock : public Clock {
  public:
   std::uint32_t Ticks() override;
+  // The time waited so far: it moves on with every advance, never with
+  // SetTime, which sets the wall clock only.
+  std::uint64_t ElapsedMs() override { return total_waited_ms; }
   LocalDateTime Now() override;
-  std::uint64_t Micros() override { return ms_since_midnight * 1000; }
   // Scripted events that fall due meanwhile happen, as the world goes on
   // during a plain delay.
   void Delay(unsigned ms) override;

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
+
 namespace vorn::test {
 
 // A socket bound to a loopback port the system picks, which goes to
@@ -42,6 +44,22 @@ inline int FreeLoopbackPort() {
 inline int ListenOnLoopback(int& port) {
   const int fd = BoundLoopbackSocket(port);
   if (fd >= 0 && listen(fd, 1) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A connection to a loopback port, as a caller makes it; -1 when nobody
+// listens there.
+inline int ConnectToLoopback(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     close(fd);
     return -1;
   }

@@ -114,6 +114,53 @@ TEST_F(NodeMessagesTest, AMessageShowsTextOnlyHoweverItIsEncoded) {
   }
 }
 
+// The node's message file lies in the directory every node writes: a link
+// planted at its name is not followed (the file it points to is never
+// shown) and stays; a file another node puts at the name while the door
+// shows the one it found waits for the next clear screen.
+TEST_F(NodeMessagesTest, APlantedLinkIsNotShownAndOnlyTheFileShownIsRemoved) {
+  tmp.Write("private.txt", "TOP SECRET\r\n");
+  std::filesystem::create_symlink(tmp.File("private.txt"), tmp.File("ra/NODE3.RA"));
+  const std::string clear = ClearBytes();
+  Sent().clear();
+  ShowNodeMessages();
+  EXPECT_EQ(Sent(), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(tmp.File("ra/NODE3.RA")));
+  EXPECT_EQ(tmp.Read("private.txt"), "TOP SECRET\r\n");
+  std::filesystem::remove(tmp.File("ra/NODE3.RA"));
+
+  // The caller waits at a Ctrl-A in the first message; meanwhile another
+  // node replaces the file with a new one.
+  tmp.Write("ra/NODE3.RA", "first\x01\r\n");
+  bool replaced = false;
+  fake.clock.on_wait = [this, &replaced] {
+    if (replaced) return;
+    replaced = true;
+    std::filesystem::rename(tmp.File("ra/NODE3.RA"), tmp.File("ra/shown.old"));
+    tmp.Write("ra/NODE3.RA", "second\r\n");
+    fake.keyboard.Type("\r");
+  };
+  ShowNodeMessages();
+  EXPECT_EQ(Sent(), "first\r\n" + clear);
+  EXPECT_EQ(tmp.Read("ra/NODE3.RA"), "second\r\n");
+  Sent().clear();
+  ShowNodeMessages();
+  EXPECT_EQ(Sent(), "second\r\n" + clear);
+  EXPECT_FALSE(std::filesystem::exists(tmp.File("ra/NODE3.RA")));
+  fake.clock.on_wait = nullptr;
+}
+
+// A line with no end is shown cut as any long line, and the file goes: the
+// next call on the node is not held by it.
+TEST_F(NodeMessagesTest, ALineWithNoEndIsCutAndTheFileRemoved) {
+  const std::string clear = ClearBytes();
+  tmp.Write("ra/NODE3.RA", std::string(1 << 20, 'x') + "\r\nafter\r\n");
+  Sent().clear();
+  ShowNodeMessages();
+  EXPECT_EQ(Sent(), std::string(255, 'x') + "\r\nafter\r\n" + clear);
+  EXPECT_FALSE(std::filesystem::exists(tmp.File("ra/NODE3.RA")));
+}
+
 // Colours come through, each sent as the caller's own terminal takes it.
 TEST_F(NodeMessagesTest, AMessageMayChangeTheColour) {
   door.ansi_enabled = true;
