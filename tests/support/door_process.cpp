@@ -231,20 +231,6 @@ void DoorProcess::Send(const std::string& bytes) {
   }
 }
 
-void DoorProcess::TypeOnConsole(const std::string& bytes) {
-  if (console_master_ < 0) return;
-  std::size_t done = 0;
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (done < bytes.size() && MsLeft(deadline) > 0) {
-    const ssize_t n = ::write(console_master_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else {
-      Pump(10);  // the terminal's input is full: let the program read
-    }
-  }
-}
-
 void DoorProcess::Pump(int wait_ms, bool read_line) {
   // The console is read whenever the line is, so that the program never
   // blocks writing to its terminal.

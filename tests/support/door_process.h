@@ -82,12 +82,10 @@ class DoorProcess {
   pid_t pid() const { return pid_; }
   int caller_fd() const { return caller_fd_; }
 
-  // With a console terminal: the sysop types (the bytes his terminal sends
-  // for the keys); what has arrived on the line and the console is read,
-  // waiting at most wait_ms for something.
-  void TypeOnConsole(const std::string& bytes);
+  // Reads what has arrived on the line and the console, waiting at most
+  // wait_ms for something.
   void Watch(int wait_ms) { Pump(wait_ms); }
-  // What the program wrote to its console, and its modes now and before the
+  // With a console terminal: what the program wrote to its console, and its modes now and before the
   // program started.
   const std::string& ConsoleOutput() const { return console_; }
   termios ConsoleModes() const;
