@@ -8,12 +8,10 @@
 // first byte. Three kinds of key:
 //   - ordinary bytes;
 //   - cursor keys, ESC [ A in one piece (no wait: the bytes are there);
-//   - a lone ESC, which the door must hold for ten plain waits of 10 ms in
-//     case another byte follows.
-// The time the door spends inside those plain waits is measured by a clock
-// wrapped around the real one and taken off: what remains is the delay beyond
-// the wait the key input asks for. The total of the lone ESC is shown as well
-// (each relative 10 ms wait overshoots by what the kernel's timers add).
+//   - a lone ESC, which the door must hold for about 100 ms in case another
+//     byte follows.
+// The wait the key input asks for (the lone ESC's 100 ms) is taken off:
+// what remains is the delay beyond it. The total is shown as well.
 // Target: median and 99th percentile under 1 ms beyond that wait.
 //
 // Usage: key_latency [ordinary-count [cursor-count [escape-count]]]
@@ -53,27 +51,7 @@ struct KeyKind {
   std::string bytes;
   std::uint8_t first;  // the first byte GetKey returns for it
   int count;
-};
-
-// The real clock, adding up the time spent in plain delays.
-class DelayCountingClock : public Clock {
- public:
-  explicit DelayCountingClock(std::unique_ptr<Clock> real) : real_(std::move(real)) {}
-  std::uint32_t Ticks() override { return real_->Ticks(); }
-  std::uint64_t ElapsedMs() override { return real_->ElapsedMs(); }
-  LocalDateTime Now() override { return real_->Now(); }
-  void Delay(unsigned ms) override {
-    const auto t0 = Steady::now();
-    real_->Delay(ms);
-    in_delays += Steady::now() - t0;
-  }
-  void WaitForInput(const WaitSet& fds, const WakeTime& until) override {
-    real_->WaitForInput(fds, until);
-  }
-  Steady::duration in_delays{};
-
- private:
-  std::unique_ptr<Clock> real_;
+  double own_wait_ms;  // what the key input waits for on purpose
 };
 
 double Ms(Steady::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -82,17 +60,17 @@ double Ms(Steady::duration d) { return std::chrono::duration<double, std::milli>
 
 int main(int argc, char** argv) {
   std::vector<KeyKind> kinds = {
-      {"ordinary byte", "a", 'a', 400},
-      {"cursor key ESC [ A", "\x1b[A", 0x00, 100},
-      {"lone ESC", "\x1b", 0x1B, 40},
+      {"ordinary byte", "a", 'a', 400, 0},
+      {"cursor key ESC [ A", "\x1b[A", 0x00, 100, 0},
+      {"lone ESC", "\x1b", 0x1B, 40, 100},
   };
   for (int i = 1; i < argc && i <= 3; ++i) kinds[i - 1].count = std::max(1, std::atoi(argv[i]));
 
   ResetFramework();
   static test::FakePlatform fake;  // the sysop's keyboard and screen: idle
   fake.Install();
-  static DelayCountingClock clock(MakeLinuxClock());
-  Sys().clock = &clock;
+  static std::unique_ptr<Clock> clock = MakeLinuxClock();
+  Sys().clock = clock.get();
   Sys().open_link = &OpenLinuxLink;
 
   int pair[2];
@@ -138,7 +116,6 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> totals(kinds.size()), beyond(kinds.size());
   bool wrong = false;
   for (std::size_t i = 0; i < order.size(); ++i) {
-    const Steady::duration delays_before = clock.in_delays;
     const std::uint8_t k = GetKey();
     const auto got = Steady::now();
     const std::int64_t sent = sent_at[i].load();
@@ -149,7 +126,7 @@ int main(int argc, char** argv) {
     const double total = Ms(got - Steady::time_point(Steady::duration(sent)));
     const std::size_t at = static_cast<std::size_t>(&kind - kinds.data());
     totals[at].push_back(total);
-    beyond[at].push_back(total - Ms(clock.in_delays - delays_before));
+    beyond[at].push_back(total - kind.own_wait_ms);
     sent_at[i].store(0);
   }
   calling.join();

@@ -16,7 +16,7 @@ namespace vorn {
 namespace {
 
 [[noreturn]] void ErrorLines(std::initializer_list<std::string> lines) {
-  for (const std::string& line : lines) OutWriteLn(line);
+  for (const std::string& line : lines) OutWriteEndingLn(line);
   Halt(1);
 }
 

@@ -52,21 +52,15 @@ void ToChannel(bool sysop, const std::string& text) {
 }
 
 // Waits for the caller's answer without reading the keyboard, until the
-// answer's time is up (or midnight, which counts as that too). This is not
-// the idle wait, which brings the sysop's screen up to date: what the request
-// has written is put there first.
+// answer's time is up (or midnight, which counts as that too), while the
+// request goes out. This is not the idle wait, which brings the sysop's
+// screen up to date: what the request has written is put there first.
 void WaitForCaller(std::uint32_t sent_at) {
   if (Sys().display != nullptr) Sys().display->DrawNow();
   WakeTime wake(Sys().clock->Ticks());
   wake.AfterTicks(sent_at, kAnswerTicks + 1);
   wake.AfterTicks(sent_at, kTicksPerDay - sent_at % kTicksPerDay);
-  WaitSet fds;
-  if (Link* link = CurrentLink()) {
-    fds.link_fd = link->WaitFd();
-    wake.Within(link->NextLookInUs());
-  }
-  Sys().clock->WaitForInput(fds, wake);
-  RefreshLine();
+  WaitOnCallerLine(true, wake);
 }
 
 }  // namespace
@@ -78,9 +72,9 @@ bool EmsiChatRequest(bool start) {
   std::uint32_t sent_at = 0;
   std::string buffer;
   bool done = false;
-  // A hang-up or a request to end gives the exchange up: the call monitor
-  // ends the call at the next poll.
-  while (!done && !EndingSignalled()) {
+  // A hang-up, a lost carrier or a request to end gives the exchange up:
+  // the call monitor ends the call at the next poll.
+  while (!done && !EndingSignalled() && (door.local_mode || CarrierPresent())) {
     if (send) {
       OutWrite(start ? kEnterChat : kLeaveChat);
       sent_at = Sys().clock->Ticks();

@@ -164,6 +164,10 @@ void RunExternal(const std::string& command) {
 
   UpdateUserOnEntry();
   if (!keep_fossil) DeinitFossil();
+  // A child that keeps the line ("*H") writes to it straight away: what the
+  // door wrote before it (a clear screen, the text above the run) is handed
+  // to the line first, so that it comes before the child's own output.
+  HandOverOutput();
 
   // The child reaches the same caller through the line the door holds open.
   std::vector<std::string> env;

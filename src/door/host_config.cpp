@@ -60,7 +60,7 @@ bool ReadConfigRa() {
     ReadImage(config, door.host_config.data(), kHostConfigSize);
     door.host_config_read = true;
   } else {
-    OutWriteLn("\xFE Error opening CONFIG.RA!");
+    OutWriteEndingLn("\xFE Error opening CONFIG.RA!");
   }
 
   door.ra_dir = DirWithBackslash(door.host_config.system_dir());

@@ -86,8 +86,8 @@ void WriteExitInfo() {
     // The sysop learns from the log that the caller's record did not go
     // back, and why, also when nobody saw the message.
     WriteLogLine("The caller's record was not written back to " + door.exitinfo_path + ": " + why);
-    OutWriteLn("Error while opening: " + door.exitinfo_path + " (Write)");
-    OutWriteLn("Please check this out and run again.");
+    OutWriteEndingLn("Error while opening: " + door.exitinfo_path + " (Write)");
+    OutWriteEndingLn("Please check this out and run again.");
     OutWrite("\a\a\a");
     Halt(0);
   }
@@ -105,6 +105,15 @@ void WriteExitInfo() {
 }
 
 namespace {
+
+// The sysop's terminal goes back as it was, and with it the door's screen:
+// the lines that said why the door ended are written there again, on the
+// terminal's own screen, so that he can still read them.
+void GiveBackConsole() {
+  if (Sys().display == nullptr) return;
+  Sys().display->Suspend();
+  if (!EndingLines().empty()) Sys().display->PrintAfterEnd(EndingLines());
+}
 
 // An ending that cannot unwind to the program's entry (a halt or run-time
 // error from inside a call that promises not to throw) reaches the terminate
@@ -126,7 +135,7 @@ namespace {
     }
   }
   const int code = ExitProcedure(ending);
-  if (Sys().display != nullptr) Sys().display->Suspend();
+  GiveBackConsole();
   std::_Exit(code);
 }
 
@@ -150,7 +159,7 @@ int RunAsProgram(void (*body)()) {
     ending.exit_code = ending.error_number = 255;
   }
   const int code = ExitProcedure(ending);
-  if (Sys().display != nullptr) Sys().display->Suspend();
+  GiveBackConsole();
   return code;
 }
 

@@ -93,9 +93,9 @@ void DetectBbs() {
   if (door.bbs_type == kBbsNone) {
     // Written before the door device is bound: the sysop alone sees it.
     if (door.host_config_read) {
-      OutWriteLn(" \xFE Incompatible Remote Access version");
+      OutWriteEndingLn(" \xFE Incompatible Remote Access version");
     } else {
-      OutWriteLn(" \xFE No BBS system detected, halting !");
+      OutWriteEndingLn(" \xFE No BBS system detected, halting !");
     }
     Halt(0);
   }
@@ -105,7 +105,7 @@ void ReadExitInfo() {
   if (door.bbs_type != kBbsRemoteAccess && !door.exitinfo_written) return;
   DosFile file;
   if (file.Open(door.exitinfo_path, FileAccess::Read, FileShare::DenyWrite) != 0) {
-    OutWriteLn("\xFE Error opening EXITINFO.BBS! (READ)");
+    OutWriteEndingLn("\xFE Error opening EXITINFO.BBS! (READ)");
     Halt(0);
   }
   // A short file fills only the start of the record; the rest keeps what it
@@ -240,7 +240,7 @@ void InitFossil() {
   // The sysop learns from the log why the line did not open (its name in
   // VORN_COM<n>, the device's or the network's answer).
   WriteLogLine("Unable to open the caller's line: " + opening.error);
-  OutWriteLn("Unable to initialize fossil driver!!");
+  OutWriteEndingLn("Unable to initialize fossil driver!!");
   OutWrite("\a\a\a");
   Halt(0);
 }

@@ -1,5 +1,7 @@
 #include "door/sysop_keys.h"
 
+#include <array>
+
 #include "door/external.h"
 #include "door/host_config.h"
 #include "input/key_input.h"
@@ -34,6 +36,16 @@ void WritePromptRow(int row, const std::string& text) {
   WriteToScreen(0, row - 1, PadRightSpaces(text, 80));
   ConsoleSetTextAttr(kept);
 }
+
+// Rows 24 and 25 as they were before a prompt took them. The status page
+// redrawn after the prompt covers them again, but not while the bar is
+// hidden (page 10, as at the choice bar): then the screen underneath is put
+// back, so the prompt leaves the screen as it found it.
+struct PromptRows {
+  std::array<std::uint8_t, 2 * 80 * 2> cells{};
+  PromptRows() { ConsoleCopyRect(1, 24, 80, 25, cells.data()); }
+  void PutBack() const { ConsoleRestoreRect(1, 24, 80, 25, cells.data()); }
+};
 
 template <int N>
 void ConfiguredCommandKey() {
@@ -132,6 +144,7 @@ void SysopLessTime() {
 
 void SysopPagingOptions() {
   // The PC's speaker has no counterpart here, so there is no sound to stop.
+  const PromptRows rows;
   WritePromptRow(24, "Paging options: Paging Hours/Off/oN. (H/O/N)");
   WritePromptRow(25, "");
   std::uint8_t key;
@@ -141,6 +154,7 @@ void SysopPagingOptions() {
   if (key == 'H') SetPageStatus(1);
   if (key == 'O') SetPageStatus(2);
   if (key == 'N') SetPageStatus(3);
+  rows.PutBack();
   ShowStatusPage(door.exitinfo.status_line_page() + 10);
 }
 
@@ -148,6 +162,7 @@ void SysopChangeSecurity() {
   const std::uint8_t kept = ConsoleTextAttr();
   std::uint32_t v = door.exitinfo.security_level();
   bool first = true;
+  const PromptRows rows;
   WritePromptRow(25, "");
   std::uint8_t key;
   do {
@@ -166,6 +181,7 @@ void SysopChangeSecurity() {
     first = false;
   } while (key != kCr && key != kEsc);
   if (key == kCr) ApplySecurityLimits(static_cast<std::uint16_t>(v));
+  rows.PutBack();
   ShowStatusPage(door.exitinfo.status_line_page() + 10);
   ConsoleSetTextAttr(kept);
 }

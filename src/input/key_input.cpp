@@ -7,6 +7,7 @@
 #include "input/status_line.h"
 #include "link/fossil.h"
 #include "platform/platform.h"
+#include "platform/signals.h"
 #include "state/door_context.h"
 
 namespace vorn {
@@ -50,15 +51,41 @@ std::uint8_t CallerCursorScan(std::uint8_t x) {
   }
 }
 
-// Waits for the caller's next byte while the call monitor keeps running, so
-// that a lost carrier or an expired time still ends the call. The keyboard is
-// not read here, so a key the sysop types meanwhile must not wake the wait.
+void TakeLocalKey();
+
+// Waits for the third byte of a caller's ESC [ for as long as it takes,
+// while the call monitor keeps running, so that a lost carrier or an
+// expired time still ends the call; and while the sysop's keys still act,
+// so that a caller who sends ESC [ and nothing more cannot shield himself
+// from the sysop's hang-up. (A sysop function that reads the caller's keys
+// itself, a chat, takes that byte as its first key.)
 std::uint8_t AwaitCallerByte() {
   while (!CharWaiting()) {
     MonitorCall();
-    ReleaseTimeSlice(false);
+    if (Sys().keyboard->KeyWaiting() && PollTakesLocalKeys()) {
+      TakeLocalKey();
+      continue;
+    }
+    ReleaseTimeSlice();
   }
   return ReceiveChar();
+}
+
+// The wait after a caller's ESC for what may follow it: about 100 ms, ended
+// by the next byte. Polls nothing; what the door queued goes out meanwhile.
+constexpr std::uint64_t kEscapeWaitMs = 100;
+
+bool AwaitEscapeFollower() {
+  Clock& clock = *Sys().clock;
+  const std::uint64_t start = clock.ElapsedMs();
+  while (!CharWaiting()) {
+    const std::uint64_t waited = clock.ElapsedMs() - start;
+    if (waited >= kEscapeWaitMs || !CarrierPresent() || EndingSignalled()) return false;
+    WakeTime wake(clock.Ticks());
+    wake.Within((kEscapeWaitMs - waited) * 1000);
+    WaitOnCallerLine(true, wake);
+  }
+  return true;
 }
 
 void TakeCallerByte() {
@@ -76,13 +103,7 @@ void TakeCallerByte() {
     return;
   }
   if (c == kEsc) {
-    int waits = 0;
-    while (!CharWaiting() && waits < 10) {
-      Sys().clock->Delay(10);
-      RefreshLine();
-      ++waits;
-    }
-    if (!CharWaiting()) {
+    if (!AwaitEscapeFollower()) {
       Append(q, kEsc);
       return;
     }
@@ -136,6 +157,27 @@ void TakeLocalKey() {
   if (page_key) ShowStatusPage(sc - 0x3A + 10);
 }
 
+// Before a prompt's read waits on the keyboard alone: what the door wrote
+// before it (a chat's echo, the text above the prompt) goes out now, and
+// while the line still holds some of it the wait also sends it as the line
+// takes it, so that the caller does not wait for the sysop's key to see it.
+void AwaitLocalKeyWhileSending() {
+  Keyboard& keyboard = *Sys().keyboard;
+  Link* link = CurrentLink();
+  RefreshLine();
+  while (link != nullptr && link->HoldsOutput() && CarrierPresent() && !keyboard.KeyWaiting() &&
+         !EndingSignalled()) {
+    WakeTime wake(Sys().clock->Ticks());
+    WaitSet fds;
+    fds.key_fd = keyboard.WaitFd();
+    wake.Within(keyboard.NextLookInUs());
+    WatchCallerLine(false, fds, wake);
+    Sys().clock->WaitForInput(fds, wake);
+    keyboard.Pump();
+    RefreshLine();
+  }
+}
+
 }  // namespace
 
 KeyInputState& KeyInput() { return state; }
@@ -154,6 +196,7 @@ std::uint8_t ReadLocalKeyByte() {
   // sysop's terminal is otherwise brought up to date: what they have drawn,
   // and the echo of each key typed so far, is put on it before the wait.
   if (Sys().display != nullptr) Sys().display->DrawNow();
+  AwaitLocalKeyWhileSending();
   const PcKey key = Sys().keyboard->ReadKey();
   if (key.ascii == 0) state.local_pending_scan = key.scan;
   // The monitor did not run while the prompt waited: the time until now is

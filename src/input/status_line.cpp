@@ -262,13 +262,17 @@ std::uint8_t CallerAge() {
   const std::int32_t day = birth.size() > 3 ? TextToNumber(birth.substr(3, 2)) : 0;
   const std::int32_t year = birth.size() > 6 ? TextToNumber(birth.substr(6, 2)) : 0;
   const LocalDateTime now = Sys().clock->Now();
-  const int y = now.year % 100;
   // A negative year cannot come from a valid date either.
-  if (year < 0 || year > 99 || month < 1 || month > 12 || day < 1 || day > 31 || y <= year) {
-    return 0;
-  }
-  int age = y - year - 1;
+  if (year < 0 || year > 99 || month < 1 || month > 12 || day < 1 || day > 31) return 0;
+  // The record keeps two digits of the year: a year up to the current one
+  // is of this century, a later one of the century before (a caller born
+  // in 1970 is not 0 years old, nor one born in 2001 a hundred).
+  const int century = now.year - now.year % 100;
+  const int born = century + year - (year > now.year % 100 ? 100 : 0);
+  int age = now.year - born - 1;
   if (now.month > month || (now.month == month && now.day >= day)) ++age;
+  // Born this year and the birthday still to come.
+  if (age < 0) age = 0;
   return static_cast<std::uint8_t>(age);
 }
 

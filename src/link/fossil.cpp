@@ -24,6 +24,11 @@ std::unique_ptr<Link> line;
 // the caller's set: none means CP437.
 std::unique_ptr<CharsetLayer> layer;
 
+// The line's status as the door last read it: a wait that finds it changed
+// (the output gone out, the carrier lost, while the wait itself wrote out
+// and looked) ends at once, so that the code waiting on it looks again.
+std::uint16_t seen_status = 0;
+
 // The caller's character set is settled once a call, when the line is first
 // opened and before the door sends anything else: an ANSI terminal is asked
 // which set it shows unless the sysop named one. AVATAR and plain-text
@@ -56,6 +61,7 @@ void ResetFossil() {
   state = FossilState{};
   line.reset();
   layer.reset();
+  seen_status = 0;
 }
 
 Link* CurrentLink() { return line.get(); }
@@ -95,7 +101,8 @@ void CloseFossil() {
 
 std::uint16_t LineStatus() {
   if (state.fossil_port == kNoPort || !line) return 0;
-  return line->Status();
+  seen_status = line->Status();
+  return seen_status;
 }
 
 namespace {
@@ -148,25 +155,63 @@ bool CharWaiting() {
 
 bool CarrierPresent() { return (LineStatus() & kStatusCarrier) != 0; }
 
-void DrainOutput() {
+namespace {
+
+// Waits until what the door queued has left the line's transmit buffer,
+// and with_kernel until the kernel has sent it too; or until the carrier is
+// gone or a signal ends the door: nobody waits for the caller then. The wait
+// wakes for room to send and for a hang-up, and when the line is due for a
+// look: the kernel still sending what it was given, a serial line's
+// carrier, the end of the wait for a caller who takes nothing (the line
+// then counts as hung up).
+void WaitForOutput(bool with_kernel) {
   if (state.fossil_port == kNoPort || !line) return;
+  bool drawn = false;
   for (;;) {
     line->Pump();
     const std::uint16_t s = line->Status();
-    if ((s & (kStatusOutputEmpty | kStatusCarrier)) != kStatusCarrier) return;
-    // After a hang-up or a request to end nobody waits for the caller.
-    if (EndingSignalled()) return;
-    // Wakes for room to send and for a hang-up, and when the line is due for
-    // a look: the kernel still sending what it was given, a serial line's
-    // carrier, and the end of the wait for a caller who takes nothing (the
-    // line then counts as hung up).
+    if ((s & kStatusCarrier) == 0 || EndingSignalled()) return;
+    if (with_kernel ? (s & kStatusOutputEmpty) != 0 : !line->HoldsOutput()) return;
+    // The sysop sees what was written before the door waits for it to reach
+    // the caller.
+    if (!drawn && Sys().display != nullptr) Sys().display->DrawNow();
+    drawn = true;
     WaitSet fds;
-    fds.link_hangup_fd = line->WaitFd();
-    fds.link_write_fd = line->WriteWaitFd();
     WakeTime wake(Sys().clock->Ticks());
-    wake.Within(line->NextLookInUs());
+    WatchLine(*line, s, false, fds, wake);
     Sys().clock->WaitForInput(fds, wake);
   }
+}
+
+// A local call neither sends to nor reads from a line, even one that is
+// open: a wait does not watch it.
+bool LineWatched() { return state.fossil_port != kNoPort && line && !door.local_mode; }
+
+}  // namespace
+
+void DrainOutput() { WaitForOutput(true); }
+
+void HandOverOutput() { WaitForOutput(false); }
+
+void WatchCallerLine(bool for_bytes, WaitSet& fds, WakeTime& wake) {
+  if (!LineWatched()) return;
+  if (for_bytes && layer && CharWaiting()) wake.Within(0);
+  const std::uint16_t status = line->Status();
+  // Once: the waiting code looks at the line again before the next wait.
+  if (status != seen_status) {
+    wake.Within(0);
+    seen_status = status;
+  }
+  WatchLine(*line, status, for_bytes, fds, wake);
+}
+
+void WaitOnCallerLine(bool for_bytes, WakeTime wake) {
+  if (!LineWatched()) {
+    Sys().clock->WaitForInput(WaitSet{}, wake);
+    return;
+  }
+  if (for_bytes && layer && CharWaiting()) wake.Within(0);
+  WaitOnLine(*line, *Sys().clock, for_bytes, wake);
 }
 
 void PurgeOutput() {

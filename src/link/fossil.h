@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/caller_charset.h"
+#include "platform/platform.h"
 
 namespace vorn {
 
@@ -51,10 +52,21 @@ void DrainOutput();
 // Discards the output; with MODEM.RA's send_break a 250 ms break follows.
 void PurgeOutput();
 void SetDtr(bool raise);
-// Brings the line's view of what has arrived up to date. Called after the
-// door has waited without the idle wait (a plain delay), which would
-// otherwise leave the view as it was before the wait.
+// Writes out what the line holds as far as it takes it, and brings the
+// line's view of what has arrived up to date: before and after every wait.
 void RefreshLine();
+// Hands everything the door has queued to the line: waits until the line
+// holds nothing more of it, the system having taken it (it may still be on
+// its way), or the carrier is gone. A child program that writes to the same
+// line writes after it.
+void HandOverOutput();
+
+// The caller's line in a wait (nothing while no line is open): WatchLine's
+// rules, and keys the character set's layer holds are due at once too.
+void WatchCallerLine(bool for_bytes, WaitSet& fds, WakeTime& wake);
+// Waits on the caller's line alone (for the time alone while none is open)
+// until `wake`, what WatchCallerLine names, or a signal that ends the door.
+void WaitOnCallerLine(bool for_bytes, WakeTime wake);
 
 // The line's ViewEpoch (platform.h); 0 while no line is open.
 std::uint64_t LineViewEpoch();
@@ -63,8 +75,7 @@ std::uint64_t LineViewEpoch();
 // whose terminal is UTF-8.
 CallerCharset LineCharset();
 
-// The open line, or null (for the idle wait and children).
-class Link;
+// The open line, or null (for children).
 Link* CurrentLink();
 
 }  // namespace vorn

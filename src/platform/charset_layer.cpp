@@ -1,5 +1,7 @@
 #include "platform/charset_layer.h"
 
+#include "platform/signals.h"
+
 namespace vorn {
 
 namespace {
@@ -96,20 +98,16 @@ ProbeResult ProbeCharset(Link& line, Clock& clock) {
       }
     }
     if (r.keys.size() >= kCharsetProbeKeep) break;
-    if ((line.Status() & kStatusCarrier) == 0) break;
+    // A hang-up or a request to end: no answer is coming.
+    if ((line.Status() & kStatusCarrier) == 0 || EndingSignalled()) break;
     // Ticks restart at midnight; a clock set back ends the wait at once.
     const std::uint32_t now = clock.Ticks();
     if (TicksAhead(start, now) >= kCharsetProbeTicks) break;
-    // Until the caller's next byte, room to send, a hang-up, or the end of
-    // the time the probe waits for an answer.
+    // Until the caller's next byte, a hang-up, or the end of the time the
+    // probe waits for an answer; the probe goes out meanwhile.
     WakeTime wake(now);
     wake.AfterTicks(start, kCharsetProbeTicks);
-    wake.Within(line.NextLookInUs());
-    WaitSet fds;
-    fds.link_fd = line.WaitFd();
-    fds.link_write_fd = line.WriteWaitFd();
-    clock.WaitForInput(fds, wake);
-    line.Pump();
+    WaitOnLine(line, clock, true, wake);
   }
   answer.GiveUp(r.keys);
   return r;

@@ -71,6 +71,9 @@ class LinuxClock : public Clock {
     ticks_valid_ = false;
     const std::uint64_t wait_us = MicrosUntil(until, MicrosSinceMidnight());
     if (wait_us == 0) return;
+    // A hang-up or a request to end that came before this wait (its wake-up
+    // taken by an earlier one) ends it as one that comes during it does.
+    if (EndingSignalled()) return;
     pollfd set[6];
     nfds_t n = 0;
     if (fds.key_fd >= 0) set[n++] = {fds.key_fd, POLLIN, 0};

@@ -76,6 +76,19 @@ const Utf8Glyph& Cp437Glyph(std::uint8_t ch) {
   return glyphs[ch];
 }
 
+std::string Cp437ToUtf8Text(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\r' || c == '\n') {
+      out += c;
+      continue;
+    }
+    const Utf8Glyph& g = Cp437Glyph(static_cast<std::uint8_t>(c));
+    out.append(g.bytes, g.len);
+  }
+  return out;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   const Utf8Glyph g = Encode(cp);
   out.append(g.bytes, g.len);

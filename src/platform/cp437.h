@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace vorn {
 
@@ -21,6 +22,11 @@ struct Utf8Glyph {
   std::uint8_t len;
 };
 const Utf8Glyph& Cp437Glyph(std::uint8_t ch);
+
+// Text for a terminal or a stream outside the door's screen (the sysop's
+// shell once the door has given the terminal back, standard error): each
+// byte as its glyph in UTF-8, except that CR and LF stay line ends.
+std::string Cp437ToUtf8Text(std::string_view text);
 
 // Appends the UTF-8 form of a code point of the Basic Multilingual Plane.
 void AppendUtf8(std::string& out, char32_t cp);

@@ -565,7 +565,7 @@ std::uint64_t FdLink::ViewEpoch() {
 
 int FdLink::WaitFd() const { return lost_ ? -1 : rfd_; }
 
-int FdLink::WriteWaitFd() const { return !lost_ && tx_head_ < tx_tail_ ? wfd_ : -1; }
+int FdLink::WriteWaitFd() const { return HoldsOutput() ? wfd_ : -1; }
 
 std::uint64_t FdLink::NextLookInUs() {
   if (lost_) return kNoWake;

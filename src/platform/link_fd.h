@@ -73,6 +73,7 @@ class FdLink : public Link {
   void Break(bool on) override;
   void Pump() override;
   int WaitFd() const override;
+  bool HoldsOutput() const override { return !lost_ && tx_head_ < tx_tail_; }
   int WriteWaitFd() const override;
   std::uint64_t NextLookInUs() override;
   std::string ChildSpec() const override;

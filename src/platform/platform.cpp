@@ -1,10 +1,27 @@
 #include "platform/platform.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/cp437.h"
+
 namespace vorn {
 
 Platform& Sys() {
   static Platform platform;
   return platform;
+}
+
+void Display::PrintAfterEnd(const std::string& text) {
+  const std::string shown = Cp437ToUtf8Text(text);
+  std::size_t done = 0;
+  while (done < shown.size()) {
+    const ssize_t n = write(STDERR_FILENO, shown.data() + done, shown.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nowhere to write them
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 std::uint64_t MicrosUntil(const WakeTime& until, std::uint64_t now_us) {
@@ -22,6 +39,29 @@ std::uint64_t MicrosUntil(const WakeTime& until, std::uint64_t now_us) {
   const std::uint64_t start_us = TickStartMs(tick) * 1000;
   const std::uint64_t ahead = start_us > now_us ? start_us - now_us : 0;
   return ahead < wait ? ahead : wait;
+}
+
+void WatchLine(Link& line, std::uint16_t status, bool for_bytes, WaitSet& fds, WakeTime& wake) {
+  if ((status & kStatusCarrier) == 0) {
+    wake.Within(0);
+    return;
+  }
+  if (for_bytes) {
+    if ((status & kStatusDataReady) != 0) wake.Within(0);
+    fds.link_fd = line.WaitFd();
+  } else {
+    fds.link_hangup_fd = line.WaitFd();
+  }
+  if (line.HoldsOutput()) fds.link_write_fd = line.WriteWaitFd();
+  wake.Within(line.NextLookInUs());
+}
+
+void WaitOnLine(Link& line, Clock& clock, bool for_bytes, WakeTime wake) {
+  line.Pump();
+  WaitSet fds;
+  WatchLine(line, line.Status(), for_bytes, fds, wake);
+  clock.WaitForInput(fds, wake);
+  line.Pump();
 }
 
 }  // namespace vorn

@@ -158,6 +158,11 @@ class Display {
   // program, and at every ending) and takes it again.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // Once the terminal is given back at the end: writes `text` (CP437, lines
+  // ending in CR LF) where the sysop reads it then, on the terminal's own
+  // screen, or on standard error where the door shows no terminal (as this
+  // default does). Costs the writes.
+  virtual void PrintAfterEnd(const std::string& text);
   // Microseconds until a frame held back by the frame limit may go out, or
   // kNoWake when none is pending.
   virtual std::uint64_t NextFrameInUs() { return kNoWake; }
@@ -198,6 +203,9 @@ class Link {
   virtual void Pump() = 0;
   // Descriptor to wait on for received bytes, or -1.
   virtual int WaitFd() const = 0;
+  // The transmit buffer holds output not yet handed to the system (what the
+  // kernel still holds is not counted). Cheap: reads state.
+  virtual bool HoldsOutput() const { return false; }
   // Descriptor to wait on for room to transmit while output is queued, or -1.
   virtual int WriteWaitFd() const { return -1; }
   // Microseconds until the line must be looked at although no descriptor
@@ -215,6 +223,21 @@ class Link {
  private:
   std::uint64_t default_epoch_ = 0;
 };
+
+// What makes a wait due on the caller's line, and what wakes it there:
+// bytes the line has taken in (when the waiting code reads them) and a
+// carrier it has found gone or dropped itself make it due at once, since
+// no descriptor wakes for either; its descriptor wakes it for more bytes
+// (for_bytes) or for a hang-up alone; room to write wakes it while the line
+// holds output; and the line's own next look ends it at the latest (a
+// serial line's carrier, output the kernel still holds, a caller who takes
+// nothing). `status` is the line's status word as read a moment ago.
+void WatchLine(Link& line, std::uint16_t status, bool for_bytes, WaitSet& fds, WakeTime& wake);
+// Waits on the line alone until `wake` or what WatchLine names. What the line
+// holds is written out before the wait, and again, with what has arrived
+// taken in, when it ends: a FOSSIL driver sends in the background whatever
+// the door waits for.
+void WaitOnLine(Link& line, Clock& clock, bool for_bytes, WakeTime wake);
 
 // Opens the line of port `port` (0 = COM1). Returns null with a reason when
 // it cannot be opened.

@@ -51,6 +51,17 @@ void TtyDisplay::Resume() {
   Refresh(true);
 }
 
+void TtyDisplay::PrintAfterEnd(const std::string& text) {
+  // On the terminal's own screen, the door's alternate one given up with the
+  // terminal; standard error when the terminal has gone.
+  if (term_->taken || term_->gone) {
+    Display::PrintAfterEnd(text);
+    return;
+  }
+  const std::string shown = Cp437ToUtf8Text(text);
+  WriteTerminal(*term_, shown.data(), shown.size());
+}
+
 void TtyDisplay::QuerySize() {
   int rows = 0, cols = 0;
   if (TerminalSize(*term_, rows, cols)) {

@@ -26,6 +26,7 @@ class TtyDisplay final : public Display {
   void Refresh(bool force = false) override;
   void Suspend() override;
   void Resume() override;
+  void PrintAfterEnd(const std::string& text) override;
   std::uint64_t NextFrameInUs() override;
 
   // At most one frame in this many microseconds unless forced.

@@ -323,12 +323,19 @@ TextEnd ShowText(BlockReader& reader, const std::string& stop_keys, const PagePr
 std::uint8_t FinishOutermost(const std::string& stop_keys) {
   std::uint8_t result = kDisplayDone;
   if (!stop_keys.empty() && StopRequested()) result = WaitForStopKey();
-  while ((LineStatus() & (kStatusCarrier | kStatusOutputEmpty)) == kStatusCarrier) {
+  auto sending = [] {
+    return (LineStatus() & (kStatusCarrier | kStatusOutputEmpty)) == kStatusCarrier;
+  };
+  while (sending()) {
     if (!stop_keys.empty()) {
       if (StopRequested()) break;
     } else {
       PollInput();
     }
+    // The poll looks at the line too, and may find the output gone: the
+    // line is looked at again before the wait, or the wait would sleep
+    // through the end it waits for (until the monitor's next minute).
+    if (!sending()) break;
     ReleaseTimeSlice();
   }
   return result;

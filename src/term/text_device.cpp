@@ -288,6 +288,14 @@ void OutWriteLn(std::string_view text) {
   }
 }
 
+void OutWriteEndingLn(std::string_view text) {
+  OutWriteLn(text);
+  state.ending_lines.append(text);
+  state.ending_lines += "\r\n";
+}
+
+const std::string& EndingLines() { return state.ending_lines; }
+
 std::string InReadLn() {
   std::string line = EditLine();
   if (state.bound) PollInput();

@@ -22,6 +22,8 @@ struct TextDeviceState {
   std::size_t position = 0;
   // The stop-key set: empty for none; a NUL first marks output as stopped.
   std::string stop_keys;
+  // The lines OutWriteEndingLn kept, in the order written.
+  std::string ending_lines;
 };
 TextDeviceState& TextDevice();
 
@@ -30,6 +32,13 @@ TextDeviceState& TextDevice();
 void OutWrite(std::string_view text);
 // The same with CR LF added (one call).
 void OutWriteLn(std::string_view text = {});
+// A line that says why the door ends (no host system, a file of its own
+// missing, a line it cannot open): written as OutWriteLn writes it, and
+// kept, since the door's screen goes when the sysop's terminal is given
+// back; the program's end writes the kept lines out again there
+// (EndingLines, each ending in CR LF).
+void OutWriteEndingLn(std::string_view text);
+const std::string& EndingLines();
 // Reads a line from standard input: the line editor, keys up to Enter,
 // echoed; at most 126 characters (more are not taken).
 std::string InReadLn();

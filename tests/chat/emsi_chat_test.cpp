@@ -35,6 +35,17 @@ TEST_F(EmsiChatTest, AnAcknowledgementAtOnceNeedsOneRequest) {
   EXPECT_EQ(Sent().rfind(":\b \b", 0), 0u);
 }
 
+// The line holds what the door sends until the door writes it out: the
+// request must leave while the door waits for the answer, so that a
+// terminal that answers at once is answered at once.
+TEST_F(EmsiChatTest, TheRequestReachesTheCallerWhileTheDoorWaitsForTheAnswer) {
+  fake.line.buffers_output = true;
+  AnswerRequests({kAck});
+  EXPECT_TRUE(EmsiChatRequest(true));
+  EXPECT_EQ(Requests(), 1);
+  EXPECT_EQ(fake.clock.total_waited_ms, 0u) << "answered in the first wait";
+}
+
 TEST_F(EmsiChatTest, TheRequestIsOnTheSysopsScreenWhileTheDoorWaits) {
   AnswerRequests({kAck});
   bool shown = false;

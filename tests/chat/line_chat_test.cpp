@@ -151,6 +151,21 @@ TEST_F(LineChatTest, TheFileNamePromptIsOnTheTerminalBeforeEachKey) {
   EXPECT_TRUE(ScreenShows("\xFE CANCELED"));
 }
 
+// What the chat wrote before the sysop's file name prompt goes out while the
+// prompt waits for him, not once he has typed the name.
+TEST_F(LineChatTest, TheEchoBeforeTheFileNamePromptReachesTheCallerWhileItWaits) {
+  fake.line.buffers_output = true;
+  fake.keyboard.Type("o\x01");
+  std::string sent_at_prompt;
+  fake.keyboard.on_empty = [&] {
+    if (!sent_at_prompt.empty()) return;
+    sent_at_prompt = Sent();
+    fake.keyboard.Type("\r\x1b");  // no name: nothing is captured
+  };
+  EXPECT_EQ(LineChat(), 0);
+  EXPECT_NE(sent_at_prompt.find("o"), std::string::npos) << sent_at_prompt;
+}
+
 TEST_F(LineChatTest, CaptureAppendsToAnExistingLogAndCancelsOnAnEmptyName) {
   TempDir dir;
   dir.Write("chat.log", "earlier\r\n");

@@ -207,6 +207,34 @@ TEST_F(ShutdownTest, RunAsProgramTakesHeapExhaustionAsRunTimeError203) {
   EXPECT_NE(Log().find("Runtime error 203 at "), std::string::npos);
 }
 
+// The lines that say why the door ended go with the door's screen when the
+// sysop's terminal is given back: they are written again after that, in the
+// order written; an ending without such lines writes nothing.
+TEST_F(ShutdownTest, TheLinesOfAnEarlyEndingAreWrittenAgainOnceTheTerminalIsBack) {
+  struct Case {
+    const char* file_removed;  // from the host, before the door starts
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"CONFIG.RA", " \xFE No BBS system detected, halting !\r\n"},
+      {"EXITINFO.BBS", "\xFE Error opening EXITINFO.BBS! (READ)\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file_removed);
+    ResetFramework();
+    fake.display = NullDisplay{};
+    fake.Install();
+    WriteHost(host, caller);
+    if (*c.file_removed != '\0') std::filesystem::remove(host.File(c.file_removed));
+    EXPECT_EQ(RunAsProgram(&StartedThenReturns), 0);
+    EXPECT_EQ(fake.display.printed, c.printed);
+    if (!c.printed.empty()) {
+      EXPECT_TRUE(fake.display.printed_after_suspend);
+    }
+  }
+}
+
 // Fault signals: a bad memory access and a division by zero inside the door
 // are run-time errors 216 and 200, and still hand the caller back in order.
 // The security level changed during the call, as a sysop key would: the

@@ -214,6 +214,31 @@ TEST_F(SysopKeysTest, AltOPromptAndRedraw) {
   EXPECT_EQ(RowAttrs(24), AttrsWith(kStatusAttr));
 }
 
+// With the bar hidden (page 10, as at the choice bar) the two rows belong to
+// the door's own screen: each prompt puts back what it covered.
+TEST_F(SysopKeysTest, PromptsWithTheBarHiddenLeaveTheScreenAsItWas) {
+  struct Case {
+    std::uint8_t key;
+    std::string typed;
+  };
+  const Case cases[] = {{kAltO, "N"}, {kAltO, "\x1b"}, {kAltS, "5\r"}, {kAltS, "\x1b"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ShowStatusPage(10);
+    ConsoleGotoXY(1, 24);
+    LocalWrite("the screen file's last two rows");
+    ConsoleGotoXY(1, 25);
+    LocalWrite("down to the bottom");
+    const ScreenBuffer before = Console().screen;
+    const int x = ConsoleWhereX(), y = ConsoleWhereY();
+    EXPECT_FALSE(Press(c.key, c.typed).has_value());
+    EXPECT_TRUE(Console().screen == before) << RowText(24) << "\n" << RowText(25);
+    EXPECT_EQ(ConsoleWhereX(), x);
+    EXPECT_EQ(ConsoleWhereY(), y);
+    EXPECT_EQ(door.exitinfo.status_line_page(), 10);
+  }
+}
+
 TEST_F(SysopKeysTest, PromptsAreOnTheTerminalBeforeEachKeyIsRead) {
   struct Case {
     std::uint8_t key;
@@ -335,6 +360,33 @@ TEST_F(SysopKeysTest, AltHInARemoteCallDropsTheLineAndTheMonitorEnds) {
   ASSERT_TRUE(ending.has_value());
   EXPECT_EQ(ending->exit_code, 0);
   EXPECT_NE(Log().find("Carrier lost."), std::string::npos);
+}
+
+// The line the door has hung up wakes no descriptor: the wait after the key
+// is due at once, and the call ends there, not at the monitor's next minute.
+TEST_F(SysopKeysTest, AltHInARemoteCallEndsTheCallAtTheWaitAfterIt) {
+  Remote();
+  fake.clock.After(1000, [this] { fake.keyboard.TypeExtended(kAltH); });
+  const auto ending = EndingOf([] { GetKey(); });
+  ASSERT_TRUE(ending.has_value());
+  EXPECT_EQ(ending->exit_code, 0);
+  EXPECT_NE(Log().find("Carrier lost."), std::string::npos);
+  EXPECT_EQ(fake.clock.total_waited_ms, 1000u) << "at the key";
+}
+
+// What the door wrote before a configured command keeps the line ("*H") is
+// handed to the line before the child writes to it.
+TEST_F(SysopKeysTest, ConfiguredCommandThatKeepsTheLineRunsAfterTheTextBeforeItWentOut) {
+  Remote();
+  door.ansi_enabled = true;
+  fake.line.buffers_output = true;
+  door.host_config.set_alt_f_command(2, "DOOR.EXE *H");
+  std::string sent_at_run;
+  fake.runner.on_run = [&] { sent_at_run = fake.line.from_door; };
+  EXPECT_FALSE(Press(kAltF1 + 1).has_value());
+  ASSERT_EQ(fake.runner.runs.size(), 1u);
+  EXPECT_NE(sent_at_run.find("\x1b[2J"), std::string::npos) << "the clear screen";
+  EXPECT_EQ(sent_at_run.substr(sent_at_run.size() - 2), "\r\n") << "text 473 as a line";
 }
 
 TEST_F(SysopKeysTest, ConfiguredCommandsThatDoNothing) {

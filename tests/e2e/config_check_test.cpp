@@ -291,7 +291,7 @@ TEST(SysopOptionsTest, VersionAndHelpAnswerInAnEmptyDirectoryAndCreateNothing) {
 
 TEST(SysopOptionsTest, AnyOtherArgumentsRunTheDoorAsAHostStartsIt) {
   // In a directory with no host system the door ends at once, exit code 0,
-  // whatever it was passed: the options count only on their own.
+  // saying so, whatever it was passed: the options count only on their own.
   TempDir dir;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{DoorProgram(), "--check", "now"},
@@ -300,7 +300,9 @@ TEST(SysopOptionsTest, AnyOtherArgumentsRunTheDoorAsAHostStartsIt) {
         std::vector<std::string>{DoorProgram(), "--help", "--version"}}) {
     const Outcome r = RunProgram(dir.path(), args, {"PATH=/usr/bin:/bin", "VORN_CONSOLE=none"});
     EXPECT_EQ(r.status, 0) << args[1];
-    EXPECT_EQ(r.out, "") << args[1];
+    // The door's own ending, on standard error without a console: no help,
+    // no version.
+    EXPECT_EQ(r.out, " \u25A0 No BBS system detected, halting !\r\n") << args[1];
   }
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }

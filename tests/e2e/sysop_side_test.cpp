@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "state/exitinfo_record.h"
@@ -73,8 +74,10 @@ class SysopSideTest : public ::testing::Test {
 
   // The door started as the host would, in the sysop's terminal.
   std::unique_ptr<SysopTerminal> StartInTerminal(std::vector<std::string> env,
-                                                 std::vector<std::string> wrapper = {}) {
+                                                 std::vector<std::string> wrapper = {},
+                                                 bool keep_after_exit = false) {
     SysopTerminalOptions o;
+    o.keep_after_exit = keep_after_exit;
     o.program = root.File("door/valdorin");
     o.directory = root.File("RA");
     env.push_back("RA=" + root.File("RA"));
@@ -178,6 +181,82 @@ TEST_F(SysopSideTest, TheSecurityPromptShowsEachDigitAsTyped) {
   term->Press("Enter");
   EXPECT_EQ(term->Wait(kTimeout), 0);
   EXPECT_EQ(ExitInfo().security_level(), 75);
+}
+
+// An ending before the call gets going: what the door wrote to say why is
+// on the sysop's terminal once the door has given it back (its own screen,
+// the alternate one, goes with the door), in the order written.
+TEST_F(SysopSideTest, TheTextsOfAnEarlyEndingStayOnTheTerminal) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;  // for the sample host
+    std::function<void()> break_it;
+    std::vector<std::string> env;
+    int exit_code;
+    std::vector<std::string> lines;  // on the screen afterwards, in this order
+  };
+  const Case cases[] = {
+      {"no configuration file", {}, [this] { fs::remove(root.File("door/VALDORIN.CFG")); },
+       {}, 1,
+       {"Error! Can not find:  " + root.File("door/VALDORIN.CFG"),
+        "Be sure that VALDORIN.CFG exists in path"}},
+      {"no host system", {}, [this] { fs::remove(root.File("RA/CONFIG.RA")); },
+       {}, 0, {"\u25A0 No BBS system detected, halting !"}},
+      {"an incompatible host", {},
+       [this] { ChangeHostConfig([](HostConfig& c) { c.set_config_version(0x0110); }); },
+       {}, 0, {"\u25A0 Incompatible Remote Access version"}},
+      {"a line that cannot be opened", {"--remote"}, [] {},
+       {"VORN_COM1=" + root.File("no-such-line")}, 0, {"Unable to initialize fossil driver!!"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(WriteSample(c.options));
+    c.break_it();
+    std::vector<std::string> env = c.env;
+    auto term = StartInTerminal(env, {}, true);
+    EXPECT_EQ(term->WaitForExit(kTimeout), c.exit_code);
+    const std::string screen = term->Screen();
+    std::size_t at = 0;
+    for (const std::string& line : c.lines) {
+      const std::size_t found = screen.find(line, at);
+      ASSERT_NE(found, std::string::npos) << line << "\n" << screen;
+      at = found + line.size();
+    }
+    fs::remove_all(root.path() + "/RA");
+  }
+}
+
+// The caller's record held by another program: the door cannot read it and
+// says so, on the terminal it has given back.
+TEST_F(SysopSideTest, AnUnreadableRecordIsNamedOnTheTerminalAfterTheEnd) {
+  WriteSample();
+  const int held = open(root.File("RA/EXITINFO.BBS").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(held, F_OFD_SETLK, &lock), 0);
+  auto term = StartInTerminal({}, {}, true);
+  EXPECT_EQ(term->WaitForExit(kTimeout), 0);
+  EXPECT_NE(term->Screen().find("\u25A0 Error opening EXITINFO.BBS! (READ)"), std::string::npos)
+      << term->LastScreen();
+  close(held);
+}
+
+// Without a console the same texts go to standard error.
+TEST_F(SysopSideTest, WithoutAConsoleTheTextsOfAnEarlyEndingGoToStandardError) {
+  WriteSample();
+  fs::remove(root.File("door/VALDORIN.CFG"));
+  DoorProcessOptions o;
+  o.program = root.File("door/valdorin");
+  o.directory = root.File("RA");
+  o.env = {"RA=" + root.File("RA")};
+  o.caller_line = false;
+  o.output_file = root.File("door.err");
+  DoorProcess door(o);
+  EXPECT_EQ(door.Wait(kTimeout), 1);
+  EXPECT_EQ(root.Read("door.err"), " \r\nError! Can not find:  " + root.File("door/VALDORIN.CFG") +
+                                      "\r\n \r\nBe sure that VALDORIN.CFG exists in path\r\n");
 }
 
 // The caller's side of a pseudo-terminal: the door opens the other side as

@@ -69,6 +69,22 @@ TEST_F(DoorDelayTest, StatusPageKeysWorkDuringTheDelay) {
   EXPECT_TRUE(KeyInput().local_key_queue.empty());
 }
 
+// Nothing the door does not look at keeps a wait due: a local call with a
+// line open (which it neither reads nor writes) and a full key queue waits
+// out its delay in a few waits, not in waits that end at once for ever.
+TEST_F(DoorDelayTest, ALineTheCallDoesNotUseMakesNoWaitDue) {
+  SetComPort(0);
+  InitFossil();
+  KeyInput().local_key_queue.assign(kKeyQueueFillLimit, 'k');
+  fake.keyboard.Type("x");
+  fake.clock.on_wait = [this] {
+    if (fake.clock.waits > 1000) throw std::runtime_error("the delay's waits end at once");
+  };
+  DoorDelay(1000);
+  EXPECT_GE(fake.clock.total_waited_ms, 950u);
+  EXPECT_LE(fake.clock.waits, 20);
+}
+
 TEST_F(DoorDelayTest, LostCarrierEndsTheCallDuringTheDelay) {
   door.local_mode = false;
   door.exitinfo.set_time_left(30);

@@ -20,6 +20,7 @@
 
 #include "door/default_hooks.h"
 #include "door/startup.h"
+#include "door/sysop_keys.h"
 #include "input/delay.h"
 #include "input/monitor.h"
 #include "input/status_fixture.h"
@@ -236,6 +237,7 @@ struct TimedLine {
   std::deque<TimedByte> bytes;
   std::uint64_t carrier_until_ms = ~0ull;
   int status_reads = 0;
+  std::function<void(bool)> on_dtr;
 
   bool FrontArrived() {
     if (bytes.empty() || bytes.front().at_ms > clock->total_waited_ms) return false;
@@ -266,7 +268,9 @@ class TimedLink : public Link {
   void Send(std::uint8_t) override {}
   void Send(const std::uint8_t*, std::size_t) override {}
   void Purge() override {}
-  void SetDtr(bool) override {}
+  void SetDtr(bool raise) override {
+    if (timed_line->on_dtr) timed_line->on_dtr(raise);
+  }
   void Break(bool) override {}
   void Pump() override {}
   int WaitFd() const override { return -1; }
@@ -382,32 +386,40 @@ class WaitRecordingClock : public FakeClock {
   std::vector<int> key_fds;
 };
 
-TEST_F(TimedLineTest, SysopKeyDoesNotWakeTheWaitForTheThirdByte) {
+TEST_F(TimedLineTest, SysopKeysActWhileTheDoorWaitsForTheThirdByte) {
   WaitRecordingKeyboard keyboard;
   WaitRecordingClock clock;
   Sys().keyboard = &keyboard;
   Sys().clock = &clock;
   line.clock = &clock;
   line.bytes = {{0x1B}, {'['}, {'C', 1000}};
-  // The sysop types while the door waits; the key is not read there.
+  // The sysop types while the door waits: the key is taken at once.
   clock.on_wait = [&] {
-    if (keyboard.keys.empty() && KeyInput().local_key_queue.empty()) keyboard.Type("s");
+    if (clock.waits == 1) keyboard.Type("s");
   };
-  // A wait that watches the keyboard would end for the key.
   clock.input_ready = [&](const WaitSet& fds) { return fds.key_fd == 42 && !keyboard.keys.empty(); };
   ASSERT_TRUE(PollInput());
   EXPECT_EQ(Hex(KeyInput().caller_key_queue), Hex(Bytes({0x00, 0x4D})));
-  EXPECT_TRUE(KeyInput().local_key_queue.empty());
-  EXPECT_EQ(clock.key_fds, (std::vector<int>{-1})) << "one wait, not watching the keyboard";
-  EXPECT_EQ(clock.total_waited_ms, 1000u) << "ended by the byte, not by the key";
-  clock.on_wait = nullptr;
-  PollInput();
-  EXPECT_EQ(KeyInput().local_key_queue, "s") << "the next poll reads it";
+  EXPECT_EQ(KeyInput().local_key_queue, "s") << "taken during the wait";
+  ASSERT_GE(clock.key_fds.size(), 2u);
+  EXPECT_EQ(clock.key_fds[0], 42) << "the wait watches the keyboard";
+  EXPECT_EQ(clock.total_waited_ms, 1000u) << "and still ends with the third byte";
+}
 
-  // An ordinary idle wait wakes for the keyboard.
-  clock.key_fds.clear();
-  ReleaseTimeSlice();
-  EXPECT_EQ(clock.key_fds, (std::vector<int>{42}));
+// A caller who sends ESC [ and nothing more is still hung up on by the
+// sysop: the key's hook runs while the door waits for the third byte.
+TEST_F(TimedLineTest, HangUpWhileTheDoorWaitsForTheThirdByte) {
+  line.bytes = {{0x1B}, {'['}};
+  fake.clock.After(500, [this] { fake.keyboard.TypeExtended(0x23); });  // Alt-H
+  line.on_dtr = [this](bool raise) {
+    if (!raise) line.carrier_until_ms = fake.clock.total_waited_ms;
+  };
+  InstallDefaultSysopKeys();
+  const auto ending = EndingOf([] { PollInput(); });
+  ASSERT_TRUE(ending.has_value());
+  EXPECT_EQ(ending->exit_code, 0);
+  EXPECT_NE(Log().find("Carrier lost."), std::string::npos);
+  EXPECT_EQ(fake.clock.total_waited_ms, 500u) << "at the key, not at a later deadline";
 }
 
 TEST_F(TimedLineTest, CarrierLostWhileACursorSequenceWaitsEndsTheCall) {
@@ -899,31 +911,35 @@ TEST_F(SocketKeyInputTest, CallerTranslationTable) {
 
 TEST_F(SocketKeyInputTest, ByteSentDuringTheEscapeWaitJoinsTheEscape) {
   Connect();
-  int delays = 0;
-  clock.on_delay = [&] {
-    if (++delays == 3) CallerSends("x");
-  };
+  // The ESC is read by a poll of its own; the wait after it is the wait for
+  // what may follow, and "x" comes during it.
   CallerSends("\x1b");
-  EXPECT_EQ(Hex(Keys(2)), Hex("\x1b" "x"));
-  EXPECT_EQ(delays, 3) << "the wait ended with the byte";
+  ASSERT_TRUE(LineHoldsBytes());
+  int waits = 0;
+  clock.on_wait = [&] {
+    if (++waits == 1) CallerSends("x");
+  };
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(PollInput());
+  const auto waited = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(Hex(KeyInput().caller_key_queue), Hex("\x1b" "x"));
+  EXPECT_EQ(waits, 1) << "the wait ended with the byte";
+  EXPECT_LT(waited, std::chrono::milliseconds(90)) << "not after the whole 100 ms";
 }
 
 TEST_F(SocketKeyInputTest, CursorSequenceCompletedWhileTheDoorWaits) {
   Connect();
-  // "[" comes during the ESC wait; the first idle wait after it is the wait
-  // for the third byte, and "A" comes then.
-  bool bracket_sent = false, final_sent = false;
-  clock.on_delay = [&] {
-    if (!bracket_sent) CallerSends("[");
-    bracket_sent = true;
-  };
+  // "[" comes during the ESC wait; the next wait is the wait for the third
+  // byte, and "A" comes then.
+  int waits = 0;
   clock.on_wait = [&] {
-    if (bracket_sent && !final_sent) CallerSends("A");
-    final_sent = final_sent || bracket_sent;
+    ++waits;
+    if (waits == 1) CallerSends("[");
+    if (waits == 2) CallerSends("A");
   };
   CallerSends("\x1b");
   EXPECT_EQ(Hex(Keys(2)), Hex(Bytes({0x00, 0x48})));
-  EXPECT_TRUE(final_sent) << "the door waited for the third byte";
+  EXPECT_GE(waits, 2) << "the door waited for the third byte";
 }
 
 }  // namespace

@@ -368,8 +368,16 @@ TEST_F(StatusLineTest, CallerAgeFromTheBirthDate) {
       {"13-01-70", 1994, 12, 31, 0},  // no month 13
       {"00-01-70", 1994, 12, 31, 0},
       {"01-32-70", 1994, 12, 31, 0},
-      {"01-01-94", 1994, 12, 31, 0},  // the birth year is not below this year
-      {"12-31-70", 2026, 12, 31, 0},  // no century: 26 is below 70
+      {"01-01-94", 1994, 12, 31, 0},  // born this year
+      // Two digits of the year: up to this year's they are this century's,
+      // above it the century before.
+      {"12-31-70", 2026, 12, 31, 56},
+      {"12-31-70", 2026, 12, 30, 55},
+      {"05-20-01", 2026, 6, 1, 25},
+      {"05-20-26", 2026, 6, 1, 0},
+      {"07-20-26", 2026, 6, 1, 0},   // born this year, the birthday to come
+      {"05-20-27", 2026, 6, 1, 99},  // 1927
+      {"12-31-99", 2000, 1, 1, 0},   // 1999, one day old
       {"", 1994, 12, 31, 0},
       {"xx-yy-zz", 1994, 12, 31, 0},
   };

@@ -264,13 +264,18 @@ TEST(LinuxClockTest, ASignalBeforeTheWaitEndsIt) {
   clock->WaitForInput({}, minute);
   EXPECT_LT(ElapsedMs(start), 30000);
   EXPECT_TRUE(TerminateSignalled());
-  // The wake-up is taken: the next wait sleeps its time again.
+  // The wake-up is taken, but the request stands until the door acts on it:
+  // every later wait ends at once too, however long it would be.
+  const auto start2 = Steady::now();
+  clock->WaitForInput({}, minute);
+  EXPECT_LT(ElapsedMs(start2), 30000);
+  // Once the request is dealt with, a wait sleeps its time again.
+  ResetSignalFlags();
   WakeTime soon;
   soon.Within(20000);
-  const auto start2 = Steady::now();
+  const auto start3 = Steady::now();
   clock->WaitForInput({}, soon);
-  EXPECT_GE(ElapsedMs(start2), 19);
-  ResetSignalFlags();
+  EXPECT_GE(ElapsedMs(start3), 19);
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 // The serial path: a pseudo-terminal pair joined by socat stands in for the
 // serial device (the door's side) and the modem with its caller.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +9,7 @@
 #include "link_test_util.h"
 #include "platform/link_fd.h"
 #include "platform/linux_devices.h"
+#include "support/serial_pair.h"
 #include "support/temp_dir.h"
 
 namespace vorn {
@@ -26,33 +24,10 @@ using test::WriteAll;
 
 class SerialLink : public ::testing::Test {
  protected:
-  void SetUp() override {
-    device_ = dir_.File("ttyDOOR");
-    caller_path_ = dir_.File("ttyCALLER");
-    socat_ = fork();
-    if (socat_ == 0) {
-      const std::string a = "pty,raw,echo=0,link=" + device_;
-      // wait-slave on the caller's side: socat notices when the caller
-      // hangs up and then closes the door's side too.
-      const std::string b = "pty,raw,echo=0,wait-slave,pty-interval=0.05,link=" + caller_path_;
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 2);
-      execlp("socat", "socat", a.c_str(), b.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_GT(socat_, 0);
-    struct stat st;
-    ASSERT_TRUE(WaitFor([&] {
-      return stat(device_.c_str(), &st) == 0 && stat(caller_path_.c_str(), &st) == 0;
-    })) << "socat did not make its terminals";
-  }
+  void SetUp() override { ASSERT_TRUE(pair_.ready()) << "socat did not make its terminals"; }
 
   void TearDown() override {
     if (caller_ >= 0) close(caller_);
-    if (socat_ > 0) {
-      kill(socat_, SIGTERM);
-      waitpid(socat_, nullptr, 0);
-    }
   }
 
   void OpenCaller() {
@@ -61,8 +36,9 @@ class SerialLink : public ::testing::Test {
   }
 
   test::TempDir dir_;
-  std::string device_, caller_path_;
-  pid_t socat_ = -1;
+  test::SerialPair pair_;
+  const std::string& device_ = pair_.device();
+  const std::string& caller_path_ = pair_.caller_path();
   int caller_ = -1;
 };
 

@@ -74,14 +74,19 @@ class DoorProcess {
   // What the door has sent that the caller has not read yet.
   std::size_t Unread() const;
   bool Running() const { return pid_ > 0 && !exited_; }
+  // Whether the program has ended, looked at without waiting.
+  bool Ended() { return Reap(); }
   // The program's peak resident memory in KiB, once it has ended.
   long PeakMemoryKib() const { return peak_kib_; }
   // For benchmarks that read the line themselves and look at the process.
   pid_t pid() const { return pid_; }
   int caller_fd() const { return caller_fd_; }
 
-  // With a console terminal: what the program wrote to it, and its modes
-  // now and before the program started.
+  // Reads what has arrived on the line and the console, waiting at most
+  // wait_ms for something.
+  void Watch(int wait_ms) { Pump(wait_ms); }
+  // With a console terminal: what the program wrote to its console, and its modes now and before the
+  // program started.
   const std::string& ConsoleOutput() const { return console_; }
   termios ConsoleModes() const;
   const termios& ConsoleModesBefore() const { return console_before_; }

@@ -12,6 +12,7 @@ PcKey FakeKeyboard::ReadKey() {
   if (keys.empty()) throw std::runtime_error("fake keyboard: read with no key scripted");
   PcKey k = keys.front();
   keys.pop_front();
+  if (taken_in > 0) --taken_in;
   shift_flags = k.shift_flags;
   return k;
 }
@@ -132,7 +133,10 @@ void FakeClock::WaitForInput(const WaitSet& fds, const WakeTime& until) {
 }
 
 std::uint16_t FakeLink::Status() {
-  std::uint16_t s = kStatusOutputEmpty;
+  // A look takes in what has arrived, a hang-up included.
+  line_.taken_in = line_.to_door.size();
+  line_.reported_carrier = line_.carrier;
+  std::uint16_t s = line_.unsent.empty() ? kStatusOutputEmpty : 0;
   if (line_.carrier) s |= kStatusCarrier;
   if (!line_.to_door.empty()) s |= kStatusDataReady;
   return s;
@@ -143,12 +147,23 @@ std::uint8_t FakeLink::Receive() {
   if (line_.to_door.empty()) throw std::runtime_error("fake line: receive with no byte scripted");
   std::uint8_t b = line_.to_door.front();
   line_.to_door.pop_front();
+  if (line_.taken_in > 0) --line_.taken_in;
   return b;
+}
+
+void FakeLink::Pump() {
+  // Written out; a line without carrier takes nothing and drops it.
+  if (line_.carrier) line_.from_door += line_.unsent;
+  line_.unsent.clear();
 }
 
 void FakeLink::SetDtr(bool raise) {
   line_.dtr = raise;
-  if (!raise) line_.carrier = false;  // the modem drops the line
+  // The modem drops the line; the door knows it has, so no wait wakes for it.
+  if (!raise) {
+    line_.carrier = false;
+    line_.reported_carrier = false;
+  }
 }
 
 static std::unique_ptr<Link> OpenFakeLink(int port, std::string& error) {
@@ -170,11 +185,15 @@ static CharsetSetting FakeCharsetSetting(int, std::string& note) {
 
 void FakePlatform::Install() {
   current = this;
+  // A wait wakes as the real descriptors would: for keys still with the
+  // terminal, bytes still in the kernel, a hang-up the line has not yet seen
+  // and room for output the line holds, on the devices it watches.
   clock.input_ready = [this](const WaitSet& fds) {
-    if (fds.key_fd == kFakeKeyboardFd && !keyboard.keys.empty()) return true;
+    if (fds.key_fd == kFakeKeyboardFd && keyboard.keys.size() > keyboard.taken_in) return true;
     const bool line_watched = fds.link_fd == kFakeLineFd || fds.link_hangup_fd == kFakeLineFd;
-    if (line_watched && !line.carrier) return true;
-    return fds.link_fd == kFakeLineFd && !line.to_door.empty();
+    if (line_watched && !line.carrier && line.reported_carrier) return true;
+    if (fds.link_write_fd == kFakeLineWriteFd && !line.unsent.empty()) return true;
+    return fds.link_fd == kFakeLineFd && line.to_door.size() > line.taken_in;
   };
   Platform& p = Sys();
   p.keyboard = &keyboard;

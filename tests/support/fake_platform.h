@@ -16,13 +16,20 @@ namespace vorn::test {
 
 // What the fake devices give as their descriptors to wait on: no real
 // descriptor (a real clock leaves them out of its wait), but the fake clock
-// knows them and ends a wait when the device has something.
+// knows them and ends a wait when the device has what would make its real
+// counterpart's descriptor ready (see FakePlatform).
 inline constexpr int kFakeKeyboardFd = -2;
 inline constexpr int kFakeLineFd = -3;
+inline constexpr int kFakeLineWriteFd = -4;
 
 class FakeKeyboard : public Keyboard {
  public:
-  bool KeyWaiting() override { return !keys.empty(); }
+  // Looking takes every key typed so far in, as the terminal's keyboard
+  // reads its device into its own queue: a wait no longer wakes for them.
+  bool KeyWaiting() override {
+    taken_in = keys.size();
+    return !keys.empty();
+  }
   PcKey ReadKey() override;
   std::uint8_t ShiftFlags() override { return shift_flags; }
   int WaitFd() const override { return kFakeKeyboardFd; }
@@ -34,6 +41,9 @@ class FakeKeyboard : public Keyboard {
   void TypeExtended(std::uint8_t scan, std::uint8_t shift = 0);  // 00h, scan
 
   std::deque<PcKey> keys;
+  // How many of `keys`, from the front, the keyboard has taken in (a look
+  // saw them); the others are still with the terminal and wake a wait.
+  std::size_t taken_in = 0;
   std::uint8_t shift_flags = 0;
   // Called when the door waits for a key and none is queued; it may queue
   // keys. Without one (or when it queues nothing) ReadKey throws.
@@ -54,9 +64,12 @@ class FakeClock : public Clock {
   // Scripted events that fall due meanwhile happen, as the world goes on
   // during a plain delay.
   void Delay(unsigned ms) override;
-  // Ends at once when a watched fake device has something (also after
-  // on_wait); otherwise time moves on to the wait's deadline, or to the
-  // first scripted event before it (see After), which may end the wait.
+  // Ends when a watched fake device has what its real counterpart would
+  // wake the wait for (input_ready), at once or once a scripted event (see
+  // After, on_wait) has brought it; otherwise time moves on to the wait's
+  // deadline. Something the door has already taken in (keys it looked at,
+  // bytes the line reported, a hang-up it saw or made) wakes nothing, as it
+  // wakes no real descriptor.
   void WaitForInput(const WaitSet& fds, const WakeTime& until) override;
 
   void Advance(unsigned ms);
@@ -74,7 +87,8 @@ class FakeClock : public Clock {
   // clock has moved on `ms` from now; a wait that reaches that moment runs
   // it there.
   void After(std::uint64_t ms, std::function<void()> event);
-  // Whether a watched fake device has something; set by FakePlatform.
+  // Whether a watched fake device has something that ends the wait; set by
+  // FakePlatform.
   std::function<bool(const WaitSet&)> input_ready;
   int waits = 0;                      // idle waits so far
   std::uint64_t last_wait_ms = 0;     // how long the last one lasted
@@ -91,8 +105,22 @@ class FakeClock : public Clock {
 // The caller's side of an in-memory line.
 struct FakeLine {
   std::deque<std::uint8_t> to_door;   // bytes the caller has sent
+  // How many of `to_door`, from the front, the line has taken in (a status
+  // look reported them); the others are still in the kernel and wake a wait.
+  std::size_t taken_in = 0;
   std::string from_door;              // everything the door sent
+  // With buffers_output, what the door sends waits in `unsent` (the line's
+  // transmit buffer) until the door writes it out (Pump, before and after
+  // its waits), and only then reaches from_door. The caller takes all of it
+  // at once: a wait that watches for room to send ends at once while the
+  // line holds some. Without it every byte reaches from_door as it is sent.
+  bool buffers_output = false;
+  std::string unsent;
   bool carrier = true;
+  // The carrier as the line last reported it (a status look, or the door's
+  // own hang-up): a lost carrier the line has seen wakes no wait, as a real
+  // line no longer waits on a descriptor it has found gone.
+  bool reported_carrier = true;
   bool dtr = true;
   bool open = false;                  // the door has the line open
   bool refuse_open = false;           // the line cannot be opened
@@ -113,15 +141,21 @@ class FakeLink : public Link {
   explicit FakeLink(FakeLine& line) : line_(line) {}
   std::uint16_t Status() override;
   std::uint8_t Receive() override;
-  void Send(std::uint8_t byte) override { line_.from_door.push_back(static_cast<char>(byte)); }
+  void Send(std::uint8_t byte) override { Send(&byte, 1); }
   void Send(const std::uint8_t* bytes, std::size_t n) override {
-    line_.from_door.append(reinterpret_cast<const char*>(bytes), n);
+    std::string& to = line_.buffers_output ? line_.unsent : line_.from_door;
+    to.append(reinterpret_cast<const char*>(bytes), n);
   }
-  void Purge() override { ++line_.purges; }
+  void Purge() override {
+    ++line_.purges;
+    line_.unsent.clear();
+  }
   void SetDtr(bool raise) override;
   void Break(bool on) override { line_.breaks.push_back(on); }
-  void Pump() override {}
+  void Pump() override;
   int WaitFd() const override { return kFakeLineFd; }
+  bool HoldsOutput() const override { return !line_.unsent.empty(); }
+  int WriteWaitFd() const override { return HoldsOutput() ? kFakeLineWriteFd : -1; }
   std::string ChildSpec() const override { return "fd:99"; }
   std::uint64_t ViewEpoch() override { return line_.view_epoch ? *line_.view_epoch : ++epochs_; }
 
@@ -162,6 +196,14 @@ class NullDisplay : public Display {
   std::function<void()> on_draw_now;
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
+  // What the door wrote where the sysop reads it after the end, and whether
+  // the terminal had been given back by then.
+  void PrintAfterEnd(const std::string& text) override {
+    printed += text;
+    printed_after_suspend = suspends > 0;
+  }
+  std::string printed;
+  bool printed_after_suspend = false;
   int refreshes = 0, suspends = 0, resumes = 0;
 };
 

@@ -66,10 +66,14 @@ SysopTerminal::SysopTerminal(const SysopTerminalOptions& o) {
   // The pane runs the door and leaves its exit code behind; every word is
   // passed as it stands (tmux runs a command of several words without a
   // shell, and the small script takes them as its arguments).
+  // A kept pane waits for a line of input that never comes (the server is
+  // ended with the terminal), after the status is written.
+  const std::string script = std::string("cd \"$1\" || exit 126; status=$2; shift 2; \"$@\"; ") +
+                             "echo $? > \"$status.new\"; mv \"$status.new\" \"$status\"" +
+                             (o.keep_after_exit ? "; read _" : "");
   std::vector<std::string> start = {
       "new-session", "-d", "-s", "door", "-x", "80", "-y", "25",
-      "/bin/sh", "-c", "cd \"$1\" || exit 126; status=$2; shift 2; \"$@\"; echo $? > \"$status\"",
-      "sh", o.directory, scratch_.File("status"), "env"};
+      "/bin/sh", "-c", script, "sh", o.directory, scratch_.File("status"), "env"};
   start.insert(start.end(), o.env.begin(), o.env.end());
   start.insert(start.end(), o.wrapper.begin(), o.wrapper.end());
   start.push_back(o.program);
@@ -154,6 +158,16 @@ bool SysopTerminal::WaitForScreenTo(bool show, const std::string& text, int time
     // The report of output may come a little ahead of the screen showing
     // it: look again after a short while even when nothing more arrives.
     Pump(std::min(MsLeft(deadline), 100));
+  }
+}
+
+int SysopTerminal::WaitForExit(int timeout_ms) {
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const std::string status = scratch_.Read("status");
+    if (!status.empty()) return std::stoi(status);
+    if (ended_ || MsLeft(deadline) == 0) return -1;
+    Pump(std::min(MsLeft(deadline), 50));
   }
 }
 

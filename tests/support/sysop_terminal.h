@@ -25,6 +25,9 @@ struct SysopTerminalOptions {
   // Words put in front of the program (env, faketime ...): the command line
   // is wrapper... program args...
   std::vector<std::string> wrapper;
+  // The pane stays after the program has ended, showing what it left on the
+  // terminal (see WaitForExit), as the sysop's shell would.
+  bool keep_after_exit = false;
 };
 
 class SysopTerminal {
@@ -51,6 +54,9 @@ class SysopTerminal {
   // Waits for the program to end; answers its exit code, or -1 when it did
   // not end in time.
   int Wait(int timeout_ms);
+  // The same for a pane kept after the program's end: the screen can still
+  // be read afterwards.
+  int WaitForExit(int timeout_ms);
   // The screen as it was at the last look (for failure messages).
   const std::string& LastScreen() const { return last_screen_; }
 
