@@ -88,7 +88,9 @@ TEST_F(ChildProgramDoorTest, ARequestToEndReachesAChildThatNeverEnds) {
     for (int i = 0; i < 200 && !Ended(child); ++i) door->WaitFor("\x01", 10);
     EXPECT_TRUE(Ended(child)) << "the child runs on";
     ExpectRecordWrittenBack({{kStatusLinePage, 1}});
-    if (*c.logged != '\0') EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    if (*c.logged != '\0') {
+      EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    }
   }
 }
 

@@ -334,7 +334,9 @@ TEST(LinuxRunnerTest, ARequestToEndReachesTheChildsGroupAndTheWaitEnds) {
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     EXPECT_EQ(o.result, c.result) << o.output;
     EXPECT_LT(ms, c.bounded ? 10000 : 2500);
-    if (c.bounded) EXPECT_GE(ms, 2500) << "killed before the child had its while";
+    if (c.bounded) {
+      EXPECT_GE(ms, 2500) << "killed before the child had its while";
+    }
     const pid_t background = static_cast<pid_t>(std::atoi(dir.Read("bg").c_str()));
     ASSERT_GT(background, 0);
     for (int i = 0; i < 200 && !Ended(background); ++i) usleep(10000);
