@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
 #include "link/fossil.h"
 #include "platform/platform.h"

@@ -31,7 +31,7 @@
 
 #include <poll.h>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"

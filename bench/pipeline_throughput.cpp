@@ -32,12 +32,12 @@
 #include <thread>
 #include <vector>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/caller_charset.h"
-#include "platform/console.h"
+#include "wire/caller_charset.h"
+#include "console/console.h"
 #include "platform/linux_devices.h"
 #include "platform/platform.h"
 #include "state/door_context.h"

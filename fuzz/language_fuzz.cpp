@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
 #include "platform/ending.h"
 #include "rafiles/language.h"

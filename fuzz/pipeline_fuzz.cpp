@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "input/key_input.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/ending.h"
 #include "remote_call.h"
 #include "state/door_context.h"

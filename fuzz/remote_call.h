@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
 #include "link/fossil.h"
 #include "state/door_context.h"

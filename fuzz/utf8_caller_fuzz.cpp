@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/caller_charset.h"
-#include "platform/charset_layer.h"
-#include "platform/cp437.h"
+#include "wire/caller_charset.h"
+#include "link/charset_layer.h"
+#include "util/cp437.h"
 #include "support/fake_platform.h"
 
 using namespace vorn;

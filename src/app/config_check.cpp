@@ -23,7 +23,7 @@
 #include "app/customiser.h"
 #include "door/host_config.h"
 #include "door/startup.h"
-#include "platform/cp437.h"
+#include "util/cp437.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/link_open.h"

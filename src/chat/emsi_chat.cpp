@@ -3,7 +3,7 @@
 #include "chat/chat.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
 #include "state/door_context.h"

@@ -2,7 +2,7 @@
 
 #include "chat/chat.h"
 #include "input/key_input.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "rafiles/language.h"

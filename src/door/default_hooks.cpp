@@ -4,7 +4,7 @@
 
 #include "door/external.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/text_device.h"

@@ -5,7 +5,7 @@
 
 #include "door/external.h"
 #include "input/status_line.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
 

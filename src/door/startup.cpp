@@ -10,7 +10,7 @@
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"

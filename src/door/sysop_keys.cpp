@@ -8,7 +8,7 @@
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
 #include "rafiles/activity_log.h"

@@ -2,7 +2,7 @@
 
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/linux_devices.h"
 #include "platform/ending.h"
 #include "platform/platform.h"

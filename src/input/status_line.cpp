@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/platform.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"

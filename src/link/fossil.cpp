@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/charset_layer.h"
+#include "link/charset_layer.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
 #include "state/door_context.h"

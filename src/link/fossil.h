@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/caller_charset.h"
+#include "wire/caller_charset.h"
 #include "platform/platform.h"
 
 namespace vorn {

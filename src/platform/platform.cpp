@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/cp437.h"
+#include "util/cp437.h"
 
 namespace vorn {
 

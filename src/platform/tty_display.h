@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/screen.h"
+#include "console/screen.h"
 #include "platform/tty_terminal.h"
 
 namespace vorn {

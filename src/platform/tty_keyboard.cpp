@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "platform/ending.h"
-#include "platform/key_decoder.h"
+#include "console/key_decoder.h"
 #include "platform/linux_devices.h"
 #include "platform/signals.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "term/encoder.h"
 #include "term/local_screen.h"
 #include "term/screen_cells.h"

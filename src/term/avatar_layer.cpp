@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "link/fossil.h"
-#include "platform/avatar_commands.h"
-#include "platform/console.h"
+#include "wire/avatar_frame.h"
+#include "console/console.h"
 #include "term/encoder.h"
 #include "term/local_screen.h"
 #include "term/screen_cells.h"

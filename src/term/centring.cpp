@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/code_grammar.h"

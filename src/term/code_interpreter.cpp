@@ -10,7 +10,7 @@
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/info_codes.h"

@@ -8,7 +8,7 @@
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/avatar_commands.h"
+#include "wire/avatar_frame.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"

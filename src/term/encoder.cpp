@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "state/door_context.h"
 #include "term/display_file.h"
 #include "term/local_screen.h"

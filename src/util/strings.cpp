@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
 

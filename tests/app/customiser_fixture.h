@@ -8,7 +8,7 @@
 
 #include "app/customiser.h"
 #include "door/startup.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/host_files.h"

@@ -15,7 +15,7 @@
 
 #include "app/customiser.h"
 #include "customiser_fixture.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "util/strings.h"
 
 namespace vorn::test {

@@ -5,7 +5,7 @@
 
 #include "door/startup.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "term/text_device.h"

@@ -10,7 +10,7 @@
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/files.h"
 #include "platform/linux_devices.h"
 #include "state/door_context.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "state/door_context.h"
 #include "state/host_records.h"
 #include "support/door_test.h"

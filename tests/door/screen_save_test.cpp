@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "door/external.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "term/encoder.h"

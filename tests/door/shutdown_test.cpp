@@ -11,7 +11,7 @@
 #include <regex>
 
 #include "door/startup.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/files.h"
 #include "platform/linux_devices.h"
 #include "state/door_context.h"

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "door/default_hooks.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/files.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"

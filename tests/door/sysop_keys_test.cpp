@@ -14,7 +14,7 @@
 #include "input/status_fixture.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "rafiles/online.h"
 #include "state/door_context.h"
 #include "term/text_device.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"

@@ -5,7 +5,7 @@
 #include "door/startup.h"
 #include "input/status_fixture.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/text_device.h"

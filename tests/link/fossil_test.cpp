@@ -12,11 +12,11 @@
 #include <unistd.h>
 
 #include "door/startup.h"
-#include "platform/charset_layer.h"
+#include "link/charset_layer.h"
 #include "platform/link_fd.h"
 #include "platform/linux_devices.h"
 #include "platform/signals.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"

@@ -22,7 +22,7 @@
 #include "platform/link_open.h"
 #include "platform/linux_devices.h"
 #include "platform/signals.h"
-#include "platform/telnet.h"
+#include "wire/telnet.h"
 #include "link_test_util.h"
 
 namespace vorn {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "console/console.h"
+#include "util/cp437.h"
 #include "platform/signals.h"
 #include "platform/tty_display.h"
 #include "platform/tty_keyboard.h"

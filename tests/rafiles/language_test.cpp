@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "door/startup.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "rafiles/ral_file.h"
 #include "state/door_context.h"
 #include "support/door_test.h"

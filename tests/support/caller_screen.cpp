@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "console/console.h"
+#include "util/cp437.h"
 #include "term/encoder.h"
 
 namespace vorn::test {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/caller_charset.h"
+#include "wire/caller_charset.h"
 #include "platform/platform.h"
 #include "platform/seeded_random.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "support/door_test.h"
 #include "term/encoder.h"
 #include "term/local_screen.h"

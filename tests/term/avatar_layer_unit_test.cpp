@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/avatar_commands.h"
-#include "platform/console.h"
+#include "wire/avatar_frame.h"
+#include "console/console.h"
 #include "support/door_test.h"
 #include "term/encoder.h"
 #include "term/local_screen.h"

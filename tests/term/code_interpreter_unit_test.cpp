@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "term/code_interpreter.h"

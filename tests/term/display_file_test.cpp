@@ -13,7 +13,7 @@
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "rafiles/language.h"
 #include "rafiles/ral_file.h"
 #include "state/door_context.h"

@@ -10,7 +10,7 @@
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
 #include "term/text_device.h"

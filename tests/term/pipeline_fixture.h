@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "term/encoder.h"

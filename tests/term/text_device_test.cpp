@@ -4,7 +4,7 @@
 #include <random>
 #include <tuple>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "support/door_test.h"
 
 namespace vorn {

@@ -1,11 +1,11 @@
-#include "door/reset.h"
+#include "app/reset.h"
 
 #include "door/default_hooks.h"
 #include "door/fault_ending.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/signals.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"

@@ -1,13 +1,13 @@
 // The translation for a UTF-8 caller: the door's output byte by byte, and
 // the caller's keys.
-#include "platform/caller_charset.h"
+#include "wire/caller_charset.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "platform/cp437.h"
+#include "util/cp437.h"
 #include "support/escaped.h"
 
 namespace vorn {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/key_decoder.h"
+#include "console/key_decoder.h"
 
 namespace vorn {
 namespace {

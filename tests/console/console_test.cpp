@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "support/test_name.h"
 
 namespace vorn {

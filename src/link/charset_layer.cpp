@@ -1,4 +1,4 @@
-#include "platform/charset_layer.h"
+#include "link/charset_layer.h"
 
 #include "platform/signals.h"
 

@@ -1,10 +1,10 @@
-#include "platform/caller_charset.h"
+#include "wire/caller_charset.h"
 
 #include <array>
 #include <cstring>
 
-#include "platform/avatar_commands.h"
-#include "platform/cp437.h"
+#include "wire/avatar_frame.h"
+#include "util/cp437.h"
 
 namespace vorn {
 

@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-#include "platform/screen.h"
+#include "console/screen.h"
 
 namespace vorn {
 

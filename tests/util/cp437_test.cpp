@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/cp437.h"
+#include "util/cp437.h"
 
 namespace vorn {
 namespace {

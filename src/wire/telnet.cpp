@@ -1,4 +1,4 @@
-#include "platform/telnet.h"
+#include "wire/telnet.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/caller_charset.h"
+#include "wire/caller_charset.h"
 #include "platform/platform.h"
 
 namespace vorn {

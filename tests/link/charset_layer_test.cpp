@@ -1,7 +1,7 @@
 // Asking the caller's terminal for its character set, and the line in that
 // set: the answers a terminal may give (or not), on the in-memory line with
 // the fake clock and once over a real telnet connection.
-#include "platform/charset_layer.h"
+#include "link/charset_layer.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/link_fd.h"
-#include "platform/telnet.h"
+#include "wire/telnet.h"
 #include "support/escaped.h"
 #include "support/fake_platform.h"
 

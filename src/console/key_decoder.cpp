@@ -1,11 +1,11 @@
-#include "platform/key_decoder.h"
+#include "console/key_decoder.h"
 
 #include <cassert>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "util/cp437.h"
 
 namespace vorn {
 
