@@ -1,10 +1,11 @@
 #include <string>
 
 #include "chat/chat.h"
-#include "input/key_input.h"
 #include "console/console.h"
+#include "input/key_input.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "rafiles/host_time.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/text_device.h"

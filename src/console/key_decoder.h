@@ -18,13 +18,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "console/pc_key.h"
 
 namespace vorn {
-
-inline constexpr std::uint8_t kShiftFlagShift = 0x02;  // left Shift
-inline constexpr std::uint8_t kShiftFlagCtrl = 0x04;
-inline constexpr std::uint8_t kShiftFlagAlt = 0x08;
 
 enum class KeyMatchKind { kFound, kPartial, kNoMatch };
 

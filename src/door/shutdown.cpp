@@ -11,10 +11,12 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "rafiles/activity_log.h"
+#include "rafiles/host_time.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
 #include "state/door_context.h"
 #include "term/text_device.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {

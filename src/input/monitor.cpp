@@ -1,12 +1,13 @@
 #include "input/monitor.h"
 
+#include "console/console.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "console/console.h"
-#include "platform/linux_devices.h"
 #include "platform/ending.h"
+#include "platform/linux_devices.h"
 #include "platform/platform.h"
 #include "rafiles/activity_log.h"
+#include "rafiles/host_time.h"
 #include "state/door_context.h"
 #include "util/strings.h"
 

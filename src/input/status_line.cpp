@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 
-#include "link/fossil.h"
 #include "console/console.h"
+#include "link/fossil.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
+#include "rafiles/host_time.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
 #include "state/door_context.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -214,6 +217,14 @@ void BuildStatusPage(int n, std::string& a, std::string& b) {
   // Every line is a short string of at most 80 characters.
   CutAt(a, kLineWidth);
   CutAt(b, kLineWidth);
+}
+
+void WriteToScreen(int column, int row, const std::string& text) {
+  // The row and column are byte values on the host; a negative row counts as
+  // one far above 24, a negative column as one past the right edge.
+  if (row < 0 || row > 24) RunError(255);
+  if (column < 0 || column >= kScreenColumns) return;
+  ConsolePutText(column + 1, row + 1, text.data(), text.size());
 }
 
 void ShowStatusPage(int p) {

@@ -12,20 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "console/pc_key.h"
+
 namespace vorn {
 
 // No deadline (microseconds).
 inline constexpr std::uint64_t kNoWake = ~std::uint64_t{0};
-
-// A key as the PC BIOS keyboard delivers it: an ordinary key has a non-zero
-// ascii byte; an extended key has ascii 0 and its scan code.
-struct PcKey {
-  std::uint8_t ascii = 0;
-  std::uint8_t scan = 0;
-  // Shift flags at the moment the key was typed (bit 0 right Shift, bit 1 left
-  // Shift, bit 2 Ctrl, bit 3 Alt), as the BIOS flag byte holds them.
-  std::uint8_t shift_flags = 0;
-};
 
 // The sysop's local keyboard.
 class Keyboard {

@@ -1,6 +1,7 @@
 #include "rafiles/activity_log.h"
 
 #include "platform/files.h"
+#include "rafiles/host_time.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "util/strings.h"

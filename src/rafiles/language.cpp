@@ -4,6 +4,7 @@
 
 #include "platform/ending.h"
 #include "state/door_context.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {

@@ -3,7 +3,9 @@
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "rafiles/host_time.h"
 #include "state/door_context.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {

@@ -13,6 +13,7 @@
 #include "term/encoder.h"
 #include "term/info_codes.h"
 #include "term/pipeline_bytes.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {

@@ -7,16 +7,17 @@
 #include <algorithm>
 #include <string_view>
 
+#include "console/console.h"
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/info_codes.h"
 #include "term/local_screen.h"
 #include "term/pipeline_bytes.h"
 #include "term/text_device.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {

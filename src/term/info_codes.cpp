@@ -6,6 +6,7 @@
 #include "link/fossil.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "rafiles/host_time.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
 #include "state/door_context.h"
@@ -13,6 +14,7 @@
 #include "term/encoder.h"
 #include "term/local_screen.h"
 #include "term/text_device.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {

@@ -14,7 +14,6 @@
 
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "wire/avatar_frame.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "rafiles/activity_log.h"
@@ -26,7 +25,9 @@
 #include "term/local_screen.h"
 #include "term/pipeline_bytes.h"
 #include "term/text_device.h"
+#include "util/numbers.h"
 #include "util/strings.h"
+#include "wire/avatar_frame.h"
 
 namespace vorn {
 
