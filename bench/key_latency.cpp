@@ -33,12 +33,14 @@
 
 #include "app/reset.h"
 #include "door/startup.h"
+#include "door_bench.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/linux_devices.h"
+#include "platform/clock.h"
+#include "platform/link_open.h"
+#include "platform/platform.h"
 #include "state/door_context.h"
 #include "support/fake_platform.h"
-#include "door_bench.h"
 
 namespace {
 

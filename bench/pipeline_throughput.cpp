@@ -33,19 +33,21 @@
 #include <vector>
 
 #include "app/reset.h"
+#include "console/console.h"
 #include "door/startup.h"
+#include "door_bench.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "wire/caller_charset.h"
-#include "console/console.h"
-#include "platform/linux_devices.h"
+#include "mixed_stream.h"
+#include "platform/clock.h"
+#include "platform/link_open.h"
 #include "platform/platform.h"
+#include "platform/tty_console.h"
 #include "state/door_context.h"
 #include "support/fake_platform.h"
 #include "term/text_device.h"
-#include "door_bench.h"
-#include "mixed_stream.h"
 #include "vterm_anchor.h"
+#include "wire/caller_charset.h"
 
 namespace {
 

@@ -1,4 +1,9 @@
-#include "app/customiser.h"
+#include "app/choice_bar.h"
+
+#include "app/customiser_state.h"
+#include "app/entry.h"
+#include "app/selection.h"
+#include "console/scan_codes.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "input/delay.h"

@@ -10,6 +10,8 @@
 // never opened. The door refuses such an entry as a file that does not open
 // (without opening it either) and goes on to its next place, and so does the
 // check.
+#include "app/config_check.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,19 +22,23 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/customiser.h"
+#include "app/customiser_state.h"
+#include "app/entry.h"
 #include "door/host_config.h"
 #include "door/startup.h"
-#include "util/cp437.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "platform/link_connect.h"
+#include "platform/link_default.h"
+#include "platform/link_listen.h"
 #include "platform/link_open.h"
-#include "platform/linux_devices.h"
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/display_file.h"
+#include "util/cp437.h"
 #include "util/strings.h"
+#include "wire/caller_charset.h"
 
 namespace vorn {
 

@@ -1,4 +1,4 @@
-#include "app/customiser.h"
+#include "app/customiser_state.h"
 
 namespace vorn {
 

@@ -1,7 +1,10 @@
+#include "app/entry.h"
+
 #include <cstdlib>
 
-#include "app/customiser.h"
-#include "chat/chat.h"
+#include "app/choice_bar.h"
+#include "app/customiser_state.h"
+#include "chat/chat_entry.h"
 #include "door/startup.h"
 #include "input/delay.h"
 #include "input/status_line.h"

@@ -1,19 +1,19 @@
 #include "app/reset.h"
 
+#include "console/console.h"
 #include "door/default_hooks.h"
 #include "door/fault_ending.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "platform/signals.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
+#include "term/avatar_layer.h"
 #include "term/code_interpreter.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
 #include "term/info_codes.h"
-#include "term/local_screen.h"
 #include "term/text_device.h"
 
 namespace vorn {

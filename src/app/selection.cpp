@@ -1,4 +1,7 @@
-#include "app/customiser.h"
+#include "app/selection.h"
+
+#include "app/customiser_state.h"
+#include "console/scan_codes.h"
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"

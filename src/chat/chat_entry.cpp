@@ -1,8 +1,14 @@
+#include "chat/chat_entry.h"
+
 #include <cstdlib>
 #include <string>
 
-#include "chat/chat.h"
+#include "chat/emsi_chat.h"
+#include "chat/line_chat.h"
+#include "chat/repaint.h"
+#include "chat/split_chat.h"
 #include "door/external.h"
+#include "door/screen_save.h"
 #include "input/status_line.h"
 #include "platform/platform.h"
 #include "state/door_context.h"

@@ -1,9 +1,11 @@
+#include "chat/emsi_chat.h"
+
 #include <string>
 
-#include "chat/chat.h"
+#include "chat/chat_text.h"
+#include "console/console.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
 #include "state/door_context.h"

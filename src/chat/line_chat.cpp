@@ -1,6 +1,9 @@
+#include "chat/line_chat.h"
+
 #include <string>
 
-#include "chat/chat.h"
+#include "chat/chat_entry.h"
+#include "chat/chat_text.h"
 #include "console/console.h"
 #include "input/key_input.h"
 #include "platform/ending.h"

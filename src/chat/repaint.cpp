@@ -1,7 +1,8 @@
+#include "chat/repaint.h"
+
 #include <array>
 #include <string>
 
-#include "chat/chat.h"
 #include "console/console.h"
 #include "term/encoder.h"
 #include "term/pipeline_bytes.h"

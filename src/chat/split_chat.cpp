@@ -1,7 +1,9 @@
+#include "chat/split_chat.h"
+
 #include <array>
 #include <string>
 
-#include "chat/chat.h"
+#include "chat/chat_text.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "state/door_context.h"

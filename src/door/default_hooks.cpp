@@ -2,9 +2,10 @@
 
 #include <utility>
 
-#include "door/external.h"
-#include "link/fossil.h"
 #include "console/console.h"
+#include "door/external.h"
+#include "door/screen_save.h"
+#include "link/fossil.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/text_device.h"

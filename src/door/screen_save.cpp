@@ -1,9 +1,10 @@
 // Screen save and restore around external programs and the sysop chat: a
 // rectangle of the local screen with the cursor, the caller's colour and the
 // status page.
+#include "door/screen_save.h"
+
 #include <algorithm>
 
-#include "door/external.h"
 #include "input/status_line.h"
 #include "console/console.h"
 #include "state/door_context.h"

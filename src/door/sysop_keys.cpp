@@ -2,13 +2,14 @@
 
 #include <array>
 
+#include "console/console.h"
 #include "door/external.h"
 #include "door/host_config.h"
+#include "door/screen_save.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
 #include "rafiles/activity_log.h"

@@ -1,3 +1,5 @@
+#include "platform/linux_platform.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -5,9 +7,13 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/linux_devices.h"
+#include "platform/clock.h"
+#include "platform/link_open.h"
 #include "platform/platform.h"
+#include "platform/runner.h"
 #include "platform/seeded_random.h"
+#include "platform/signals.h"
+#include "platform/tty_console.h"
 
 namespace vorn {
 

@@ -273,11 +273,4 @@ struct Platform {
 // The platform in use. Never null members once main() or a test has set it.
 Platform& Sys();
 
-// Fills the seam with the Linux implementations: VORN_CONSOLE=tty (the
-// default when there is a controlling terminal) or none.
-void InstallLinuxPlatform();
-// The same for a run that must touch nothing outside itself: no screen is
-// shown, no key read, no line opened and no signal taken over.
-void InstallQuietLinuxPlatform();
-
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ending.h"
+#include "rafiles/language_defaults.h"
 #include "state/door_context.h"
 #include "util/numbers.h"
 #include "util/strings.h"

@@ -81,8 +81,6 @@ void CloseLanguage();
 // (its place in the index, or its bytes, lie past the file's end), 0 when
 // every text can; such a text comes out empty. Reads only.
 std::uint16_t FirstUnreadableText();
-// The built-in default of text n (empty when it has none).
-std::string DefaultLanguageText(std::uint16_t n);
 
 // MM-DD-YY into the caller's date format (0 = the caller's own; outside 1..4
 // means 4).

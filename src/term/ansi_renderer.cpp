@@ -1,12 +1,14 @@
 // The local renderer: the last stage of the output pipeline. It writes what
 // the pipeline passes on to the local console and acts on the ANSI escape
 // sequences in it, which the caller's terminal receives unchanged.
+#include "term/ansi_renderer.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "console/console.h"
+#include "term/avatar_layer.h"
 #include "term/encoder.h"
-#include "term/local_screen.h"
 #include "term/screen_cells.h"
 
 namespace vorn {

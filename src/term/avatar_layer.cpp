@@ -1,16 +1,18 @@
 // The AVATAR layer: gathers AVATAR commands from the output, performs them on
 // the local screen and forwards them whole to the caller, so that their
 // parameter bytes never reach the code interpreter.
+#include "term/avatar_layer.h"
+
 #include <algorithm>
 #include <string_view>
 
-#include "link/fossil.h"
-#include "wire/avatar_frame.h"
 #include "console/console.h"
+#include "link/fossil.h"
+#include "term/ansi_renderer.h"
 #include "term/encoder.h"
-#include "term/local_screen.h"
 #include "term/screen_cells.h"
 #include "term/text_device.h"
+#include "wire/avatar_frame.h"
 
 namespace vorn {
 

@@ -2,6 +2,8 @@
 // measured, and the cursor goes to the column that centres its first line.
 // The measuring works on the chunk's bytes alone and never touches the
 // interpreter's state, so no code is left half gathered by it.
+#include "term/centring.h"
+
 #include <algorithm>
 #include <string>
 

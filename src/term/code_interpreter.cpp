@@ -14,7 +14,6 @@
 #include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/info_codes.h"
-#include "term/local_screen.h"
 #include "term/pipeline_bytes.h"
 #include "term/text_device.h"
 #include "util/numbers.h"

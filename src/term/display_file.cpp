@@ -8,15 +8,16 @@
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "wire/avatar_frame.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "rafiles/language.h"
+#include "rafiles/language_defaults.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
 #include "util/strings.h"
+#include "wire/avatar_frame.h"
 
 namespace vorn {
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "link/fossil.h"
 #include "console/console.h"
+#include "link/fossil.h"
 #include "state/door_context.h"
+#include "term/avatar_layer.h"
 #include "term/display_file.h"
-#include "term/local_screen.h"
+#include "term/node_messages.h"
 #include "term/text_device.h"
 
 namespace vorn {

@@ -12,7 +12,6 @@
 #include "state/door_context.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
-#include "term/local_screen.h"
 #include "term/text_device.h"
 #include "util/numbers.h"
 #include "util/strings.h"

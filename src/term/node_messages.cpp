@@ -8,6 +8,8 @@
 // "!", a clear-screen code showing the messages again): each line is read
 // here, its text goes to both screens as it is, its colour codes set the
 // colour, and every other code, command and control character is dropped.
+#include "term/node_messages.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -18,11 +20,11 @@
 #include "platform/files.h"
 #include "rafiles/activity_log.h"
 #include "state/door_context.h"
+#include "term/ansi_renderer.h"
 #include "term/code_grammar.h"
 #include "term/code_interpreter.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
-#include "term/local_screen.h"
 #include "term/pipeline_bytes.h"
 #include "term/text_device.h"
 #include "util/numbers.h"

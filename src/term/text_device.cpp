@@ -6,14 +6,16 @@
 #include <array>
 #include <cstring>
 
+#include "console/console.h"
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "state/door_context.h"
+#include "term/ansi_renderer.h"
+#include "term/avatar_layer.h"
+#include "term/centring.h"
 #include "term/code_interpreter.h"
 #include "term/info_codes.h"
-#include "term/local_screen.h"
 #include "term/pipeline_bytes.h"
 
 namespace vorn {

@@ -1,4 +1,5 @@
-#include "app/customiser.h"
+#include "app/choice_bar.h"
+#include "app/customiser_state.h"
 #include "customiser_fixture.h"
 #include "term/text_device.h"
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/customiser.h"
-#include "door/startup.h"
+#include "app/customiser_state.h"
+#include "app/entry.h"
 #include "console/console.h"
+#include "door/startup.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/host_files.h"

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/customiser.h"
+#include "app/customiser_state.h"
+#include "app/entry.h"
 #include "customiser_fixture.h"
 #include "term/text_device.h"
 

@@ -1,4 +1,5 @@
-#include "app/customiser.h"
+#include "app/customiser_state.h"
+#include "app/selection.h"
 #include "customiser_fixture.h"
 
 namespace vorn::test {

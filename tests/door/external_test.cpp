@@ -5,18 +5,20 @@
 #include <cstdlib>
 #include <optional>
 
+#include "console/console.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "platform/files.h"
-#include "platform/linux_devices.h"
+#include "platform/platform.h"
+#include "platform/runner.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "term/text_device.h"
+#include "wire/caller_charset.h"
 
 namespace vorn::test {
 namespace {

@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "door/external.h"
 #include "console/console.h"
+#include "door/external.h"
+#include "door/screen_save.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "term/encoder.h"

@@ -10,10 +10,10 @@
 #include <new>
 #include <regex>
 
-#include "door/startup.h"
 #include "console/console.h"
+#include "door/startup.h"
 #include "platform/files.h"
-#include "platform/linux_devices.h"
+#include "platform/signals.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/host_files.h"

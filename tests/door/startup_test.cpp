@@ -2,10 +2,11 @@
 
 #include <filesystem>
 
-#include "door/default_hooks.h"
 #include "console/console.h"
+#include "door/default_hooks.h"
 #include "platform/files.h"
 #include "rafiles/language.h"
+#include "rafiles/language_defaults.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/host_files.h"

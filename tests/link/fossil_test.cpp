@@ -11,15 +11,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "console/console.h"
 #include "door/startup.h"
 #include "link/charset_layer.h"
 #include "platform/link_fd.h"
-#include "platform/linux_devices.h"
+#include "platform/platform.h"
 #include "platform/signals.h"
-#include "console/console.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
+#include "wire/caller_charset.h"
 
 namespace vorn::test {
 namespace {

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "door/startup.h"
 #include "console/console.h"
+#include "door/startup.h"
+#include "rafiles/language_defaults.h"
 #include "rafiles/ral_file.h"
 #include "state/door_context.h"
 #include "support/door_test.h"

@@ -7,8 +7,8 @@
 
 #include "console/console.h"
 #include "support/door_test.h"
+#include "term/ansi_renderer.h"
 #include "term/encoder.h"
-#include "term/local_screen.h"
 
 namespace vorn::test {
 namespace {

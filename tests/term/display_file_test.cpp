@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "rafiles/language.h"
 #include "rafiles/ral_file.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
-#include "term/local_screen.h"
+#include "term/avatar_layer.h"
 #include "term/text_device.h"
 
 namespace vorn::test {

@@ -4,15 +4,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/console.h"
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
-#include "console/console.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
+#include "term/node_messages.h"
 #include "term/text_device.h"
 
 namespace vorn::test {

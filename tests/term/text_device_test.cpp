@@ -8,8 +8,9 @@
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
+#include "term/ansi_renderer.h"
+#include "term/avatar_layer.h"
 #include "term/code_interpreter.h"
-#include "term/local_screen.h"
 #include "term/pipeline_fixture.h"
 
 namespace vorn::test {

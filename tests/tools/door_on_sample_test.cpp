@@ -6,6 +6,7 @@
 #include "door/host_config.h"
 #include "door/startup.h"
 #include "rafiles/language.h"
+#include "rafiles/language_defaults.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"

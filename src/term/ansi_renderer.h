@@ -1,17 +1,13 @@
-// The local screen emulation of what the caller sees: the AVATAR layer (the
-// pipeline's first stage) and the local renderer with its ANSI interpreter
-// (the last stage).
+// The local renderer, the output pipeline's last stage: shows what the
+// pipeline passes on on the local console, acting on its ANSI sequences.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace vorn {
 
-// Takes one byte; appends to `out` the 0, 1 or 2 bytes to pass on.
-void AvatarLayer(std::uint8_t b, std::string& out);
 // Shows one character on the local console, interpreting ANSI sequences.
 void RenderChar(std::uint8_t ch);
 // Shows n characters, as n calls of RenderChar would: the text between two
@@ -24,33 +20,8 @@ bool RendererWritesPlainText();
 // The attribute after one parameter of an ANSI colour sequence (ESC [ ... m).
 std::uint8_t ApplySgr(std::uint8_t attr, int parameter);
 
-bool InsertMode();
-void SetInsertMode(bool on);
-
-// True while no AVATAR command is open: every byte but Ctrl-L, Ctrl-V and
-// Ctrl-Y is passed on as it is.
-bool AvatarLayerIdle();
-// Gives up the AVATAR command being gathered, if any: the next byte is read
-// as if none had been open.
-void DropAvatarCommand();
-
-// Both stages back to their state at program load.
-void ResetLocalScreen();
+// Back to its state at program load.
 void ResetAnsiRenderer();
-
-// The longest AVATAR command: a repeat pattern of 255 bytes with its four
-// bytes of frame.
-inline constexpr std::size_t kAvatarCommandMax = 255 + 4;
-
-struct AvatarLayerState {
-  // The command being gathered; empty (length 0) when none is open.
-  std::array<std::uint8_t, kAvatarCommandMax> bytes{};
-  std::size_t length = 0;
-  bool insert_mode = false;
-  // True while a repeat pattern is being written out.
-  bool expanding_pattern = false;
-};
-AvatarLayerState& AvatarState();
 
 inline constexpr int kAnsiParameterCount = 100;
 

@@ -1,5 +1,5 @@
-// The login customiser: its state, the entry and configuration, the choice
-// bar with the menu patching, and the selection list.
+// The login customiser's state: the menu record it patches, the choices and
+// everything read and chosen during the call.
 #pragma once
 
 #include <array>
@@ -61,34 +61,5 @@ struct LoginCustomiserState {
 
 LoginCustomiserState& Customiser();
 void ResetCustomiser();
-
-// The whole program: the module initialisations, then the customiser.
-void ProgramBody();
-
-// Entry and configuration.
-void CustomiserMain();
-// ra_env from RA, home_dir from the program's directory.
-void TakeCustomiserDirs();
-// Where the customiser opens EXITINFO.BBS (the first that opens), its
-// configuration file and its screen file.
-std::array<std::string, 2> CustomiserExitInfoPaths();
-std::string CustomiserConfigPath();
-std::string CustomiserScreenFile();
-void OpenCustomiserExitInfo();
-void ReadCustomiserConfig();
-std::int16_t ConfigNumber(const std::string& line);
-// The same, false when the line is not a number (ConfigNumber then gives 0).
-bool ParseConfigNumber(const std::string& line, std::int16_t& number);
-void PlayTitleAnimation();
-
-// Choice bar and menu patching.
-void RunChoiceBar();
-void DrawChoiceBar(int choice);
-void PatchMenu(int choice);
-
-// Selection list.
-void LoadSelection();
-void RunSelectionSetup();
-void StoreSelection();
 
 }  // namespace vorn

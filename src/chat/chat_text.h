@@ -1,5 +1,5 @@
-// Sysop chat: the entry, the line chat with its capture log, the EMSI chat
-// and the split-screen chat with the repaint of the caller's screen.
+// Text in the chats: what a typed key and a text from outside may put through
+// the output device, and the word carried to the next line.
 #pragma once
 
 #include <cstdint>
@@ -8,17 +8,6 @@
 #include <string_view>
 
 namespace vorn {
-
-void ChatModuleInit();
-void RunChat();
-int LineChat();
-bool EmsiChatRequest(bool start);
-int EmsiChat();
-int SplitScreenChat();
-void RepaintCallerScreen();
-
-// True when the caller can have the split-screen or the EMSI chat.
-bool CallerCanSplitOrEmsi();
 
 // Text from outside the door (a name, a title) made safe to write through
 // the output device: backticks doubled, and the control characters that the
@@ -38,9 +27,5 @@ bool TypedText(std::uint8_t key);
 // as it is and answers nothing.
 std::optional<std::string> CarryLastWord(std::string& line, std::string_view breaks,
                                          void (*write)(std::string_view));
-
-// Colours of the two sides in the line chat.
-inline constexpr const char* kSysopChatColour = "`a12:";
-inline constexpr const char* kCallerChatColour = "`a3:";
 
 }  // namespace vorn
