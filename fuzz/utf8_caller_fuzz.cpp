@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "wire/caller_charset.h"
 #include "link/charset_layer.h"
-#include "util/cp437.h"
 #include "support/fake_platform.h"
+#include "util/cp437.h"
+#include "wire/caller_charset.h"
 
 using namespace vorn;
 

@@ -32,6 +32,7 @@
 #include "platform/link_default.h"
 #include "platform/link_listen.h"
 #include "platform/link_open.h"
+#include "platform/process.h"
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"

@@ -1,7 +1,5 @@
 #include "app/entry.h"
 
-#include <cstdlib>
-
 #include "app/choice_bar.h"
 #include "app/customiser_state.h"
 #include "chat/chat_entry.h"
@@ -10,6 +8,7 @@
 #include "input/status_line.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "state/door_context.h"
 #include "term/text_device.h"
 #include "util/strings.h"
@@ -65,7 +64,7 @@ void CustomiserMain() {
 
 void TakeCustomiserDirs() {
   LoginCustomiserState& c = Customiser();
-  const char* ra = std::getenv("RA");
+  const char* ra = EnvironmentValue("RA");
   c.ra_env = ra != nullptr ? ra : "";
   // The directory of the running program, in directory form, as start-up
   // took it from the program's own path up to its last separator, whatever

@@ -1,6 +1,5 @@
 #include "chat/chat_entry.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "chat/emsi_chat.h"
@@ -11,6 +10,7 @@
 #include "door/screen_save.h"
 #include "input/status_line.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "state/door_context.h"
 #include "util/strings.h"
 
@@ -50,7 +50,7 @@ void RunChat() {
   if (EmsiChatOffered()) mode = 2;
   bool special = true;
 
-  const char* env = std::getenv("VornChat");
+  const char* env = EnvironmentValue("VornChat");
   const std::string allowed = UpCase(env != nullptr ? env : "");
   if (!allowed.empty() && mode != 0) {
     special = (door.ansi_enabled && allowed.find("ANS") != std::string::npos) ||

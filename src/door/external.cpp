@@ -1,7 +1,5 @@
 #include "door/external.h"
 
-#include <cstdlib>
-
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "input/monitor.h"
@@ -10,6 +8,7 @@
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "state/door_context.h"
 #include "util/strings.h"
 
@@ -24,7 +23,7 @@ constexpr std::size_t kExpansionMax = 40;
 // sysop's login shell, else the system's shell.
 std::string CommandInterpreter() {
   for (const char* name : {"COMSPEC", "SHELL"}) {
-    const char* value = std::getenv(name);
+    const char* value = EnvironmentValue(name);
     if (value != nullptr && *value != '\0') return value;
   }
   return "/bin/sh";

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "input/status_line.h"
 #include "console/console.h"
+#include "input/status_line.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
 

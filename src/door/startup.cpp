@@ -1,8 +1,6 @@
 #include "door/startup.h"
 
-#include <cstdlib>
-#include <cstring>
-
+#include "console/console.h"
 #include "door/default_hooks.h"
 #include "door/fault_ending.h"
 #include "door/host_config.h"
@@ -10,10 +8,10 @@
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
@@ -21,8 +19,6 @@
 #include "term/encoder.h"
 #include "term/text_device.h"
 #include "util/strings.h"
-
-extern char** environ;
 
 namespace vorn {
 
@@ -32,17 +28,6 @@ namespace {
 constexpr unsigned kLanguageWarningWaitMs = 1000;
 
 }  // namespace
-
-std::string EnvNoCase(const std::string& name) {
-  if (const char* exact = std::getenv(name.c_str())) return exact;
-  const std::string wanted = UpCase(name);
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    const char* eq = std::strchr(*e, '=');
-    if (eq == nullptr) continue;
-    if (UpCase(std::string(*e, static_cast<std::size_t>(eq - *e))) == wanted) return eq + 1;
-  }
-  return {};
-}
 
 // DORINFO1.DEF lies in the node's own directory on a multi-line host.
 std::string DoorInfoPath() {

@@ -1,11 +1,10 @@
 #include "input/status_line.h"
 
-#include <cstdlib>
-
 #include "console/console.h"
 #include "link/fossil.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "rafiles/host_time.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
@@ -153,7 +152,7 @@ std::string LineName() {
   const std::uint16_t port = Fossil().fossil_port;
   if (port == kNoPort) return "no port";
   const std::string var = "VORN_COM" + Num(port + 1);
-  const char* value = std::getenv(var.c_str());
+  const char* value = EnvironmentValue(var);
   return var + "=" + (value != nullptr ? std::string(value) : "/dev/ttyS" + Num(port));
 }
 

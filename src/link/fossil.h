@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "wire/caller_charset.h"
 #include "platform/platform.h"
+#include "wire/caller_charset.h"
 
 namespace vorn {
 

@@ -26,8 +26,8 @@
 #include <memory>
 #include <string>
 
-#include "wire/caller_charset.h"
 #include "platform/platform.h"
+#include "wire/caller_charset.h"
 
 namespace vorn {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "util/cp437.h"
 #include "platform/signals.h"
+#include "util/cp437.h"
 
 namespace vorn {
 

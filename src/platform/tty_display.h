@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
 #include "console/screen.h"
+#include "platform/platform.h"
 #include "platform/tty_terminal.h"
 
 namespace vorn {

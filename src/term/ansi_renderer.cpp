@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/attribute.h"
 #include "console/console.h"
 #include "term/avatar_layer.h"
 #include "term/encoder.h"

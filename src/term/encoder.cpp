@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "console/attribute.h"
 #include "console/console.h"
 #include "link/fossil.h"
 #include "state/door_context.h"

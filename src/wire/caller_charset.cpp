@@ -3,8 +3,8 @@
 #include <array>
 #include <cstring>
 
-#include "wire/avatar_frame.h"
 #include "util/cp437.h"
+#include "wire/avatar_frame.h"
 
 namespace vorn {
 

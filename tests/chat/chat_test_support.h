@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "door/startup.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "term/text_device.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
 #include "console/console.h"
+#include "platform/files.h"
 #include "state/door_context.h"
 #include "state/host_records.h"
 #include "support/door_test.h"

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "console/console.h"
 #include "door/default_hooks.h"
 #include "door/startup.h"
 #include "input/key_input.h"
@@ -14,7 +15,6 @@
 #include "input/status_fixture.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "rafiles/online.h"
 #include "state/door_context.h"
 #include "term/text_device.h"

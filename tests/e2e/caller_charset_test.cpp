@@ -23,8 +23,8 @@
 #include "support/caller_screen.h"
 #include "support/door_process.h"
 #include "support/loopback_port.h"
-#include "support/temp_dir.h"
 #include "support/sysop_terminal.h"
+#include "support/temp_dir.h"
 #include "support/tmux_screen.h"
 
 

@@ -4,13 +4,13 @@
 
 #include <vector>
 
+#include "console/console.h"
 #include "door/default_hooks.h"
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "input/status_fixture.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "state/door_context.h"
 #include "term/text_device.h"
 

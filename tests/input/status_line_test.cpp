@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "door/startup.h"
 #include "input/status_fixture.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/text_device.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/link_fd.h"
-#include "wire/telnet.h"
 #include "support/escaped.h"
 #include "support/fake_platform.h"
+#include "wire/telnet.h"
 
 namespace vorn {
 namespace {

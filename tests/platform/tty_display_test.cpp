@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "util/cp437.h"
 #include "platform/signals.h"
 #include "platform/tty_display.h"
 #include "platform/tty_keyboard.h"
 #include "pty_pair.h"
+#include "util/cp437.h"
 
 #ifdef VORN_HAVE_VTERM
 #include <vterm.h>

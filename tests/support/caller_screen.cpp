@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <utility>
 
+#include "console/attribute.h"
 #include "console/console.h"
 #include "util/cp437.h"
-#include "term/encoder.h"
 
 namespace vorn::test {
 

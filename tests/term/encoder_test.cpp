@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "term/encoder.h"
 #include "term/avatar_layer.h"
+#include "term/encoder.h"
 #include "term/pipeline_fixture.h"
 
 namespace vorn::test {

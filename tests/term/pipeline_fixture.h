@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/reset.h"
+#include "console/console.h"
 #include "door/startup.h"
 #include "link/fossil.h"
-#include "console/console.h"
 #include "state/door_context.h"
 #include "support/door_test.h"
 #include "term/encoder.h"

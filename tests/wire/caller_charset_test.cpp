@@ -7,8 +7,8 @@
 #include <random>
 #include <string>
 
-#include "util/cp437.h"
 #include "support/escaped.h"
+#include "util/cp437.h"
 
 namespace vorn {
 namespace {
