@@ -33,7 +33,6 @@
 
 #include "app/reset.h"
 #include "door/startup.h"
-#include "door_bench.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/clock.h"
@@ -41,6 +40,7 @@
 #include "platform/platform.h"
 #include "state/door_context.h"
 #include "support/fake_platform.h"
+#include "door_bench.h"
 
 namespace {
 
