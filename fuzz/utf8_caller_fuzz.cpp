@@ -10,7 +10,8 @@
 // (nothing broken swallows an ESC or the key after it); the line reports a
 // key waiting only when one is; a character is left unfinished only when the
 // input ends inside it. For the output: it never grows past its room and is
-// always well-formed UTF-8.
+// always well-formed UTF-8. The scanner under both stays in a state it can
+// be in.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "link/charset_layer.h"
 #include "support/fake_platform.h"
 #include "util/cp437.h"
+#include "util/utf8.h"
 #include "wire/caller_charset.h"
 
 using namespace vorn;
@@ -125,6 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Utf8KeyDecoder whole;
   for (std::size_t i = 0; i < n; ++i) whole.Take(sent[i]);
   Check(whole.pending() == open);
+  Utf8Scan scan;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (Feed(scan, sent[i]).kind == Utf8Kind::kCutShort) Feed(scan, sent[i]);
+    Check(Valid(scan));
+  }
 
   // The same bytes as the door's output, in the same pieces.
   Utf8Output output;
