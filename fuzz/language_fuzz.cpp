@@ -10,7 +10,7 @@
 #include "door/startup.h"
 #include "platform/ending.h"
 #include "rafiles/language.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 

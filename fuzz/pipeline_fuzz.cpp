@@ -13,7 +13,7 @@
 #include "input/key_input.h"
 #include "platform/ending.h"
 #include "remote_call.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/fake_platform.h"
 #include "term/ansi_renderer.h"
 #include "term/avatar_layer.h"

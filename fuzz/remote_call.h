@@ -6,7 +6,7 @@
 #include "app/reset.h"
 #include "door/startup.h"
 #include "link/fossil.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/fake_platform.h"
 
 namespace vorn::test {

@@ -6,7 +6,8 @@ namespace {
 LoginCustomiserState state;
 }  // namespace
 
-LoginCustomiserState& Customiser() { return state; }
+const LoginCustomiserState& Customiser() { return state; }
+LoginCustomiserState& ChangeCustomiser() { return state; }
 
 void ResetCustomiser() { state = LoginCustomiserState{}; }
 

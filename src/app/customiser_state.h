@@ -59,7 +59,9 @@ struct LoginCustomiserState {
   std::array<std::int32_t, 16> item_records{};  // [1..15]
 };
 
-LoginCustomiserState& Customiser();
+const LoginCustomiserState& Customiser();
+// The state to change: the customiser's entry, choice bar and selection list.
+LoginCustomiserState& ChangeCustomiser();
 void ResetCustomiser();
 
 }  // namespace vorn

@@ -43,8 +43,8 @@ void RunCommandInText(const std::string& command) {
 }
 
 void InstallLayerHooks() {
-  door.sysop_key_runner = &RunWithoutStopKeys;
-  door.text_command_hook = &RunCommandInText;
+  ChangeDoor().sysop_key_runner = &RunWithoutStopKeys;
+  ChangeDoor().text_command_hook = &RunCommandInText;
 }
 
 }  // namespace vorn

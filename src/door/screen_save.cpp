@@ -37,7 +37,7 @@ std::unique_ptr<SavedScreen> SaveScreen(std::uint8_t left, std::uint8_t top, std
   b[4] = static_cast<std::uint8_t>(w);
   b[5] = static_cast<std::uint8_t>(h);
   b[6] = CallerAttribute();
-  b[7] = door.exitinfo.status_line_page();
+  b[7] = Door().exitinfo.status_line_page();
   ConsoleCopyRect(l, t, l + w - 1, t + h - 1, b.data() + kHeaderSize);
   return saved;
 }

@@ -33,18 +33,18 @@ void TakeLocalKey() {
   const bool page_key = sc >= 0x3B && sc <= 0x44;                       // F1..F10
   const bool direct_page = (sc >= 0x3B && sc <= 0x41) || sc == 0x44;  // F1..F7, F10
   if (!direct_page) {
-    HookProc hook = sc < kKeyHookCount ? door.key_hook_table[sc] : nullptr;
-    if (hook != nullptr && door.sysop_keys_enabled) {
+    HookProc hook = sc < kKeyHookCount ? Door().key_hook_table[sc] : nullptr;
+    if (hook != nullptr && Door().sysop_keys_enabled) {
       // A sysop function runs with the other sysop keys off and without the
       // stop keys of the output it interrupted (the runner the door installs
       // takes them away).
-      door.sysop_keys_enabled = false;
-      if (door.sysop_key_runner != nullptr) {
-        door.sysop_key_runner(hook);
+      ChangeDoor().sysop_keys_enabled = false;
+      if (Door().sysop_key_runner != nullptr) {
+        Door().sysop_key_runner(hook);
       } else {
         hook();
       }
-      door.sysop_keys_enabled = true;
+      ChangeDoor().sysop_keys_enabled = true;
     } else if (sc != 0x42 && sc != 0x43) {  // F8 and F9 only select pages
       Append(state.local_key_queue, 0x00, sc);
     }
@@ -77,7 +77,8 @@ void AwaitLocalKeyWhileSending() {
 
 }  // namespace
 
-KeyInputState& KeyInput() { return state; }
+const KeyInputState& KeyInput() { return state; }
+KeyInputState& KeyInputForTests() { return state; }
 
 void ResetKeyInput() { state = KeyInputState{}; }
 
@@ -99,18 +100,18 @@ std::uint8_t ReadLocalKeyByte() {
   // The monitor did not run while the prompt waited: the time until now is
   // counted, and the key the sysop typed starts the idle count afresh, as any
   // key from either side does.
-  if (door.door_started) ResumeMonitor();
+  if (Door().door_started) ResumeMonitor();
   return key.ascii;
 }
 
 bool PollTakesLocalKeys() { return state.local_key_queue.size() < kKeyQueueFillLimit; }
 
 bool PollTakesCallerBytes() {
-  return !door.local_mode && state.caller_key_queue.size() < kKeyQueueFillLimit;
+  return !Door().local_mode && state.caller_key_queue.size() < kKeyQueueFillLimit;
 }
 
 bool PollInput() {
-  if (!door.door_started) return LocalKeyWaiting();
+  if (!Door().door_started) return LocalKeyWaiting();
   MonitorCall();
   if (Sys().display != nullptr) Sys().display->Refresh(false);
 
@@ -132,13 +133,13 @@ bool PollInput() {
 }
 
 bool InputMayHaveChanged() {
-  if (!door.door_started || state.took_input) return true;
+  if (!Door().door_started || state.took_input) return true;
   return Sys().keyboard->ViewEpoch() != state.keyboard_epoch ||
          LineViewEpoch() != state.line_epoch;
 }
 
 std::uint8_t GetKey() {
-  if (!door.door_started) return ReadLocalKeyByte();
+  if (!Door().door_started) return ReadLocalKeyByte();
   while (!PollInput()) ReleaseTimeSlice();
   if ((state.caller_pair_pending && !state.caller_key_queue.empty()) ||
       state.local_key_queue.empty()) {

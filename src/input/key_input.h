@@ -21,7 +21,9 @@ struct KeyInputState {
   std::uint64_t line_epoch = 0;
   bool took_input = true;
 };
-KeyInputState& KeyInput();
+const KeyInputState& KeyInput();
+// The record to set up and look into in tests.
+KeyInputState& KeyInputForTests();
 void ResetKeyInput();
 
 inline constexpr std::size_t kKeyQueueFillLimit = 250;

@@ -63,7 +63,7 @@ void Install(bool want_tty, bool open_lines) {
   // the same noise.
   d.random = std::make_unique<SeededRandom>(std::random_device{}());
 
-  Platform& p = Sys();
+  Platform& p = ChangePlatform();
   p.display = d.display.get();
   p.keyboard = d.keyboard.get();
   p.clock = d.clock.get();

@@ -8,10 +8,12 @@
 
 namespace vorn {
 
-Platform& Sys() {
+Platform& ChangePlatform() {
   static Platform platform;
   return platform;
 }
+
+const Platform& Sys() { return ChangePlatform(); }
 
 void Display::PrintAfterEnd(const std::string& text) {
   const std::string shown = Cp437ToUtf8Text(text);

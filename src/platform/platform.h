@@ -271,6 +271,8 @@ struct Platform {
 };
 
 // The platform in use. Never null members once main() or a test has set it.
-Platform& Sys();
+const Platform& Sys();
+// The platform to fill: the Linux install, and the tests' fakes.
+Platform& ChangePlatform();
 
 }  // namespace vorn

@@ -29,7 +29,9 @@ struct LanguageState {
   // the file stays open and no one may write it meanwhile.
   std::vector<std::uint16_t> index;
 };
-LanguageState& Language();
+const LanguageState& Language();
+// The record to set up and look into in tests.
+LanguageState& LanguageForTests();
 void ResetLanguage();
 
 // Settings of the framework.

@@ -135,7 +135,8 @@ std::uint8_t ApplySgr(std::uint8_t a, int p) {
   return a;
 }
 
-AnsiRendererState& AnsiState() { return state; }
+const AnsiRendererState& AnsiState() { return state; }
+AnsiRendererState& AnsiStateForTests() { return state; }
 void ResetAnsiRenderer() { state = AnsiRendererState{}; }
 
 bool RendererWritesPlainText() { return !state.escape && !InsertMode(); }

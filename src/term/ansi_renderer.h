@@ -42,6 +42,8 @@ struct AnsiRendererState {
   bool mode_sequence = false;
   std::uint8_t saved_column = 1, saved_row = 1;
 };
-AnsiRendererState& AnsiState();
+const AnsiRendererState& AnsiState();
+// The record to set up and look into in tests.
+AnsiRendererState& AnsiStateForTests();
 
 }  // namespace vorn

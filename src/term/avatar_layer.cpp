@@ -123,7 +123,8 @@ void Perform() {
 
 }  // namespace
 
-AvatarLayerState& AvatarState() { return state; }
+const AvatarLayerState& AvatarState() { return state; }
+AvatarLayerState& AvatarStateForTests() { return state; }
 bool InsertMode() { return state.insert_mode; }
 bool AvatarLayerIdle() { return state.length == 0; }
 void DropAvatarCommand() { state.length = 0; }

@@ -38,6 +38,8 @@ struct AvatarLayerState {
   // True while a repeat pattern is being written out.
   bool expanding_pattern = false;
 };
-AvatarLayerState& AvatarState();
+const AvatarLayerState& AvatarState();
+// The record to set up and look into in tests.
+AvatarLayerState& AvatarStateForTests();
 
 }  // namespace vorn

@@ -100,7 +100,7 @@ std::size_t VisibleLength(const std::uint8_t* chunk, std::size_t n) {
       }
       continue;
     }
-    if (kind == PipelineByte::kDosCommand && door.host_config.text_dos_commands()) {
+    if (kind == PipelineByte::kDosCommand && Door().host_config.text_dos_commands()) {
       // A DOS command up to "|" is run, not shown.
       i = SkipPast(chunk, n, i + 1, '|');
       continue;

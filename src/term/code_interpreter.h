@@ -39,6 +39,8 @@ struct CodeInterpreterState {
   // information codes get every character until they take one no more.
   bool info_code_open = false;
 };
-CodeInterpreterState& CodeInterpreter();
+const CodeInterpreterState& CodeInterpreter();
+// The record to set up and look into in tests.
+CodeInterpreterState& CodeInterpreterForTests();
 
 }  // namespace vorn

@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "platform/files.h"
-#include "state/door_context.h"
 #include "state/host_records.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 

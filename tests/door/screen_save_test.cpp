@@ -3,7 +3,7 @@
 #include "console/console.h"
 #include "door/external.h"
 #include "door/screen_save.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "term/encoder.h"
 

@@ -14,7 +14,7 @@
 #include "door/startup.h"
 #include "platform/files.h"
 #include "platform/signals.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/host_files.h"
 #include "term/text_device.h"

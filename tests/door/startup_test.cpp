@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "rafiles/language.h"
 #include "rafiles/language_defaults.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/host_files.h"
 #include "term/text_device.h"

@@ -29,7 +29,7 @@
 #include "platform/clock.h"
 #include "platform/link_open.h"
 #include "platform/platform.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "term/text_device.h"
 #include "wire/caller_charset.h"
 
@@ -198,7 +198,7 @@ TEST_F(KeyInputTest, KeysTypedAroundTheProbeReachTheProgramInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ResetFossil();
-    KeyInput() = KeyInputState{};
+    KeyInputForTests() = KeyInputState{};
     fake.line = FakeLine{};
     fake.charset_setting = CharsetSetting::kAuto;
     door.ansi_enabled = true;
@@ -298,7 +298,7 @@ class TimedLineTest : public KeyInputTest {
     StatusFixture::SetUp();
     line.clock = &fake.clock;
     timed_line = &line;
-    Sys().open_link = &OpenTimedLink;
+    ChangePlatform().open_link = &OpenTimedLink;
     door.door_started = true;
     door.local_mode = false;
     door.exitinfo.set_time_left(60);
@@ -335,7 +335,7 @@ TEST_F(TimedLineTest, EscapeWaitsAbout100MsForTheNextByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.next_at_ms);
-    KeyInput().caller_key_queue.clear();
+    KeyInputForTests().caller_key_queue.clear();
     const std::uint64_t t0 = fake.clock.total_waited_ms;
     line.bytes = {{0x1B, t0}, {'x', t0 + c.next_at_ms}};
     ASSERT_TRUE(PollInput());
@@ -352,7 +352,7 @@ TEST_F(TimedLineTest, ZeroByteLooks255TimesForItsScanCode) {
   EXPECT_EQ(Hex(PollUntilLineEmpty()), Hex(Bytes({0x00, 0x48})));
 
   // One look later: the 00h is dropped and the scan code is an ordinary 'H'.
-  KeyInput().caller_key_queue.clear();
+  KeyInputForTests().caller_key_queue.clear();
   line.bytes = {{0x00}, {0x48, 0, 255}};
   EXPECT_EQ(Hex(PollUntilLineEmpty()), Hex("H"));
 }
@@ -393,8 +393,8 @@ class WaitRecordingClock : public FakeClock {
 TEST_F(TimedLineTest, SysopKeysActWhileTheDoorWaitsForTheThirdByte) {
   WaitRecordingKeyboard keyboard;
   WaitRecordingClock clock;
-  Sys().keyboard = &keyboard;
-  Sys().clock = &clock;
+  ChangePlatform().keyboard = &keyboard;
+  ChangePlatform().clock = &clock;
   line.clock = &clock;
   line.bytes = {{0x1B}, {'['}, {'C', 1000}};
   // The sysop types while the door waits: the key is taken at once.
@@ -555,7 +555,7 @@ TEST_F(KeyInputTest, CallerIsReadOnlyWhileItsQueueHoldsFewerThan250Bytes) {
 }
 
 TEST_F(KeyInputTest, LastSequenceBeforeTheLimitMayFillTo252) {
-  KeyInput().caller_key_queue.assign(249, 'a');
+  KeyInputForTests().caller_key_queue.assign(249, 'a');
   fake.line.Send("\x1b[5~");
   PollInput();
   EXPECT_EQ(KeyInput().caller_key_queue.size(), 252u);
@@ -571,7 +571,7 @@ TEST_F(KeyInputTest, KeyboardIsReadOnlyWhileItsQueueHoldsFewerThan250Bytes) {
   EXPECT_EQ(KeyInput().local_key_queue.size(), 250u);
   EXPECT_EQ(fake.keyboard.keys.size(), 5u) << "the keyboard keeps what did not fit";
 
-  KeyInput().local_key_queue.assign(249, 'k');
+  KeyInputForTests().local_key_queue.assign(249, 'k');
   fake.keyboard.keys.clear();
   fake.keyboard.TypeExtended(0x2D);
   fake.keyboard.Type("m");
@@ -670,7 +670,7 @@ TEST_F(SysopKeyTest, ExtendedKeyWithoutHookIsQueued) {
 
 TEST_F(SysopKeyTest, HookRunsWithSysopKeysOffAndNoStopKeys) {
   door.key_hook_table[0x2D] = &RecordingHook;
-  StopKeySet() = "sS\x03";
+  TextDeviceForTests().stop_keys = "sS\x03";
   fake.keyboard.TypeExtended(0x2D);
   EXPECT_FALSE(PollInput()) << "the hooked key is not queued";
   ASSERT_EQ(hook_runs.size(), 1u);
@@ -806,8 +806,8 @@ class SocketKeyInputTest : public StatusFixture {
  protected:
   void SetUp() override {
     StatusFixture::SetUp();
-    Sys().clock = &clock;
-    Sys().open_link = &OpenLinuxLink;
+    ChangePlatform().clock = &clock;
+    ChangePlatform().open_link = &OpenLinuxLink;
     door.door_started = true;
     door.local_mode = false;
     door.exitinfo.set_time_left(60);

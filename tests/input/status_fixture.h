@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "console/console.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include "input/status_fixture.h"
 #include "link/fossil.h"
 #include "rafiles/language.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "term/text_device.h"
 
 namespace vorn::test {
@@ -54,7 +54,7 @@ class StatusLineTest : public StatusFixture {
     r.set_user_group(3);
     r.set_netmail_credit(500);
     r.set_user_handle("JOHNNY");
-    Language().language_record.set_name("English");
+    LanguageForTests().language_record.set_name("English");
     fake.clock.SetDate(1994, 12, 31);
     fake.clock.SetTime(14, 30);
   }
@@ -205,7 +205,7 @@ TEST_F(StatusLineTest, PageFiveMessagesLanguageAndHandle) {
 }
 
 TEST_F(StatusLineTest, PageFiveLanguageNameEndsAtColumn65) {
-  Language().language_record.set_name("Nederlands");
+  LanguageForTests().language_record.set_name("Nederlands");
   ShowStatusPage(5);
   EXPECT_EQ(RowText(24).substr(55, 10), "Nederlands");
 }

@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "door/startup.h"
 #include "link/fossil.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "term/encoder.h"
 #include "term/screen_row.h"

@@ -153,7 +153,7 @@ TEST_F(TextDeviceTest, StopRequested) {
   for (const Case& c : cases) {
     ResetKeyInput();
     fake.keyboard.keys.clear();
-    StopKeySet() = c.set;
+    TextDeviceForTests().stop_keys = c.set;
     fake.keyboard.Type(c.local_keys);
     if (c.extended) fake.keyboard.TypeExtended(0x50);
     EXPECT_EQ(StopRequested(), c.answer) << c.what;
@@ -387,9 +387,9 @@ TEST_F(TextDeviceTest, AStopKeyArrivingDuringOutputIsSeenWithinAFewBytes) {
     SetStopKeys("s");
     fake.line.from_door.clear();
     KeyArrivingDisplay display(fake, press_at);
-    Sys().display = &display;
+    ChangePlatform().display = &display;
     OutWrite(std::string(120, 'x'));
-    Sys().display = &fake.display;
+    ChangePlatform().display = &fake.display;
     const std::size_t shown = fake.line.from_door.size();
     EXPECT_GT(shown, display.sent_when_pressed) << press_at;
     EXPECT_LE(shown, display.sent_when_pressed + 32) << press_at;

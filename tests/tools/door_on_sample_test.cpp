@@ -7,7 +7,7 @@
 #include "door/startup.h"
 #include "rafiles/language.h"
 #include "rafiles/language_defaults.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "tool_run.h"
