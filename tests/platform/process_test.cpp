@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/link_test_util.h"
 #include "platform/pty_pair.h"
 
 namespace vorn {
@@ -79,22 +80,19 @@ class ScopedStandardOutput {
 };
 
 TEST(StandardOutput, WrittenOutWhenFlushedAndATerminalOnlyWhenItIsOne) {
+  const std::string text = test::Bin("ok    RA: \0\"set\"\n");
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   {
     ScopedStandardOutput on_pipe(pipe_fds[1]);
     EXPECT_FALSE(StandardOutputIsTerminal());
-    WriteStandardOutput(std::string("ok    RA: \0\"set\"\n", 18));
+    WriteStandardOutput(text);
     FlushStandardOutput();
   }
   close(pipe_fds[1]);
-  std::string got;
-  char buf[64];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+  // Every byte as given, a NUL among them, and nothing more.
+  EXPECT_EQ(test::ReadExactly(pipe_fds[0], text.size() + 1), text);
   close(pipe_fds[0]);
-  // Every byte as given, a NUL among them.
-  EXPECT_EQ(got, std::string("ok    RA: \0\"set\"\n", 18));
 
   test::PtyPair pty;
   ScopedStandardOutput on_terminal(pty.slave());
