@@ -73,7 +73,7 @@ type_traits unordered_map unordered_set utility variant vector'
 cd "$src"
 files=$(find . -type f \( -name '*.h' -o -name '*.cpp' \) | sed 's#^\./##' | LC_ALL=C sort)
 # shellcheck disable=SC2086  # the file names of src/ hold no blanks
-awk -v check_os="$check_os" -v check_state="$check_state" -v std_headers="$std_headers" '
+awk -v check_os="$check_os" -v check_state="$check_state" -v std_headers="$std_headers" -v listing="$files" '
 function report(kind, text) { said[kind] = said[kind] kind ": " text "\n"; ++problems }
 function trim(s) { sub(/^[ \t]+/, "", s); sub(/[ \t]+$/, "", s); return s }
 # " a b c" as "a, b, c".
@@ -126,7 +126,8 @@ function strip(line,    out, c, i, n, ch, p) {
       continue
     }
     if (c == "\047" && out ~ /[A-Za-z0-9_]$/) {
-      # A digit separator (10\04700), not a character.
+      # After a digit or a letter a quote separates digits; it opens no
+      # character.
       out = out c
       line = substr(line, 2)
       continue
@@ -162,7 +163,7 @@ function declared(t,    d) {
 }
 
 # A line that declares or defines NAME(): a type before it, and ; or { after.
-function declares(t, name,    at, before) {
+function declares(t, name,    before) {
   if (!match(t, name "\\(\\)[ \t]*(;|\\{)")) return 0
   before = substr(t, 1, RSTART - 1)
   if (before !~ /^[ \t]*[A-Za-z_][A-Za-z0-9_:<>,&* \t]*[&* \t]$/) return 0
@@ -171,12 +172,11 @@ function declares(t, name,    at, before) {
 
 # The row of a writer expression, from its longest prefix; "" when none.
 function writer_row(key, root) {
-  while (1) {
+  while (key != root) {
     if (key in allowed) return key
-    if (key == root || index(key, ".") == 0) return ""
-    sub(/\.[A-Za-z_][A-Za-z0-9_]*$/, "", key)
-    if (key == root) return ""
+    if (!sub(/\.[A-Za-z_][A-Za-z0-9_]*$/, "", key)) return ""
   }
+  return ""
 }
 
 function check_writers(t, where, file,    rest, use, root, key, row, pre) {
@@ -205,6 +205,8 @@ function check_writers(t, where, file,    rest, use, root, key, row, pre) {
 }
 
 BEGIN {
+  n = split(listing, h, "\n")
+  for (i = 1; i <= n; ++i) present[h[i]] = 1
   n = split(std_headers, h, /[ \n]+/)
   for (i = 1; i <= n; ++i) standard[h[i]] = 1
   split("getenv secure_getenv setenv unsetenv putenv clearenv system popen", os_calls, " ")
@@ -229,7 +231,7 @@ FILENAME == "README.md" {
   next
 }
 
-FNR == 1 { in_comment = 0; in_raw = 0; in_detail = ""; present[FILENAME] = 1 }
+FNR == 1 { in_comment = 0; in_raw = 0; in_detail = "" }
 
 {
   file = FILENAME
@@ -261,14 +263,14 @@ FNR == 1 { in_comment = 0; in_raw = 0; in_detail = ""; present[FILENAME] = 1 }
     in_detail = t
     sub(/^namespace[ \t]+/, "", in_detail)
     sub(/[ \t]*\{.*/, "", in_detail)
-    opens[in_detail] = opens[in_detail] " " file
+    if (index(opens[in_detail] " ", " " file " ") == 0) opens[in_detail] = opens[in_detail] " " file
     if (t ~ /\}[ \t]*$/) in_detail = ""
     next
   }
   if (t ~ /^\}/) in_detail = ""
 
   # Writers, and names bound to them.
-  if (t ~ /&[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*(=|\{|\()[ \t]*Change[A-Z][A-Za-z0-9_]*\(\)/ ||
+  if (t ~ /(^|[^&])&[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*(=|\{|\()[ \t]*Change[A-Z][A-Za-z0-9_]*\(\)/ ||
       t ~ /\*[ \t]*[A-Za-z_][A-Za-z0-9_]*[ \t]*(=|\{|\()[ \t]*&[ \t]*Change[A-Z][A-Za-z0-9_]*\(\)/) {
     report("writer", where ": a name bound to a writer\047s record")
   } else if (t ~ /Change[A-Z][A-Za-z0-9_]*\(\)/) {

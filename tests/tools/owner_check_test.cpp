@@ -83,6 +83,7 @@ const std::vector<std::pair<std::string, std::string>> kPassingTree = {
      "  const char quote = '\"';\n"
      "  const int big = 1'000'000;\n"
      "  if (Door().speed > 0 && std::string(\"&d = ChangeDoor()\").empty()) return;\n"
+     "  if (kBaud > 0 && Read(ChangeDoor().log.data())) return;\n"
      "}\n\n"
      "const char* Help() {\n"
      "  return R\"(Run system(1) and getenv(3);\n"
