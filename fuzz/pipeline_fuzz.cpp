@@ -42,7 +42,8 @@ void CheckInvariants() {
   Require(StopKeySet().size() <= kStopKeysMax, "stop-key set");
   Require(CodeInterpreter().code.length <= kCodeBufferMax, "code buffer");
   Require(CodeInterpreter().command_length <= kCommandBufferMax, "command buffer");
-  Require(AvatarState().length < kAvatarCommandMax, "AVATAR sequence buffer");
+  Require(AvatarState().frame.length < kAvatarCommandMax, "AVATAR sequence buffer");
+  Require(Valid(AvatarState().frame), "AVATAR frame");
   Require(!AvatarState().expanding_pattern, "pattern expansion finished");
   Require(AnsiState().index >= 0 && AnsiState().index <= kAnsiParameterCount + 1,
           "ANSI parameter index");

@@ -142,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     out.assign(Utf8Output::Room(len), 0);
     const std::size_t got = output.Translate(sent + at, len, out.data());
     Check(got <= out.size());
+    Check(Valid(output));
     wire.append(reinterpret_cast<const char*>(out.data()), got);
   }
   Check(WellFormed(wire));

@@ -20,10 +20,6 @@ namespace {
 
 AvatarLayerState state;
 
-constexpr std::uint8_t kClearScreen = 0x0C;  // Ctrl-L
-constexpr std::uint8_t kCommand = 0x16;      // Ctrl-V
-constexpr std::uint8_t kRepeat = 0x19;       // Ctrl-Y
-
 // Moves the cursor by one cell inside the window; at the window's edge the
 // move does nothing (the console ignores a position outside the window).
 void Step(int dx, int dy) { ConsoleGotoXY(ConsoleWhereX() + dx, ConsoleWhereY() + dy); }
@@ -61,13 +57,13 @@ void DeleteCharacter() { ConsoleDeleteChar(CallerAttribute()); }
 
 void RepeatPattern() {
   // The command is not forwarded: its expansion runs through the whole
-  // pipeline instead, so the buffer is emptied before the pattern is written
-  // (the writes reach this layer again).
-  const std::size_t len = state.bytes[2];
-  const int count = state.bytes[3 + len];
+  // pipeline instead, so the pattern is taken out of the frame before it is
+  // written (the writes reach this layer again and gather into the frame).
+  const auto& b = state.frame.bytes;
+  const std::size_t len = b[2];
+  const int count = b[3 + len];
   std::uint8_t pattern[255];
-  std::copy_n(state.bytes.begin() + 3, len, pattern);
-  state.length = 0;
+  std::copy_n(b.begin() + 3, len, pattern);
   // A pattern that holds another repeat pattern would multiply its output with
   // every level (a few hundred bytes could ask for more output than any call
   // lasts). Neither terminal ever sees a pattern command, only its expansion,
@@ -79,16 +75,18 @@ void RepeatPattern() {
   state.expanding_pattern = false;
 }
 
+// Performs the command the frame has just completed: its bytes stay in the
+// frame until the next byte is fed.
 void Perform() {
-  const auto& b = state.bytes;
-  if (b[0] == kClearScreen) {
-    static constexpr std::uint8_t kCyan[] = {kCommand, 0x01, 0x03};
+  const auto& b = state.frame.bytes;
+  if (b[0] == kAvatarClear) {
+    static constexpr std::uint8_t kCyan[] = {kAvatarCommand, 0x01, 0x03};
     SendBytes(kCyan, sizeof kCyan);
     SetCurrentAttribute(3);
     SetCallerAttribute(3);
     ConsoleClrScr();
     state.insert_mode = false;
-  } else if (b[0] == kRepeat) {
+  } else if (b[0] == kAvatarRepeat) {
     for (int i = 0; i < b[2]; ++i) ConsoleWriteChar(b[1]);
   } else {
     switch (b[1]) {
@@ -112,13 +110,12 @@ void Perform() {
       case 0x0C: FillArea(b[2] & 0x7F, ' ', b[3], b[4]); break;
       case 0x0D: FillArea(b[2], b[3], b[4], b[5]); break;
       case 0x0E: DeleteCharacter(); break;
-      case 0x19: RepeatPattern(); return;
+      case kAvatarRepeatPattern: RepeatPattern(); return;
     }
     // Insert mode ends with every command but itself and the repeats.
     state.insert_mode = b[1] == 0x09;
   }
-  SendBytes(state.bytes.data(), state.length);
-  state.length = 0;
+  SendBytes(b.data(), state.frame.need);
 }
 
 }  // namespace
@@ -126,8 +123,8 @@ void Perform() {
 const AvatarLayerState& AvatarState() { return state; }
 AvatarLayerState& AvatarStateForTests() { return state; }
 bool InsertMode() { return state.insert_mode; }
-bool AvatarLayerIdle() { return state.length == 0; }
-void DropAvatarCommand() { state.length = 0; }
+bool AvatarLayerIdle() { return state.frame.length == 0; }
+void DropAvatarCommand() { state.frame.length = 0; }
 void SetInsertMode(bool on) { state.insert_mode = on; }
 
 void ResetLocalScreen() {
@@ -136,21 +133,20 @@ void ResetLocalScreen() {
 }
 
 void AvatarLayer(std::uint8_t b, std::string& out) {
-  if (state.length == 0 && b != kClearScreen && b != kCommand && b != kRepeat) {
-    out.push_back(static_cast<char>(b));
-    return;
-  }
-  state.bytes[state.length++] = b;
-  const int complete = AvatarFrameLength(state.bytes.data(), state.length);
-  if (complete > 0 && state.length == static_cast<std::size_t>(complete)) {
-    Perform();
-    return;
-  }
-  if (complete == kAvatarNoCommand) {
-    // Not a command: both bytes are ordinary text.
-    out.push_back(static_cast<char>(kCommand));
-    out.push_back(static_cast<char>(b));
-    state.length = 0;
+  switch (Feed(state.frame, b)) {
+    case AvatarStep::kText:
+      out.push_back(static_cast<char>(b));
+      return;
+    case AvatarStep::kTextPair:
+      // Not a command: both bytes are ordinary text.
+      out.push_back(static_cast<char>(kAvatarCommand));
+      out.push_back(static_cast<char>(b));
+      return;
+    case AvatarStep::kInside:
+      return;
+    case AvatarStep::kComplete:
+      Perform();
+      return;
   }
 }
 

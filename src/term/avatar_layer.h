@@ -3,10 +3,10 @@
 // them whole to the caller.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "wire/avatar_frame.h"
 
 namespace vorn {
 
@@ -26,14 +26,9 @@ void DropAvatarCommand();
 // Back to its state at program load.
 void ResetLocalScreen();
 
-// The longest AVATAR command: a repeat pattern of 255 bytes with its four
-// bytes of frame.
-inline constexpr std::size_t kAvatarCommandMax = 255 + 4;
-
 struct AvatarLayerState {
-  // The command being gathered; empty (length 0) when none is open.
-  std::array<std::uint8_t, kAvatarCommandMax> bytes{};
-  std::size_t length = 0;
+  // The command being gathered: none open while its length is 0.
+  AvatarFrame frame;
   bool insert_mode = false;
   // True while a repeat pattern is being written out.
   bool expanding_pattern = false;

@@ -98,7 +98,7 @@ class EndOfText {
   // A Ctrl-Z, and the Ctrl-V and Ctrl-Y that start an AVATAR command.
   static constexpr std::array<bool, 256> kEndsOrOpens = [] {
     std::array<bool, 256> t{};
-    t[kCtrlZ] = t[0x16] = t[0x19] = true;
+    t[kCtrlZ] = t[kAvatarCommand] = t[kAvatarRepeat] = true;
     return t;
   }();
 
@@ -107,51 +107,26 @@ class EndOfText {
   // not among them.
   std::size_t Find(const std::uint8_t* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-      if (taken_ == 0) {
+      if (frame_.length == 0) {
         // Between commands only these three bytes matter: the text up to
         // the next of them is passed over in one tight scan, as nearly all
         // of a file is.
         while (i < n && !kEndsOrOpens[bytes[i]]) ++i;
         if (i == n) return n;
         if (bytes[i] == kCtrlZ) return i;
-        Open(bytes[i]);
-        continue;
       }
-      const std::uint8_t b = bytes[i];
-      if (taken_ < head_.size()) head_[taken_] = b;
-      ++taken_;
-      if (length_ == kAvatarLengthNotKnown) {
-        length_ = AvatarFrameLength(head_.data(), std::min(taken_, head_.size()));
-        if (length_ == kAvatarNoCommand) {
-          // Ctrl-V and a byte that makes no command are both text: that byte
-          // opens nothing, but as text a Ctrl-Z ends the file. It goes with
-          // the text, so that the AVATAR layer takes the Ctrl-V for the
-          // text it is (the Ctrl-Z is dropped there, as everywhere).
-          taken_ = 0;
-          if (b == kCtrlZ) return i + 1;
-          continue;
-        }
-      }
-      if (length_ != kAvatarLengthNotKnown && taken_ == static_cast<std::size_t>(length_)) {
-        taken_ = 0;
-      }
+      // Ctrl-V and a byte that makes no command are both text: that byte
+      // opens nothing, but as text a Ctrl-Z ends the file. It goes with the
+      // text, so that the AVATAR layer takes the Ctrl-V for the text it is
+      // (the Ctrl-Z is dropped there, as everywhere).
+      if (Feed(frame_, bytes[i]) == AvatarStep::kTextPair && bytes[i] == kCtrlZ) return i + 1;
     }
     return n;
   }
 
  private:
-  void Open(std::uint8_t b) {
-    head_[0] = b;
-    taken_ = 1;
-    length_ = AvatarFrameLength(head_.data(), 1);
-  }
-
-  // The first bytes of the AVATAR command being read (they tell its length),
-  // how many of its bytes have gone by (0: none open), and its whole length
-  // once known.
-  std::array<std::uint8_t, 3> head_{};
-  std::size_t taken_ = 0;
-  int length_ = kAvatarLengthNotKnown;
+  // The AVATAR command being read, as the AVATAR layer will gather it.
+  AvatarFrame frame_;
 };
 
 class BlockReader {

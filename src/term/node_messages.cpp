@@ -141,17 +141,24 @@ std::size_t EscapeSequence(const std::string& line, std::size_t i) {
 
 // An AVATAR command: setting the attribute and blink change the colour;
 // cursor moves, clears, fills and repeats are dropped with their bytes.
+// Ctrl-V and a byte that makes no command: the Ctrl-V alone goes, and that
+// byte is read again as any other.
 std::size_t AvatarCommand(const std::string& line, std::size_t i) {
-  const auto* b = reinterpret_cast<const std::uint8_t*>(line.data()) + i;
-  const std::size_t left = line.size() - i;
-  const int frame = AvatarFrameLength(b, left);
-  if (frame == kAvatarLengthNotKnown) return line.size();  // cut off by the line's end
-  if (frame == kAvatarNoCommand) return i + 1;  // the control byte alone goes
-  const auto length = static_cast<std::size_t>(frame);
-  if (length > left) return line.size();
-  if (b[0] == 0x16 && b[1] == 0x01) SetColour(b[2] & 0x7F);
-  if (b[0] == 0x16 && b[1] == 0x02) SetColour(CurrentAttribute() | 0x80);
-  return i + length;
+  AvatarFrame f;
+  for (std::size_t k = i; k < line.size(); ++k) {
+    switch (Feed(f, static_cast<std::uint8_t>(line[k]))) {
+      case AvatarStep::kInside:
+        continue;
+      case AvatarStep::kComplete:
+        if (f.bytes[0] == kAvatarCommand && f.bytes[1] == 0x01) SetColour(f.bytes[2] & 0x7F);
+        if (f.bytes[0] == kAvatarCommand && f.bytes[1] == 0x02) SetColour(CurrentAttribute() | 0x80);
+        return k + 1;
+      case AvatarStep::kText:
+      case AvatarStep::kTextPair:
+        return k;
+    }
+  }
+  return line.size();  // cut off by the line's end
 }
 
 // One line of a message. A Ctrl-A waits for Enter at its place.

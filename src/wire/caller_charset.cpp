@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "util/control_bytes.h"
 #include "util/cp437.h"
 #include "wire/avatar_frame.h"
 
@@ -10,12 +11,8 @@ namespace vorn {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kCan = 0x18;
-// The AVATAR command bytes: the local screen performs what follows them.
-constexpr std::uint8_t kClearScreen = 0x0C;  // Ctrl-L
-constexpr std::uint8_t kCommand = 0x16;      // Ctrl-V
-constexpr std::uint8_t kRepeat = 0x19;       // Ctrl-Y
+// Ends a sequence on a terminal and shows nothing.
+constexpr std::uint8_t kCan = kCtrlX;
 
 // What a byte outside any sequence or command becomes, as one word: its
 // UTF-8 bytes (at most three) in the low bytes, little-endian, and their
@@ -39,7 +36,9 @@ const TextTable& MakeTable() {
       const Utf8Glyph g = same ? Utf8Glyph{{static_cast<char>(b), 0, 0}, 1} : Cp437Glyph(b);
       std::uint32_t word = 0;
       for (int k = g.len - 1; k >= 0; --k) word = (word << 8) | static_cast<std::uint8_t>(g.bytes[k]);
-      const bool opens = b == kEsc || b == kClearScreen || b == kCommand || b == kRepeat;
+      // ESC and the AVATAR command bytes: the local screen performs what
+      // follows them.
+      const bool opens = b == kEsc || b == kAvatarClear || b == kAvatarCommand || b == kAvatarRepeat;
       t.word[i] = word | (opens ? 0u : std::uint32_t{g.len} << 24);
     }
     return t;
@@ -82,7 +81,7 @@ std::size_t Utf8Output::Translate(const std::uint8_t* in, std::size_t n, std::ui
   std::uint8_t* o = out;
   std::size_t i = 0;
   while (i < n) {
-    if (command_length_ == 0) {
+    if (avatar_.length == 0) {
       if (!escape_) {
         // The text path: a run of bytes that open nothing, a word from the
         // table and one store a byte.
@@ -118,62 +117,37 @@ __attribute__((noinline)) std::uint8_t* Utf8Output::Rest(std::uint8_t b, std::ui
 void Utf8Output::Byte(std::uint8_t b, std::uint8_t*& out) {
   // The AVATAR layer comes first in the door's output: its commands are
   // taken out of the stream even in the middle of an ANSI sequence.
-  if (command_length_ != 0) {
-    Command(b, out);
-    return;
-  }
-  switch (b) {
-    case kClearScreen:
-      *out++ = b;
-      return;
-    case kRepeat:
-      *out++ = b;
-      command_length_ = 1;
-      command_first_ = b;
-      command_complete_ = 3;
-      return;
-    case kCommand:
-      // Held back until the next byte tells whether a command follows or
-      // the Ctrl-V is text (a glyph on the local screen).
-      command_length_ = 1;
-      command_first_ = b;
-      command_complete_ = 0;
-      return;
-    default:
+  const AvatarStep step = Feed(avatar_, b);
+  switch (step) {
+    case AvatarStep::kText:
       Shown(b, out);
-  }
-}
-
-void Utf8Output::Command(std::uint8_t b, std::uint8_t*& out) {
-  if (command_first_ == kCommand && command_length_ == 1) {
-    const int length = AvatarCommandLength(b);
-    if (length < 0) {
+      return;
+    case AvatarStep::kTextPair:
       // No command: the Ctrl-V and this byte are text, as the AVATAR layer
       // passes both on (this byte opens no command of its own).
-      command_length_ = 0;
-      Shown(kCommand, out);
+      Shown(kAvatarCommand, out);
       Shown(b, out);
       return;
-    }
-    *out++ = kCommand;
+    case AvatarStep::kInside:
+    case AvatarStep::kComplete:
+      break;
+  }
+  // The byte's place in its command.
+  const std::size_t at = (step == AvatarStep::kComplete ? avatar_.need : avatar_.length) - 1u;
+  if (at == 0) {
+    // A Ctrl-V is held back until the next byte tells whether a command
+    // follows or the Ctrl-V is text (a glyph on the local screen).
+    if (b != kAvatarCommand) *out++ = b;
+  } else if (at == 1 && avatar_.bytes[0] == kAvatarCommand) {
+    *out++ = kAvatarCommand;
     *out++ = b;
-    command_second_ = b;
-    command_length_ = 2;
-    command_complete_ = static_cast<std::uint16_t>(length);
-  } else {
+  } else if (b < 0x80) {
     // A parameter: what a CP437 terminal would be sent, a high byte in its
     // UTF-8 form so that the stream stays UTF-8.
-    if (b < 0x80) {
-      *out++ = b;
-    } else {
-      Put(out, Cp437Glyph(b));
-    }
-    ++command_length_;
-    if (command_first_ == kCommand && command_second_ == 0x19 && command_length_ == 3) {
-      command_complete_ = static_cast<std::uint16_t>(b + 4);
-    }
+    *out++ = b;
+  } else {
+    Put(out, Cp437Glyph(b));
   }
-  if (command_length_ == command_complete_) command_length_ = 0;
 }
 
 void Utf8Output::Shown(std::uint8_t b, std::uint8_t*& out) {

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "util/utf8.h"
+#include "wire/avatar_frame.h"
 
 namespace vorn {
 
@@ -48,7 +49,7 @@ class Utf8Output {
   // One byte (Room(1) bytes), the door's most frequent send: a byte of a
   // sequence or what a code wrote. Text and sequence parameters inline.
   std::size_t TranslateOne(std::uint8_t b, std::uint8_t* out) {
-    if (command_length_ == 0) {
+    if (avatar_.length == 0) {
       if (!escape_) {
         const std::uint32_t word = kTextWords[b];
         if (word >= (1u << 24)) {
@@ -70,21 +71,18 @@ class Utf8Output {
   static const std::uint32_t* const kTextWords;
 
   // The output was discarded: an AVATAR command it was in is gone with it.
-  void Discarded() { command_length_ = 0; }
+  void Discarded() { avatar_.length = 0; }
+
+  // A state the translation can be in: its fuzz target asserts it.
+  friend bool Valid(const Utf8Output& t) { return Valid(t.avatar_); }
 
  private:
   std::uint8_t* Rest(std::uint8_t b, std::uint8_t* out);
   void Byte(std::uint8_t b, std::uint8_t*& out);
-  void Command(std::uint8_t b, std::uint8_t*& out);
   void Shown(std::uint8_t b, std::uint8_t*& out);
 
   bool escape_ = false;              // inside an ANSI sequence
-  // An AVATAR command under way: its bytes so far (0: none), its first two
-  // bytes, and its whole length once known (0: not yet).
-  std::uint16_t command_length_ = 0;
-  std::uint8_t command_first_ = 0;
-  std::uint8_t command_second_ = 0;
-  std::uint16_t command_complete_ = 0;
+  AvatarFrame avatar_;               // the AVATAR command under way, if any
 };
 
 // The keys of a UTF-8 caller: one byte at a time, each character becomes its

@@ -54,7 +54,7 @@ TEST_F(AvatarLayerTest, CommandsReachTheCallerWholeAndMoveTheLocalCursor) {
     EXPECT_EQ(Sent(), c.sent);
     EXPECT_EQ(X(), c.x);
     EXPECT_EQ(Y(), c.y);
-    EXPECT_EQ(AvatarState().length, 0u);
+    EXPECT_EQ(AvatarState().frame.length, 0u);
   }
 }
 
@@ -267,7 +267,7 @@ TEST_F(AvatarLayerTest, RepeatPatternOfEveryLength) {
     for (int i = 0; i < len; ++i) cmd.push_back(static_cast<char>('a' + i % 26));
     cmd.push_back(2);
     OutWrite(cmd + "!");
-    EXPECT_EQ(AvatarState().length, 0u) << len;
+    EXPECT_EQ(AvatarState().frame.length, 0u) << len;
     const std::string sent = Sent();
     ASSERT_EQ(sent.size(), static_cast<std::size_t>(2 * len + 1)) << len;
     EXPECT_EQ(sent.back(), '!');
