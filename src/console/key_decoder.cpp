@@ -7,6 +7,7 @@
 
 #include "util/cp437.h"
 #include "util/utf8.h"
+#include "wire/ansi_frame.h"
 
 namespace vorn {
 
@@ -238,19 +239,29 @@ KeyMatch AltKey(std::uint8_t ch, std::size_t length) {
 
 enum class Syntax { kComplete, kIncomplete, kBroken };
 
-// Control sequence syntax after ESC [ or ESC O: parameter bytes, then
-// intermediate bytes, then one final byte. `length` is set when complete.
+// Control sequence syntax after ESC [ or ESC O, read as a terminal's control
+// sequence: parameter bytes, then intermediate bytes, then one final byte;
+// a parameter byte after an intermediate one breaks it, and so does reaching
+// kMaxKeySequence bytes without a final. `length` is set when complete.
 Syntax SequenceSyntax(const std::uint8_t* bytes, std::size_t n, std::size_t& length) {
-  std::size_t i = 2;
-  while (i < n && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
-  while (i < n && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
-  if (i >= kMaxKeySequence) return Syntax::kBroken;
-  if (i == n) return Syntax::kIncomplete;
-  if (bytes[i] >= 0x40 && bytes[i] <= 0x7E) {
-    length = i + 1;
-    return Syntax::kComplete;
+  AnsiFrame f{AnsiReading::kTerminal, AnsiPart::kCsi};
+  for (std::size_t i = 2;; ++i) {
+    if (i >= kMaxKeySequence) return Syntax::kBroken;
+    if (i == n) return Syntax::kIncomplete;
+    const AnsiPart part = f.part;
+    switch (Feed(f, bytes[i])) {
+      case AnsiStep::kParameter:
+        if (part == AnsiPart::kIntermediate) return Syntax::kBroken;
+        continue;
+      case AnsiStep::kIntermediate:
+        continue;
+      case AnsiStep::kFinal:
+        length = i + 1;
+        return Syntax::kComplete;
+      default:
+        return Syntax::kBroken;
+    }
   }
-  return Syntax::kBroken;
 }
 
 KeyMatch DecodeEscape(const std::uint8_t* bytes, std::size_t n, bool more) {

@@ -11,6 +11,7 @@
 #include "term/avatar_layer.h"
 #include "term/encoder.h"
 #include "term/screen_cells.h"
+#include "util/control_bytes.h"
 
 namespace vorn {
 
@@ -18,7 +19,6 @@ namespace {
 
 AnsiRendererState state;
 
-constexpr std::uint8_t kEsc = 0x1B;
 constexpr int kBeyondLast = kAnsiParameterCount + 1;
 
 // Parameter i (from 1), or `missing` when the sequence did not reach it.
@@ -49,45 +49,35 @@ void SelectGraphicRendition() {
   SetCallerAttribute(a);
 }
 
-// The bytes that make a sequence one for the terminal's own modes: the
-// private markers and the intermediate bytes. Every terminal takes them into
-// the sequence, up to its final byte (40h-7Eh); shown as text they would put
-// on the sysop's screen what the caller never sees.
-bool ModeSequenceByte(std::uint8_t ch) {
-  return (ch >= 0x20 && ch <= 0x2F) || (ch >= 0x3C && ch <= 0x3F);
-}
-
-// A byte after ESC. Returns whether the sequence goes on.
-bool SequenceByte(std::uint8_t ch) {
-  if (ModeSequenceByte(ch)) {
-    state.mode_sequence = true;
-    return true;
-  }
-  // Its parameters go by; any other byte ends it, with no effect.
-  if (state.mode_sequence) return ch >= '0' && ch <= ';';
+// A parameter byte: a digit of the parameter being read, "[" (which clears
+// the parameters) or ";" (which goes on to the next).
+void Parameter(std::uint8_t ch) {
   if (ch >= '0' && ch <= '9') {
     if (state.index == 0) state.index = 1;
-    if (state.index > kAnsiParameterCount) return true;
+    if (state.index > kAnsiParameterCount) return;
     std::uint8_t& p = state.params[state.index - 1];
     const int digit = ch - '0';
     if (p < 25 || (p == 25 && digit < 6)) {
       p = static_cast<std::uint8_t>(p * 10 + digit);
       if (state.index > state.params_used) state.params_used = state.index;
-      return true;
+      return;
     }
-    return false;  // above 255: the sequence ends here without effect
+    Abort(state.escape);  // above 255: the sequence ends here without effect
+    return;
   }
+  if (ch == '[') {
+    std::fill_n(state.params.begin(), state.params_used, 0);
+    state.params_used = 0;
+    state.index = 0;
+    return;
+  }
+  if (state.index == 0) state.index = 1;  // ";"
+  if (state.index < kBeyondLast) ++state.index;
+}
+
+// The final byte of a sequence: what it does to the local screen.
+void Perform(std::uint8_t ch) {
   switch (ch) {
-    case '[':
-      std::fill_n(state.params.begin(), state.params_used, 0);
-      state.params_used = 0;
-      state.index = 0;
-      state.mode_sequence = false;
-      return true;
-    case ';':
-      if (state.index == 0) state.index = 1;
-      if (state.index < kBeyondLast) ++state.index;
-      return true;
     case 'H': case 'f':
       MoveTo(std::max(Param(2, 1), 1), std::max(Param(1, 1), 1));
       break;
@@ -112,7 +102,6 @@ bool SequenceByte(std::uint8_t ch) {
     case 'm': SelectGraphicRendition(); break;
     default: break;  // n, R, P, h, l, @ and the rest mean nothing here
   }
-  return false;
 }
 
 }  // namespace
@@ -142,21 +131,27 @@ void ResetAnsiRenderer() { state = AnsiRendererState{}; }
 bool RendererWritesPlainText() { return !state.escape && !InsertMode(); }
 
 void RenderChar(std::uint8_t ch) {
-  if (ch == kEsc) {
-    // A new sequence starts even inside one; the parameters keep their
-    // values until a "[" clears them.
-    state.escape = true;
-    state.mode_sequence = false;
-    return;
+  const AnsiPart before = state.escape.part;
+  switch (Feed(state.escape, ch)) {
+    case AnsiStep::kText:
+      // In insert mode a character opens its cell first: the cells from the
+      // cursor on move one to the right, column 80's content is lost.
+      if (InsertMode() && !(ch >= 0x07 && ch <= 0x0A) && ch != 0x0D) ConsoleInsertChar();
+      ConsoleWriteChar(ch);
+      return;
+    case AnsiStep::kParameter:
+      Parameter(ch);
+      return;
+    case AnsiStep::kFinal:
+      // A sequence for the terminal's own modes changes nothing here.
+      if (before != AnsiPart::kIntermediate) Perform(ch);
+      return;
+    default:
+      // ESC: a new sequence starts even inside one, and the parameters keep
+      // their values until a "[" clears them. The bytes of a sequence for
+      // the terminal's modes go by.
+      return;
   }
-  if (state.escape) {
-    state.escape = SequenceByte(ch);
-    return;
-  }
-  // In insert mode a character opens its cell first: the cells from the
-  // cursor on move one to the right, column 80's content is lost.
-  if (InsertMode() && !(ch >= 0x07 && ch <= 0x0A) && ch != 0x0D) ConsoleInsertChar();
-  ConsoleWriteChar(ch);
 }
 
 void RenderText(const std::uint8_t* text, std::size_t n) {

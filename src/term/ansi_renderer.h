@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "wire/ansi_frame.h"
+
 namespace vorn {
 
 // Shows one character on the local console, interpreting ANSI sequences.
@@ -26,7 +28,12 @@ void ResetAnsiRenderer();
 inline constexpr int kAnsiParameterCount = 100;
 
 struct AnsiRendererState {
-  bool escape = false;
+  // The sequence being read, as the local screen reads it: true while one
+  // is open. A private marker ("<", "=", ">", "?") or an intermediate byte
+  // (20h-2Fh) makes it one for the terminal's own modes (ESC [ ? 7 h in the
+  // art of today's editors), which ends at its final byte and changes
+  // nothing here.
+  AnsiFrame escape;
   // 0: no parameter seen yet; otherwise the parameter being read, from 1.
   // Counting stops at kAnsiParameterCount + 1 ("beyond the last").
   int index = 0;
@@ -35,11 +42,6 @@ struct AnsiRendererState {
   // it (a sequence of real art has a few parameters, and one starts every
   // few bytes).
   int params_used = 0;
-  // A private marker ("<", "=", ">", "?") or an intermediate byte (20h-2Fh)
-  // came: the sequence is one for the terminal's own modes (ESC [ ? 7 h in
-  // the art of today's editors), which ends at its final byte and changes
-  // nothing here.
-  bool mode_sequence = false;
   std::uint8_t saved_column = 1, saved_row = 1;
 };
 const AnsiRendererState& AnsiState();

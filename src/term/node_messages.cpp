@@ -29,15 +29,13 @@
 #include "term/text_device.h"
 #include "util/numbers.h"
 #include "util/strings.h"
+#include "wire/ansi_frame.h"
 #include "wire/avatar_frame.h"
 
 namespace vorn {
 
 namespace {
 
-// BEL, or ESC and a backslash, ends an ANSI string sequence.
-constexpr std::uint8_t kBel = 0x07;
-constexpr std::uint8_t kEsc = 0x1B;
 // The information code that, followed by "[", sets a colour.
 constexpr std::uint8_t kCtrlK = 0x0B;
 constexpr std::size_t kLineMax = 255;
@@ -107,24 +105,20 @@ std::size_t BacktickCode(const std::string& line, std::size_t i, std::string& ru
 // (a title or clipboard write, ESC ] ... BEL) up to its end, a control
 // sequence up to its final byte, anything else with the byte after ESC.
 std::size_t EscapeSequence(const std::string& line, std::size_t i) {
-  const auto at = [&line](std::size_t k) { return static_cast<std::uint8_t>(line[k]); };
-  const std::size_t n = line.size();
-  if (i + 1 >= n) return n;
-  const std::uint8_t kind = at(i + 1);
-  if (kind == ']' || kind == 'P' || kind == '_' || kind == '^' || kind == 'X') {
-    for (std::size_t k = i + 2; k < n; ++k) {
-      if (at(k) == kBel) return k + 1;
-      if (at(k) == kEsc && k + 1 < n && at(k + 1) == '\\') return k + 2;
-    }
-    return n;
+  AnsiFrame f{AnsiReading::kTerminal};
+  std::size_t end = i;
+  AnsiStep step = AnsiStep::kOpen;
+  AnsiPart part = AnsiPart::kGround;
+  for (; end < line.size(); ++end) {
+    part = f.part;
+    step = Feed(f, static_cast<std::uint8_t>(line[end]));
+    if (step == AnsiStep::kFinal || step == AnsiStep::kBroken || step == AnsiStep::kStringEnd) break;
   }
-  if (kind != '[') return i + 2;
-  std::size_t end = i + 2;
-  while (end < n && at(end) >= 0x20 && at(end) <= 0x3F) ++end;  // parameters
-  if (end >= n) return n;
-  if (at(end) < 0x40 || at(end) > 0x7E) return end;  // broken off by a control
+  if (end == line.size()) return end;  // cut off by the line's end
+  if (step == AnsiStep::kBroken) return end;  // broken off by a control, read as any other
+  if (step == AnsiStep::kStringEnd || part == AnsiPart::kEscape) return end + 1;
   const std::string_view params(line.data() + i + 2, end - i - 2);
-  if (at(end) == 'm' && params.find_first_not_of("0123456789;") == std::string_view::npos) {
+  if (line[end] == 'm' && params.find_first_not_of("0123456789;") == std::string_view::npos) {
     std::uint8_t attr = CurrentAttribute();
     std::size_t from = 0;
     for (;;) {

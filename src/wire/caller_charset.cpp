@@ -50,8 +50,6 @@ const TextTable& MakeTable() {
 const TextTable& text_table = MakeTable();
 const TextTable& Table() { return text_table; }
 
-bool SequenceParameter(std::uint8_t b) { return b == '[' || b == ';' || (b >= '0' && b <= '9'); }
-
 void Put(std::uint8_t*& out, const Utf8Glyph& g) {
   std::memcpy(out, g.bytes, g.len);
   out += g.len;
@@ -82,7 +80,7 @@ std::size_t Utf8Output::Translate(const std::uint8_t* in, std::size_t n, std::ui
   std::size_t i = 0;
   while (i < n) {
     if (avatar_.length == 0) {
-      if (!escape_) {
+      if (!ansi_) {
         // The text path: a run of bytes that open nothing, a word from the
         // table and one store a byte.
         for (; i < n; ++i) {
@@ -93,13 +91,14 @@ std::size_t Utf8Output::Translate(const std::uint8_t* in, std::size_t n, std::ui
         }
         if (i == n) break;
         if (in[i] == kEsc) {
-          escape_ = true;
+          Feed(ansi_, kEsc);
           *o++ = kEsc;
           ++i;
         }
       }
-      // The parameters of a sequence pass as they are.
-      for (; escape_ && i < n && SequenceParameter(in[i]); ++i) *o++ = in[i];
+      // The parameters of a sequence pass as they are; they leave the frame
+      // where it is.
+      for (; ansi_.part == AnsiPart::kEscape && i < n && DoorScreenParameter(in[i]); ++i) *o++ = in[i];
       if (i == n) break;
     }
     o = Rest(in[i++], o);
@@ -151,34 +150,43 @@ void Utf8Output::Byte(std::uint8_t b, std::uint8_t*& out) {
 }
 
 void Utf8Output::Shown(std::uint8_t b, std::uint8_t*& out) {
-  if (!escape_) {
-    if (b == kEsc) {
-      escape_ = true;
+  const AnsiPart before = ansi_.part;
+  switch (Feed(ansi_, b)) {
+    case AnsiStep::kText:
+      Glyph(b, out);
+      return;
+    case AnsiStep::kFinal:
+      // The local screen takes the ending byte as part of the sequence
+      // whatever it is; a terminal would act on a control byte there and go
+      // on with the sequence, so such a byte goes out as CAN, which ends the
+      // sequence on the terminal and shows nothing. The byte that ends a
+      // sequence for the terminal's own modes goes out as the glyph or the
+      // control it is.
+      if (before == AnsiPart::kIntermediate) {
+        Glyph(b, out);
+      } else {
+        *out++ = b >= 0x20 && b < 0x7F ? b : kCan;
+      }
+      return;
+    default:
+      // ESC, which starts a new sequence also inside one, and the bytes
+      // that go on with the sequence.
       *out++ = b;
       return;
-    }
-    const TextTable& t = Table();
-    if (t.length(b) == 0) {
-      // An AVATAR command byte passed on as text: a glyph like any other.
-      Put(out, Cp437Glyph(b));
-      return;
-    }
-    const std::uint32_t word = t.word[b];
-    std::memcpy(out, &word, 4);
-    out += t.length(b);
+  }
+}
+
+// A byte outside any sequence: its glyph, or the byte the console acts on.
+void Utf8Output::Glyph(std::uint8_t b, std::uint8_t*& out) {
+  const TextTable& t = Table();
+  if (t.length(b) == 0) {
+    // An AVATAR command byte passed on as text: a glyph like any other.
+    Put(out, Cp437Glyph(b));
     return;
   }
-  // Inside a sequence: ESC starts a new one, "[", digits and ";" go on with
-  // it, any other byte ends it. The local screen takes the ending byte as
-  // part of the sequence whatever it is; a terminal would act on a control
-  // byte there and go on with the sequence, so such a byte goes out as CAN,
-  // which ends the sequence on the terminal and shows nothing.
-  if (b == kEsc || SequenceParameter(b)) {
-    *out++ = b;
-    return;
-  }
-  escape_ = false;
-  *out++ = b >= 0x20 && b < 0x7F ? b : kCan;
+  const std::uint32_t word = t.word[b];
+  std::memcpy(out, &word, 4);
+  out += t.length(b);
 }
 
 int Utf8KeyDecoder::Take(std::uint8_t b) {

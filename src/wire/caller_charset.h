@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "util/utf8.h"
+#include "wire/ansi_frame.h"
 #include "wire/avatar_frame.h"
 
 namespace vorn {
@@ -32,10 +33,10 @@ const char* CharsetValue(CallerCharset set);
 
 // The door's output to a UTF-8 caller. It follows the stream the way the
 // sysop's screen takes it: the AVATAR commands the output holds (which the
-// local screen performs rather than shows), ANSI sequences (ESC, then "[",
-// digits and ";" up to the byte that ends the sequence) and the bytes the
-// console acts on (CR, LF, BS, BEL) go out as they are; every other byte is
-// a glyph on the local screen and goes out as that glyph in UTF-8.
+// local screen performs rather than shows), ANSI sequences (framed as the
+// local screen reads them) and the bytes the console acts on (CR, LF, BS,
+// BEL) go out as they are; every other byte is a glyph on the local screen
+// and goes out as that glyph in UTF-8.
 class Utf8Output {
  public:
   // Room the output of n bytes may take: three bytes a byte, the glyph of a
@@ -50,13 +51,14 @@ class Utf8Output {
   // sequence or what a code wrote. Text and sequence parameters inline.
   std::size_t TranslateOne(std::uint8_t b, std::uint8_t* out) {
     if (avatar_.length == 0) {
-      if (!escape_) {
+      if (!ansi_) {
         const std::uint32_t word = kTextWords[b];
         if (word >= (1u << 24)) {
           std::memcpy(out, &word, 4);
           return word >> 24;
         }
-      } else if (b == '[' || b == ';' || (b >= '0' && b <= '9')) {
+      } else if (ansi_.part == AnsiPart::kEscape && DoorScreenParameter(b)) {
+        // A parameter, which leaves the frame where it is.
         *out = b;
         return 1;
       }
@@ -74,14 +76,15 @@ class Utf8Output {
   void Discarded() { avatar_.length = 0; }
 
   // A state the translation can be in: its fuzz target asserts it.
-  friend bool Valid(const Utf8Output& t) { return Valid(t.avatar_); }
+  friend bool Valid(const Utf8Output& t) { return Valid(t.ansi_) && Valid(t.avatar_); }
 
  private:
   std::uint8_t* Rest(std::uint8_t b, std::uint8_t* out);
   void Byte(std::uint8_t b, std::uint8_t*& out);
   void Shown(std::uint8_t b, std::uint8_t*& out);
+  void Glyph(std::uint8_t b, std::uint8_t*& out);
 
-  bool escape_ = false;              // inside an ANSI sequence
+  AnsiFrame ansi_;                   // the ANSI sequence under way, if any
   AvatarFrame avatar_;               // the AVATAR command under way, if any
 };
 
