@@ -45,6 +45,7 @@ void CheckInvariants() {
   Require(AvatarState().frame.length < kAvatarCommandMax, "AVATAR sequence buffer");
   Require(Valid(AvatarState().frame), "AVATAR frame");
   Require(!AvatarState().expanding_pattern, "pattern expansion finished");
+  Require(Valid(AnsiState().escape), "ANSI frame");
   Require(AnsiState().index >= 0 && AnsiState().index <= kAnsiParameterCount + 1,
           "ANSI parameter index");
   Require(KeyInput().local_key_queue.size() <= 255, "local key queue");
