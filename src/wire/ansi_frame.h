@@ -151,6 +151,11 @@ inline AnsiStep Feed(AnsiFrame& f, std::uint8_t b) {
                                                : ansi_frame_detail::Terminal(f, b);
 }
 
+// What Feed does with an ESC outside any sequence (and, in the local
+// screen's reading, inside one), for a fast path that has already looked at
+// the byte: a sequence opens.
+inline void OpenSequence(AnsiFrame& f) { f.part = AnsiPart::kEscape; }
+
 // Gives up the sequence being read: the next byte is read as if none had
 // been open.
 inline void Abort(AnsiFrame& f) { f.part = AnsiPart::kGround; }

@@ -91,7 +91,7 @@ std::size_t Utf8Output::Translate(const std::uint8_t* in, std::size_t n, std::ui
         }
         if (i == n) break;
         if (in[i] == kEsc) {
-          Feed(ansi_, kEsc);
+          OpenSequence(ansi_);
           *o++ = kEsc;
           ++i;
         }
