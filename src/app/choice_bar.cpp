@@ -77,8 +77,8 @@ void RunChoiceBar() {
     ClearScreen();
     ShowDisplayFile(CustomiserScreenFile(), "s", 0);
     if (!c.title_text.empty()) PlayTitleAnimation();
-    ChangeDoor().key_hook_table[0x48] = &NoHook;
-    ChangeDoor().key_hook_table[0x50] = &NoHook;
+    SetKeyHook(0x48, &NoHook);
+    SetKeyHook(0x50, &NoHook);
     c.choice = kChoiceCustom;
     do {
       DoorDelay(80);
@@ -116,7 +116,7 @@ void RunChoiceBar() {
       const ExitInfoRecord during_call = Door().exitinfo;
       ReadExitInfo();
       const std::int32_t selection = Door().exitinfo.netmail_credit();
-      ChangeDoor().exitinfo = during_call;
+      RestoreExitInfo(during_call);
       ChangeDoor().exitinfo.set_netmail_credit(selection);
       WriteExitInfo();
       OpenCustomiserExitInfo();

@@ -127,8 +127,8 @@ void RunSelectionSetup() {
   MoveDown();
 
   do {
-    ChangeDoor().key_hook_table[0x48] = &MoveUp;
-    ChangeDoor().key_hook_table[0x50] = &MoveDown;
+    SetKeyHook(0x48, &MoveUp);
+    SetKeyHook(0x50, &MoveDown);
     c.key = GetKey();
     if (c.key == 0) {
       const std::string_view name = KeyName(GetKey());

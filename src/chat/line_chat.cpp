@@ -5,6 +5,7 @@
 #include "chat/chat_entry.h"
 #include "chat/chat_text.h"
 #include "console/console.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "platform/ending.h"
 #include "platform/files.h"
@@ -112,7 +113,7 @@ int LineChat() {
   LineChatState chat;
   OutWriteLn();
   OutWriteLn();
-  OutWriteLn(Door().chat_start_text);
+  OutWriteLn(TextsTakenAtStartup().chat_start_text);
   LocalWriteLn("\xFE Press ^A for capture, or ^S for splitscreen chat.");
   OutWrite(kSysopChatColour);
 
@@ -158,7 +159,7 @@ int LineChat() {
   if (chat.capture.IsOpen()) CloseCapture(chat);
   OutWriteLn();
   if (ending == kCtrlS) return 1;
-  OutWriteLn(Door().chat_end_text);
+  OutWriteLn(TextsTakenAtStartup().chat_end_text);
   return 0;
 }
 

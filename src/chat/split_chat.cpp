@@ -175,10 +175,10 @@ void SettleWindow(ChatWindow& w, const std::optional<std::string>& carried) {
 }  // namespace
 
 int SplitScreenChat() {
-  HookProc kept_up = Door().key_hook_table[0x48];
-  HookProc kept_down = Door().key_hook_table[0x50];
-  ChangeDoor().key_hook_table[0x48] = nullptr;
-  ChangeDoor().key_hook_table[0x50] = nullptr;
+  const HookProc kept_up = KeyHook(0x48);
+  const HookProc kept_down = KeyHook(0x50);
+  SetKeyHook(0x48, nullptr);
+  SetKeyHook(0x50, nullptr);
 
   int r = Door().exitinfo.screen_length() < 23 ? Door().exitinfo.screen_length() : 23;
   // Without a usable screen length the caller is taken to have the usual
@@ -220,8 +220,8 @@ int SplitScreenChat() {
   }
 
   ClearScreen();
-  ChangeDoor().key_hook_table[0x48] = kept_up;
-  ChangeDoor().key_hook_table[0x50] = kept_down;
+  SetKeyHook(0x48, kept_up);
+  SetKeyHook(0x50, kept_down);
   return ending == kCtrlS ? 1 : 0;
 }
 

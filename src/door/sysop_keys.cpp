@@ -6,6 +6,7 @@
 #include "door/external.h"
 #include "door/host_config.h"
 #include "door/screen_save.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
@@ -74,27 +75,26 @@ bool NoiseExcluded(int r) {
 }  // namespace
 
 void InstallDefaultSysopKeys() {
-  auto& t = ChangeDoor().key_hook_table;
-  t[0x10] = &SysopQuit;
-  t[0x18] = &SysopPagingOptions;
-  t[0x1F] = &SysopChangeSecurity;
-  t[0x22] = &SysopLineNoise;
-  t[0x23] = &SysopHangUp;
-  t[0x24] = &SysopDosShell;
-  t[0x26] = &SysopLockOut;
-  t[0x31] = &SysopToggleNext;
-  t[0x48] = &SysopMoreTime;
-  t[0x50] = &SysopLessTime;
-  t[0x68] = &ConfiguredCommandKey<1>;
-  t[0x69] = &ConfiguredCommandKey<2>;
-  t[0x6A] = &ConfiguredCommandKey<3>;
-  t[0x6B] = &ConfiguredCommandKey<4>;
-  t[0x6C] = &ConfiguredCommandKey<5>;
-  t[0x6D] = &ConfiguredCommandKey<6>;
-  t[0x6E] = &ConfiguredCommandKey<7>;
-  t[0x6F] = &ConfiguredCommandKey<8>;
-  t[0x70] = &ConfiguredCommandKey<9>;
-  t[0x71] = &ConfiguredCommandKey<10>;
+  SetKeyHook(0x10, &SysopQuit);
+  SetKeyHook(0x18, &SysopPagingOptions);
+  SetKeyHook(0x1F, &SysopChangeSecurity);
+  SetKeyHook(0x22, &SysopLineNoise);
+  SetKeyHook(0x23, &SysopHangUp);
+  SetKeyHook(0x24, &SysopDosShell);
+  SetKeyHook(0x26, &SysopLockOut);
+  SetKeyHook(0x31, &SysopToggleNext);
+  SetKeyHook(0x48, &SysopMoreTime);
+  SetKeyHook(0x50, &SysopLessTime);
+  SetKeyHook(0x68, &ConfiguredCommandKey<1>);
+  SetKeyHook(0x69, &ConfiguredCommandKey<2>);
+  SetKeyHook(0x6A, &ConfiguredCommandKey<3>);
+  SetKeyHook(0x6B, &ConfiguredCommandKey<4>);
+  SetKeyHook(0x6C, &ConfiguredCommandKey<5>);
+  SetKeyHook(0x6D, &ConfiguredCommandKey<6>);
+  SetKeyHook(0x6E, &ConfiguredCommandKey<7>);
+  SetKeyHook(0x6F, &ConfiguredCommandKey<8>);
+  SetKeyHook(0x70, &ConfiguredCommandKey<9>);
+  SetKeyHook(0x71, &ConfiguredCommandKey<10>);
 }
 
 void SysopQuit() { Halt(0); }
@@ -106,8 +106,7 @@ void SysopHangUp() {
 }
 
 void SysopLockOut() {
-  ExitInfoRecord& r = ChangeDoor().exitinfo;
-  r.set_security_level(0);
+  SetSecurityLevel(0);
   if (!Door().local_mode) PurgeOutput();
   SetStopKeys("");
   OutWrite("`a255:`a7:");
@@ -117,7 +116,7 @@ void SysopLockOut() {
   if (!Door().local_mode) DrainOutput();
   // All the minutes left move to the minutes used today, in steps a signed
   // 16-bit count can hold.
-  std::int32_t left = r.time_left();
+  std::int32_t left = Door().exitinfo.time_left();
   while (left > 0) {
     const std::int32_t step = left > 32767 ? 32767 : left;
     AdjustTimeLeft(static_cast<std::int16_t>(-step));
@@ -203,13 +202,13 @@ void SysopLineNoise() {
 }
 
 void SysopDosShell() {
-  OutWrite(Door().shell_text_1);
+  OutWrite(TextsTakenAtStartup().shell_text_1);
   std::unique_ptr<SavedScreen> screen = SaveScreen(1, 1, 80, 25);
   ShowStatusPage(10);
   ConsoleClrScr();
   RunExternal(Door().host_config.shell_flag() ? "*C*M" : "*C");
   RestoreScreen(std::move(screen));
-  OutWrite(Door().shell_text_2);
+  OutWrite(TextsTakenAtStartup().shell_text_2);
 }
 
 void SysopConfiguredCommand(int n) {

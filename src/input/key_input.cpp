@@ -14,6 +14,7 @@ namespace vorn {
 namespace {
 
 KeyInputState state;
+SysopKeyHooks hooks;
 
 void Append(std::string& queue, std::uint8_t a) { queue.push_back(static_cast<char>(a)); }
 void Append(std::string& queue, std::uint8_t a, std::uint8_t b) {
@@ -33,18 +34,18 @@ void TakeLocalKey() {
   const bool page_key = sc >= 0x3B && sc <= 0x44;                       // F1..F10
   const bool direct_page = (sc >= 0x3B && sc <= 0x41) || sc == 0x44;  // F1..F7, F10
   if (!direct_page) {
-    HookProc hook = sc < kKeyHookCount ? Door().key_hook_table[sc] : nullptr;
-    if (hook != nullptr && Door().sysop_keys_enabled) {
+    HookProc hook = KeyHook(sc);
+    if (hook != nullptr && hooks.sysop_keys_enabled) {
       // A sysop function runs with the other sysop keys off and without the
       // stop keys of the output it interrupted (the runner the door installs
       // takes them away).
-      ChangeDoor().sysop_keys_enabled = false;
-      if (Door().sysop_key_runner != nullptr) {
-        Door().sysop_key_runner(hook);
+      hooks.sysop_keys_enabled = false;
+      if (hooks.sysop_key_runner != nullptr) {
+        hooks.sysop_key_runner(hook);
       } else {
         hook();
       }
-      ChangeDoor().sysop_keys_enabled = true;
+      hooks.sysop_keys_enabled = true;
     } else if (sc != 0x42 && sc != 0x43) {  // F8 and F9 only select pages
       Append(state.local_key_queue, 0x00, sc);
     }
@@ -81,6 +82,21 @@ const KeyInputState& KeyInput() { return state; }
 KeyInputState& KeyInputForTests() { return state; }
 
 void ResetKeyInput() { state = KeyInputState{}; }
+
+const SysopKeyHooks& KeyHooks() { return hooks; }
+
+HookProc KeyHook(int scan) {
+  return scan >= 0 && scan < kKeyHookCount ? hooks.key_hook_table[scan] : nullptr;
+}
+
+void SetKeyHook(int scan, HookProc hook) {
+  if (scan >= 0 && scan < kKeyHookCount) hooks.key_hook_table[scan] = hook;
+}
+
+void ClearKeyHooks() { hooks.key_hook_table.fill(nullptr); }
+void SetSysopKeysEnabled(bool on) { hooks.sysop_keys_enabled = on; }
+void SetSysopKeyRunner(SysopKeyRunnerProc runner) { hooks.sysop_key_runner = runner; }
+void ResetKeyHooks() { hooks = SysopKeyHooks{}; }
 
 bool LocalKeyWaiting() { return state.local_pending_scan >= 0 || Sys().keyboard->KeyWaiting(); }
 

@@ -17,6 +17,13 @@ namespace {
 
 MonitorState state;
 
+struct MonitorHooks {
+  MinuteHookProc minute_hook = nullptr;
+  IdleHookProc idle_hook = nullptr;
+  bool time_frozen = false;
+};
+MonitorHooks hooks;
+
 // How far the wall clock's ticks may differ from the time that passed, as
 // the clock that is never set measures it, before the wall clock counts as
 // set meanwhile: about a second (the two are read a moment apart).
@@ -40,7 +47,7 @@ void AccountTicks() {
     const std::uint64_t d64 = apart <= kClockSetTicks ? (now > state.last_tick ? wall : 0) : passed;
     const std::uint16_t d = static_cast<std::uint16_t>(d64 > 0xFFFF ? 0xFFFF : d64);
     if (state.idle_counting) state.idle_ticks = static_cast<std::uint16_t>(state.idle_ticks + d);
-    if (!Door().time_frozen) state.time_ticks = static_cast<std::uint16_t>(state.time_ticks + d);
+    if (!hooks.time_frozen) state.time_ticks = static_cast<std::uint16_t>(state.time_ticks + d);
   }
   state.last_tick = now;
   state.last_elapsed_ms = elapsed;
@@ -65,6 +72,14 @@ std::uint32_t InactivityDueIn() {
 std::uint32_t StatusClockDueIn(std::uint32_t now) {
   const std::uint32_t due = state.clock_mark + kTicksPerMinute + 1u;
   return now < state.clock_mark || now >= due ? 0 : due - now;
+}
+
+// `n` minutes more used today and fewer left (a negative `n` gives them
+// back), both counts wrapping as the record's fields do.
+void UseMinutes(int n) {
+  const ExitInfoRecord& r = Door().exitinfo;
+  ChangeDoor().exitinfo.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() + n));
+  ChangeDoor().exitinfo.set_time_left(static_cast<std::uint16_t>(r.time_left() - n));
 }
 
 void EndForLostCarrier() {
@@ -106,6 +121,16 @@ const MonitorState& Monitor() { return state; }
 MonitorState& MonitorForTests() { return state; }
 void ResetMonitor() { state = MonitorState{}; }
 
+void SetMinuteHook(MinuteHookProc hook) { hooks.minute_hook = hook; }
+void SetIdleHook(IdleHookProc hook) { hooks.idle_hook = hook; }
+MinuteHookProc MinuteHook() { return hooks.minute_hook; }
+IdleHookProc IdleHook() { return hooks.idle_hook; }
+void SetTimeFrozen(bool frozen) { hooks.time_frozen = frozen; }
+bool TimeFrozen() { return hooks.time_frozen; }
+void ResetMonitorHooks() { hooks = MonitorHooks{}; }
+
+void SetTimeLeft(std::uint16_t minutes) { ChangeDoor().exitinfo.set_time_left(minutes); }
+
 void RestartIdleCount() {
   state.idle_ticks = 0;
   state.idle_mark = 0;
@@ -133,10 +158,9 @@ void MonitorCall() {
 
   while (MinuteDueIn() == 0) {
     state.time_ticks = static_cast<std::uint16_t>(state.time_ticks - kTicksPerMinute);
-    ExitInfoRecord& r = ChangeDoor().exitinfo;
-    r.set_time_left(static_cast<std::uint16_t>(r.time_left() - 1));
-    r.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() + 1));
-    if (Door().minute_hook != nullptr) Door().minute_hook(r.time_left());
+    UseMinutes(1);
+    const ExitInfoRecord& r = Door().exitinfo;
+    if (hooks.minute_hook != nullptr) hooks.minute_hook(r.time_left());
     ShowStatusPage(r.status_line_page() + 10);
     // Above 60000 the count went below zero.
     if (r.time_left() == 0 || r.time_left() > 60000) Halt(0);
@@ -148,7 +172,7 @@ void MonitorCall() {
 void CheckInactivity() {
   if (InactivityDueIn() != 0) return;
   state.idle_mark = state.idle_ticks;
-  if (Door().idle_hook != nullptr && Door().idle_hook(state.idle_ticks / kTicksPerMinute)) {
+  if (hooks.idle_hook != nullptr && hooks.idle_hook(state.idle_ticks / kTicksPerMinute)) {
     WriteLogLine("Keyboard inactivity timeout. User disconnected.");
     SetDtr(false);
     Halt(0);
@@ -164,7 +188,7 @@ void MonitorWakeTime(WakeTime& wake) {
   wake.AfterTicks(last, last == 0 ? 1 : last < kTicksPerDay - 1 ? kTicksPerDay - 1 - last : 1);
   // The next minute of the caller's time (due at once when ticks were
   // accounted without a monitoring step, after a child program).
-  if (!Door().time_frozen) wake.AfterTicks(last, MinuteDueIn());
+  if (!hooks.time_frozen) wake.AfterTicks(last, MinuteDueIn());
   // The next report of inactivity. One that is due already waits for the
   // next poll that checks for it (a wait inside a key sequence runs only the
   // monitor).
@@ -182,15 +206,12 @@ void MonitorWakeTime(WakeTime& wake) {
 }
 
 void AdjustTimeLeft(std::int16_t n) {
-  ExitInfoRecord& r = ChangeDoor().exitinfo;
   while (n != 0) {
     if (n < 0) {
-      r.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() + 1));
-      r.set_time_left(static_cast<std::uint16_t>(r.time_left() - 1));
+      UseMinutes(1);
       ++n;
     } else {
-      r.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() - 1));
-      r.set_time_left(static_cast<std::uint16_t>(r.time_left() + 1));
+      UseMinutes(-1);
       --n;
     }
     MonitorCall();

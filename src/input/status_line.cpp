@@ -266,6 +266,12 @@ void ShowStatusPage(int p) {
   ChangeDoor().exitinfo.set_status_line_page(static_cast<std::uint8_t>(n));
 }
 
+void HideStatusLine() {
+  const std::uint8_t page = Door().exitinfo.status_line_page();
+  ShowStatusPage(10);
+  ChangeDoor().exitinfo.set_status_line_page(page);
+}
+
 std::uint8_t CallerAge() {
   const std::string birth = Door().exitinfo.birth_date();
   const std::int32_t month = TextToNumber(birth.substr(0, 2));
