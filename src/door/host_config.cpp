@@ -106,7 +106,8 @@ void ApplySecurityLimits(std::uint16_t new_level) {
     // A negative count of minutes used could take the difference past what
     // the 16-bit field holds; it is held at the largest value instead of
     // wrapping round to no time at all.
-    SetTimeLeft(limit > used ? static_cast<std::uint16_t>(std::min<std::int32_t>(limit - used, 0xFFFF)) : 1);
+    SetTimeLeft(limit > used ? static_cast<std::uint16_t>(std::min<std::int32_t>(limit - used, 0xFFFF))
+                             : 1);
     ChangeDoor().exitinfo.set_download_limit_kb(best.DownloadLimitFor(e.baud_rate()));
   }
   SetSecurityLevel(new_level);

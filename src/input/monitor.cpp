@@ -77,9 +77,10 @@ std::uint32_t StatusClockDueIn(std::uint32_t now) {
 // `n` minutes more used today and fewer left (a negative `n` gives them
 // back), both counts wrapping as the record's fields do.
 void UseMinutes(int n) {
-  const ExitInfoRecord& r = Door().exitinfo;
-  ChangeDoor().exitinfo.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() + n));
-  ChangeDoor().exitinfo.set_time_left(static_cast<std::uint16_t>(r.time_left() - n));
+  const std::int16_t used = static_cast<std::int16_t>(Door().exitinfo.minutes_used_today() + n);
+  const std::uint16_t left = static_cast<std::uint16_t>(Door().exitinfo.time_left() - n);
+  ChangeDoor().exitinfo.set_minutes_used_today(used);
+  ChangeDoor().exitinfo.set_time_left(left);
 }
 
 void EndForLostCarrier() {
