@@ -15,6 +15,7 @@
 #include "term/display_file.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
+#include "util/control_bytes.h"
 
 namespace vorn {
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::uint8_t kHotKeyAuto = 0x01;   // the host runs the item by itself
 constexpr std::uint8_t kHotKeyLeave = 0x20;  // the host leaves the item alone
-constexpr std::uint8_t kEnter = 13;
 
 // The sysop's Up and Down keys do nothing while the bar waits.
 void NoHook() {}
@@ -77,8 +77,8 @@ void RunChoiceBar() {
     ClearScreen();
     ShowDisplayFile(CustomiserScreenFile(), "s", 0);
     if (!c.title_text.empty()) PlayTitleAnimation();
-    SetKeyHook(0x48, &NoHook);
-    SetKeyHook(0x50, &NoHook);
+    SetKeyHook(scan::kUp, &NoHook);
+    SetKeyHook(scan::kDown, &NoHook);
     ChangeCustomiser().choice = kChoiceCustom;
     do {
       DoorDelay(80);
@@ -92,16 +92,16 @@ void RunChoiceBar() {
         case 'S': case 's': ChangeCustomiser().choice = kChoiceSetup; break;
         default: break;
       }
-      if (c.key == 0) {
+      if (c.key == kExtendedKey) {
         // The scan code of an extended key is read on its own, so that it
         // can never be taken for Enter.
-        const std::string_view name = KeyName(GetKey());
-        if (name == "Right") --ChangeCustomiser().choice;
-        if (name == "Left") ++ChangeCustomiser().choice;
+        const std::uint8_t code = GetKey();
+        if (code == scan::kRight) --ChangeCustomiser().choice;
+        if (code == scan::kLeft) ++ChangeCustomiser().choice;
         if (c.choice == 5) ChangeCustomiser().choice = kChoiceSetup;
         if (c.choice == 0) ChangeCustomiser().choice = kChoiceCustom;
       }
-    } while (c.key != kEnter);
+    } while (c.key != kCr);
 
     if (c.choice == kChoiceSetup) {
       ChangeCustomiser().title_text.clear();
@@ -124,7 +124,7 @@ void RunChoiceBar() {
     }
     PatchMenu(c.choice);
     if (c.menu_file.IsOpen()) (void)ChangeCustomiser().menu_file.Close();
-    ShowStatusPage(1);
+    ShowStatusPage(kStatusPageCaller);
     Halt(0);
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "state/door_context.h"
 #include "term/text_device.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -50,7 +51,7 @@ void CustomiserMain() {
   const LoginCustomiserState& c = Customiser();
   ChangeCustomiser().title_text = "Valdorin \xFE sKyFoRgE`f0: ";
   DoorStartup();
-  ShowStatusPage(10);
+  ShowStatusPage(kStatusPageNone);
   TakeCustomiserDirs();
   OpenCustomiserExitInfo();
   ReadCustomiserConfig();
@@ -126,7 +127,7 @@ bool ParseConfigNumber(const std::string& line, std::int16_t& number) {
   std::size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   bool negative = false;
-  int base = 10;
+  unsigned base = 10;
   if (i < line.size() && line[i] == '$') {
     base = 16;
     ++i;
@@ -135,26 +136,14 @@ bool ParseConfigNumber(const std::string& line, std::int16_t& number) {
     ++i;
   }
   if (i == line.size()) return false;
-  std::int64_t value = 0;
+  std::uint32_t value = 0;
   for (; i < line.size(); ++i) {
-    const char ch = line[i];
-    int digit;
-    if (ch >= '0' && ch <= '9') {
-      digit = ch - '0';
-    } else if (base == 16 && ch >= 'a' && ch <= 'f') {
-      digit = ch - 'a' + 10;
-    } else if (base == 16 && ch >= 'A' && ch <= 'F') {
-      digit = ch - 'A' + 10;
-    } else {
-      return false;  // trailing blanks, letters: not a number
-    }
-    value = value * base + digit;
-    // Beyond 32 bits the line is not a number at all.
-    if (value > 0xFFFFFFFFll) return false;
+    // Trailing blanks, letters, or beyond 32 bits: the line is not a number.
+    if (!AppendDigit(value, static_cast<std::uint8_t>(line[i]), base, 0xFFFFFFFFu)) return false;
   }
-  if (negative) value = -value;
   // A number is kept as its 16-bit value.
-  number = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+  const std::uint32_t bits = negative ? 0u - value : value;
+  number = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits & 0xFFFF));
   return true;
 }
 

@@ -9,13 +9,13 @@
 #include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
+#include "util/control_bytes.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr std::uint8_t kSpace = 32;
-constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kSpace = ' ';
 constexpr char kMark = '\xAF';
 constexpr int kListedItems = 15;
 
@@ -132,19 +132,19 @@ void RunSelectionSetup() {
   MoveDown();
 
   do {
-    SetKeyHook(0x48, &MoveUp);
-    SetKeyHook(0x50, &MoveDown);
+    SetKeyHook(scan::kUp, &MoveUp);
+    SetKeyHook(scan::kDown, &MoveDown);
     ChangeCustomiser().key = GetKey();
-    if (c.key == 0) {
-      const std::string_view name = KeyName(GetKey());
-      if (name == "Up") MoveUp();
-      if (name == "Down") MoveDown();
+    if (c.key == kExtendedKey) {
+      const std::uint8_t code = GetKey();
+      if (code == scan::kUp) MoveUp();
+      if (code == scan::kDown) MoveDown();
     }
     if (c.key == kSpace && c.item_count > 0) {
       ChangeCustomiser().item_toggles[c.current_item] = !c.item_toggles[c.current_item];
       DrawItemSelected(c.current_item, true);
     }
-  } while (c.key != kEscape);
+  } while (c.key != kEsc);
   StoreSelection();
 }
 

@@ -6,6 +6,8 @@
 #include "chat/line_chat.h"
 #include "chat/repaint.h"
 #include "chat/split_chat.h"
+#include "console/pc_key.h"
+#include "console/scan_codes.h"
 #include "door/external.h"
 #include "door/screen_save.h"
 #include "input/key_input.h"
@@ -34,19 +36,19 @@ ChatEntryState& ChatEntryForTests() { return state; }
 void ResetChat() { state = ChatEntryState{}; }
 
 // The sysop starts a chat with Alt-C.
-void ChatModuleInit() { SetKeyHook(0x2E, &RunChat); }
+void ChatModuleInit() { SetKeyHook(scan::kAltC, &RunChat); }
 
 bool CallerCanSplitOrEmsi() {
   return Door().ansi_enabled || Door().avatar_enabled || EmsiChatOffered();
 }
 
 void RunChat() {
-  const bool shift_held = (Sys().keyboard->ShiftFlags() & 0x03) != 0;
+  const bool shift_held = (Sys().keyboard->ShiftFlags() & kShiftFlagsEitherShift) != 0;
   if (state.chat_active) return;
 
   std::unique_ptr<SavedScreen> screen = SaveScreen(1, 1, 80, 25);
   ClearWantsChat();
-  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
+  ShowStatusPage(Redrawn(Door().exitinfo.status_line_page()));
   SetSysopKeysEnabled(true);
   const bool was_frozen = TimeFrozen();
   SetTimeFrozen(true);

@@ -5,6 +5,7 @@
 #include "chat/chat_entry.h"
 #include "chat/chat_text.h"
 #include "console/console.h"
+#include "console/scan_codes.h"
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "platform/ending.h"
@@ -13,15 +14,13 @@
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/text_device.h"
+#include "util/control_bytes.h"
 #include "util/strings.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr std::uint8_t kCtrlA = 0x01;
-constexpr std::uint8_t kCtrlS = 0x13;
-constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kWrapAt = 79;
 
 // The state of one line chat. It lives as long as the chat: an ending
@@ -47,12 +46,12 @@ std::string ReadLocalLine() {
   std::string line;
   for (;;) {
     const std::uint8_t k = ReadLocalKeyByte();
-    if (k == 0x00) {
+    if (k == kExtendedKey) {
       ReadLocalKeyByte();
       continue;
     }
-    if (k == 0x0D) break;
-    if (k == 0x08) {
+    if (k == kCr) break;
+    if (k == kBs) {
       if (!line.empty()) {
         line.pop_back();
         LocalWrite("\b \b");
@@ -125,7 +124,7 @@ int LineChat() {
       OutWrite(sysop ? kSysopChatColour : kCallerChatColour);
       chat.chat_last_side = sysop;
     }
-    if (key == 0x00) {
+    if (key == kExtendedKey) {
       GetKey();
     } else if (key == kCtrlA) {
       if (!sysop) continue;
@@ -134,14 +133,14 @@ int LineChat() {
       } else {
         OpenCapture(chat);
       }
-    } else if (key == 0x07) {
+    } else if (key == kBel) {
       OutWrite("\a");
-    } else if (key == 0x08) {
+    } else if (key == kBs) {
       if (!chat.line.empty()) {
         OutWrite("\b \b");
         chat.line.pop_back();
       }
-    } else if (key == 0x0D) {
+    } else if (key == kCr) {
       OutWriteLn();
       CaptureLine(chat, chat.line);
       chat.line.clear();
@@ -149,7 +148,7 @@ int LineChat() {
       if (sysop && CallerCanSplitOrEmsi()) ending = kCtrlS;
     } else if (key == kEsc) {
       if (sysop) ending = kEsc;
-    } else if (TypedText(key) && key != 0x7F) {
+    } else if (TypedText(key) && key != kDel) {
       OutWrite(std::string(1, static_cast<char>(key)));
       chat.line.push_back(static_cast<char>(key));
       if (chat.line.size() >= kWrapAt) WrapLine(chat);

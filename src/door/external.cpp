@@ -150,7 +150,7 @@ void RunExternal(const std::string& command) {
   const bool kept_frozen = TimeFrozen();
   SetTimeFrozen(true);
   WriteExitInfo();
-  ShowStatusPage(10);
+  ShowStatusPage(kStatusPageNone);
 
   const std::string saved_dir = CurrentDirectory();
   ChangeDirectoryOrFail(Door().initial_dir);
@@ -192,7 +192,7 @@ void RunExternal(const std::string& command) {
   ChangeDirectoryOrFail(saved_dir);
   ReadExitInfo();
   if (clear_chat) ClearWantsChat();
-  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
+  ShowStatusPage(Redrawn(Door().exitinfo.status_line_page()));
   SetTimeFrozen(kept_frozen);
   UpdateUserOnEntry();
 }

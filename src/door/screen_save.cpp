@@ -57,7 +57,7 @@ void RestoreScreen(std::unique_ptr<SavedScreen> saved) {
   SetCallerAttribute(b[6]);
   ConsoleRestoreRect(l, t, l + w - 1, t + h - 1, b.data() + kHeaderSize);
   // The whole screen: the status bar shown at save time comes back.
-  if (w + h == 105) ShowStatusPage(b[7] + 10);
+  if (w + h == 105) ShowStatusPage(Redrawn(b[7]));
 }
 
 }  // namespace vorn

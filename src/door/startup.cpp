@@ -30,6 +30,12 @@ constexpr unsigned kLanguageWarningWaitMs = 1000;
 
 StartupTexts texts;
 
+// ANSI and AVATAR as the caller's record has them.
+void TakeGraphicsModes() {
+  ChangeDoor().ansi_enabled = (Door().exitinfo.user_attr1() & kUserAttr1Ansi) != 0;
+  ChangeDoor().avatar_enabled = (Door().exitinfo.user_attr2() & kUserAttr2Avatar) != 0;
+}
+
 }  // namespace
 
 const StartupTexts& TextsTakenAtStartup() { return texts; }
@@ -109,8 +115,7 @@ void ReadExitInfo() {
   ChangeDoor().exitinfo_identity = file.Identity();
   CheckIo(file.Close());
   if (Door().exitinfo.time_left() == 0) SetTimeLeft(1);
-  ChangeDoor().ansi_enabled = (Door().exitinfo.user_attr1() & 0x08) != 0;
-  ChangeDoor().avatar_enabled = (Door().exitinfo.user_attr2() & 0x02) != 0;
+  TakeGraphicsModes();
   ChangeDoor().exitinfo_loaded = true;
 }
 
@@ -315,12 +320,11 @@ void DoorStartup() {
 
   BindDoorDevice();
   MonitorCall();
-  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
+  ShowStatusPage(Redrawn(Door().exitinfo.status_line_page()));
   SetMinuteHook(&DefaultMinuteHook);
   SetIdleHook(&DefaultIdleHook);
   WriteActivity(CutTo("Using a door created with VORN v3.00", 70));
-  ChangeDoor().ansi_enabled = (Door().exitinfo.user_attr1() & 0x08) != 0;
-  ChangeDoor().avatar_enabled = (Door().exitinfo.user_attr2() & 0x02) != 0;
+  TakeGraphicsModes();
   ClearScreen();
   // The door is up: its first screen goes to the caller now, not at the
   // line's next look.

@@ -98,7 +98,7 @@ void WriteStatusCell(int column, int row, const std::string& text, std::uint8_t 
 
 void RefreshStatus() {
   const std::uint8_t page = Door().exitinfo.status_line_page();
-  if (page == 1) {
+  if (page == kStatusPageCaller) {
     const std::uint16_t left = Door().exitinfo.time_left();
     const std::uint8_t wants = Door().exitinfo.U8(1317);  // wants_chat as stored
     if (left != state.shown_minutes || wants != state.shown_wants_chat) {
@@ -107,7 +107,7 @@ void RefreshStatus() {
       state.shown_minutes = left;
       state.shown_wants_chat = wants;
     }
-  } else if (page == 4) {
+  } else if (page == kStatusPageClock) {
     const std::uint32_t now = Sys().clock->Ticks();
     if (StatusClockDueIn(now) == 0) {
       state.clock_mark = now;
@@ -162,7 +162,7 @@ void MonitorCall() {
     UseMinutes(1);
     const ExitInfoRecord& r = Door().exitinfo;
     if (hooks.minute_hook != nullptr) hooks.minute_hook(r.time_left());
-    ShowStatusPage(r.status_line_page() + 10);
+    ShowStatusPage(Redrawn(r.status_line_page()));
     // Above 60000 the count went below zero.
     if (r.time_left() == 0 || r.time_left() > 60000) Halt(0);
   }
@@ -200,7 +200,7 @@ void MonitorWakeTime(WakeTime& wake) {
   // The clock on status page 4. A refresh that is due (the page has just
   // been selected) comes at the next tick, as the poll after a wait of one
   // tick made it.
-  if (Door().exitinfo.status_line_page() == 4) {
+  if (Door().exitinfo.status_line_page() == kStatusPageClock) {
     const std::uint32_t clock_in = StatusClockDueIn(last);
     wake.AfterTicks(last, clock_in == 0 ? 1 : clock_in);
   }
