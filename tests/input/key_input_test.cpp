@@ -668,6 +668,17 @@ TEST_F(SysopKeyTest, ExtendedKeyWithoutHookIsQueued) {
   EXPECT_EQ(Hex(TakeAllKeys()), Hex(Bytes({0x00, 0x2D, 0x00, 0x48, 0x00, 0x85, 0x00, 0xA0})));
 }
 
+TEST_F(SysopKeyTest, ACodePastTheHookTableHasNoHookToSet) {
+  for (const int sc : {-1, kKeyHookCount, 0xA0}) {
+    SCOPED_TRACE(sc);
+    SetKeyHook(sc, &RecordingHook);
+    EXPECT_EQ(KeyHook(sc), nullptr);
+  }
+  fake.keyboard.TypeExtended(0xA0);
+  EXPECT_EQ(Hex(TakeAllKeys()), Hex(Bytes({0x00, 0xA0})));
+  EXPECT_TRUE(hook_runs.empty());
+}
+
 TEST_F(SysopKeyTest, HookRunsWithSysopKeysOffAndNoStopKeys) {
   SetKeyHook(0x2D, &RecordingHook);
   TextDeviceForTests().stop_keys = "sS\x03";
