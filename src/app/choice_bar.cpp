@@ -98,8 +98,9 @@ void RunChoiceBar() {
         const std::uint8_t code = GetKey();
         if (code == scan::kRight) --ChangeCustomiser().choice;
         if (code == scan::kLeft) ++ChangeCustomiser().choice;
-        if (c.choice == 5) ChangeCustomiser().choice = kChoiceSetup;
-        if (c.choice == 0) ChangeCustomiser().choice = kChoiceCustom;
+        // Past either end the bar goes round to the other.
+        if (c.choice > kChoiceCustom) ChangeCustomiser().choice = kChoiceSetup;
+        if (c.choice < kChoiceSetup) ChangeCustomiser().choice = kChoiceCustom;
       }
     } while (c.key != kCr);
 

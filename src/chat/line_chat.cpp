@@ -22,6 +22,8 @@ namespace vorn {
 namespace {
 
 constexpr std::size_t kWrapAt = 79;
+// The longest line the sysop types locally (the name of the capture log).
+constexpr std::size_t kLocalLineMax = 79;
 
 // The state of one line chat. It lives as long as the chat: an ending
 // that unwinds the chat closes a capture log left open, with every line it
@@ -58,7 +60,7 @@ std::string ReadLocalLine() {
       }
       continue;
     }
-    if (k < 0x20 || line.size() >= 79) continue;
+    if (k < ' ' || line.size() >= kLocalLineMax) continue;
     line.push_back(static_cast<char>(k));
     LocalWrite(std::string(1, static_cast<char>(k)));
   }

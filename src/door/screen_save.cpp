@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/screen.h"
 #include "input/status_line.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
@@ -47,7 +48,7 @@ void RestoreScreen(std::unique_ptr<SavedScreen> saved) {
   const std::vector<std::uint8_t>& b = saved->block;
   const int l = b[0], t = b[1], w = b[4], h = b[5];
   // Only a block as SaveScreen made it is put back.
-  if (l < 1 || t < 1 || l + w - 1 > 80 || t + h - 1 > 25 ||
+  if (l < 1 || t < 1 || l + w - 1 > kScreenColumns || t + h - 1 > kScreenRows ||
       b.size() != kHeaderSize + static_cast<std::size_t>(w) * h * 2) {
     return;
   }
@@ -57,7 +58,7 @@ void RestoreScreen(std::unique_ptr<SavedScreen> saved) {
   SetCallerAttribute(b[6]);
   ConsoleRestoreRect(l, t, l + w - 1, t + h - 1, b.data() + kHeaderSize);
   // The whole screen: the status bar shown at save time comes back.
-  if (w + h == 105) ShowStatusPage(Redrawn(b[7]));
+  if (w == kScreenColumns && h == kScreenRows) ShowStatusPage(Redrawn(b[7]));
 }
 
 }  // namespace vorn
