@@ -23,10 +23,10 @@ std::unique_ptr<SavedScreen> SaveScreen(std::uint8_t left, std::uint8_t top, std
                                         std::uint8_t height) {
   // The area is kept inside the screen: a corner of 0 counts as 1, and an
   // area reaching past column 80 or row 25 ends there.
-  const int l = std::clamp<int>(left, 1, 80);
-  const int t = std::clamp<int>(top, 1, 25);
-  const int w = std::min<int>(width, 80 - l + 1);
-  const int h = std::min<int>(height, 25 - t + 1);
+  const int l = std::clamp<int>(left, 1, kScreenColumns);
+  const int t = std::clamp<int>(top, 1, kScreenRows);
+  const int w = std::min<int>(width, kScreenColumns - l + 1);
+  const int h = std::min<int>(height, kScreenRows - t + 1);
 
   auto saved = std::make_unique<SavedScreen>();
   std::vector<std::uint8_t>& b = saved->block;
