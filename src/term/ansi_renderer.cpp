@@ -12,6 +12,7 @@
 #include "term/encoder.h"
 #include "term/screen_cells.h"
 #include "util/control_bytes.h"
+#include "util/numbers.h"
 
 namespace vorn {
 
@@ -56,9 +57,9 @@ void Parameter(std::uint8_t ch) {
     if (state.index == 0) state.index = 1;
     if (state.index > kAnsiParameterCount) return;
     std::uint8_t& p = state.params[state.index - 1];
-    const int digit = ch - '0';
-    if (p < 25 || (p == 25 && digit < 6)) {
-      p = static_cast<std::uint8_t>(p * 10 + digit);
+    std::uint32_t value = p;
+    if (AppendDigit(value, ch, 10, 255)) {
+      p = static_cast<std::uint8_t>(value);
       if (state.index > state.params_used) state.params_used = state.index;
       return;
     }
