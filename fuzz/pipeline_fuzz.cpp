@@ -42,6 +42,7 @@ void CheckInvariants() {
   Require(StopKeySet().size() <= kStopKeysMax, "stop-key set");
   Require(CodeInterpreter().code.length <= kCodeBufferMax, "code buffer");
   Require(CodeInterpreter().command_length <= kCommandBufferMax, "command buffer");
+  Require(Valid(CodeInterpreter()), "code scanner");
   Require(AvatarState().length < kAvatarCommandMax, "AVATAR sequence buffer");
   Require(!AvatarState().expanding_pattern, "pattern expansion finished");
   Require(AnsiState().index >= 0 && AnsiState().index <= kAnsiParameterCount + 1,
