@@ -40,6 +40,19 @@ std::string Trace(const TextStep& s) {
   return "?";
 }
 
+// The trace of the bytes through a scanner, the steps apart by blanks; every
+// state on the way must be valid.
+template <typename Scan>
+std::string TraceOf(Scan& s, const std::string& in) {
+  std::string trace;
+  for (char ch : in) {
+    if (!trace.empty()) trace += ' ';
+    trace += Trace(Feed(s, static_cast<std::uint8_t>(ch)));
+    EXPECT_TRUE(Valid(s));
+  }
+  return trace;
+}
+
 TEST(InfoCodeScanTest, EachByteOfACodeAndWhatTheCodeComesTo) {
   struct Case {
     std::string in;
@@ -61,13 +74,7 @@ TEST(InfoCodeScanTest, EachByteOfACodeAndWhatTheCodeComesTo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     InfoCodeScan s;
-    std::string trace;
-    for (char ch : c.in) {
-      if (!trace.empty()) trace += ' ';
-      trace += Trace(Feed(s, static_cast<std::uint8_t>(ch)));
-      EXPECT_TRUE(Valid(s));
-    }
-    EXPECT_EQ(trace, c.trace);
+    EXPECT_EQ(TraceOf(s, c.in), c.trace);
   }
 }
 
@@ -124,13 +131,7 @@ TEST(CodeScanTest, EachByteOfTextAndWhatItComesTo) {
     SCOPED_TRACE(c.in);
     CodeScan s;
     s.text_commands = c.text_commands;
-    std::string trace;
-    for (char ch : c.in) {
-      if (!trace.empty()) trace += ' ';
-      trace += Trace(Feed(s, static_cast<std::uint8_t>(ch)));
-      EXPECT_TRUE(Valid(s));
-    }
-    EXPECT_EQ(trace, c.trace);
+    EXPECT_EQ(TraceOf(s, c.in), c.trace);
   }
 }
 
