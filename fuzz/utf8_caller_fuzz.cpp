@@ -133,6 +133,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(Valid(scan));
   }
 
+  // The same bytes as the caller's while the probe waits for its answer:
+  // every byte is either the caller's, in order, or part of an answer.
+  ProbeScan probe;
+  std::string probe_keys;
+  std::size_t answered = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t held = probe.held_length;
+    ProbeStep step = Feed(probe, sent[i]);
+    if (step.kind == ProbeKind::kRelease) {
+      probe_keys.append(step.released);
+      step = Feed(probe, sent[i]);
+    }
+    if (step.kind == ProbeKind::kKey) probe_keys.push_back(static_cast<char>(sent[i]));
+    if (step.kind == ProbeKind::kUtf8 || step.kind == ProbeKind::kCp437) answered += held + 1;
+    Check(Valid(probe));
+  }
+  probe_keys.append(Finish(probe));
+  Check(probe_keys.size() + answered == n);
+
   // The same bytes as the door's output, in the same pieces.
   Utf8Output output;
   std::string wire;
