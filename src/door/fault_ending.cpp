@@ -162,10 +162,11 @@ void ArmFaultEnding() {
 }
 
 void RetakeFaultEndingMonths() {
-  for (int m = 1; m <= 12; ++m) {
-    // "07-Mar-95" in the caller's language: the month's name is its middle.
-    const std::string date = FormatDate(PadLeft(NumberToText(m), 2, '0') + "-01-00", 4);
-    TakeText(armed.months[m - 1], sizeof armed.months[m - 1], date.size() > 3 ? date.substr(3, 3) : "");
+  for (std::uint8_t m = 1; m <= 12; ++m) {
+    // "07-Mar-95" in the caller's language: the three characters after the
+    // day are the month's name, or a shorter name and what follows it.
+    const std::string after_day = MonthName(m) + "-00";
+    TakeText(armed.months[m - 1], sizeof armed.months[m - 1], after_day.substr(0, 3));
   }
 }
 

@@ -72,8 +72,14 @@ Components Split(const std::string& text, std::size_t from = 0) {
 
 std::string JoinNative(const Components& parts, std::size_t from = 0) {
   if (parts.size() <= from) return "/";
+  std::size_t size = 0;
+  for (std::size_t i = from; i < parts.size(); ++i) size += 1 + parts[i].size();
   std::string out;
-  for (std::size_t i = from; i < parts.size(); ++i) out += "/" + parts[i];
+  out.reserve(size);
+  for (std::size_t i = from; i < parts.size(); ++i) {
+    out += '/';
+    out += parts[i];
+  }
   return out;
 }
 
@@ -157,38 +163,14 @@ bool Parse(const std::string& path, ParsedPath& p) {
 
 enum class Match { Found, Missing, PathMissing };
 
-// Finds `name` in the native directory `dir`: the exact name when it
-// exists, else the name in upper case (as the host writes its own files),
-// else in lower case (as Linux directories are named; the host upper-cases
-// some native paths), else the entry that equals it without regard to case.
-// Of several such entries the one first in byte order is taken, so the
-// choice never depends on the order the directory happens to list them in.
-// The upper-case name is the first in byte order of all; the lower-case one
-// is taken before a mixed-case twin of it, which only a directory holding
-// both could tell.
-// `absent`: the name as written is known not to be there. `st` gets what a
-// look at the entry found, or st_mode 0 when it was found by its name in
-// the directory only.
-Match MatchComponent(const std::string& dir, const std::string& name, std::string& found,
-                     struct stat& st, bool absent = false) {
-  found = name;
-  st.st_mode = 0;
-  if (!absent) {
-    if (lstat(Child(dir, name).c_str(), &st) == 0) return Match::Found;
-    if (errno == ENOTDIR) return Match::PathMissing;
-    if (errno != ENOENT) return Match::Found;  // the open itself reports why
-  }
-  // The two usual spellings are looked at before the directory is read.
-  for (const std::string& usual : {UpperName(name), LowerName(name)}) {
-    if (usual != name && lstat(Child(dir, usual).c_str(), &st) == 0) {
-      found = usual;
-      return Match::Found;
-    }
-  }
+// Reads the native directory `dir` for the entry that equals `name` without
+// regard to case. Of several such entries the one first in byte order is
+// taken, so the choice never depends on the order the directory happens to
+// list them in. 1 when one is there (in `found`), 0 when none is, -1 when
+// the directory cannot be read (errno says why).
+int FindInDirectory(const std::string& dir, const std::string& name, std::string& found) {
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) {
-    return (errno == ENOENT || errno == ENOTDIR) ? Match::PathMissing : Match::Missing;
-  }
+  if (d == nullptr) return -1;
   bool any = false;
   while (dirent* e = readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
@@ -197,8 +179,57 @@ Match MatchComponent(const std::string& dir, const std::string& name, std::strin
     any = true;
   }
   closedir(d);
-  if (!any) found = name;
-  return any ? Match::Found : Match::Missing;
+  return any ? 1 : 0;
+}
+
+// Looks at the name in upper and in lower case in `dir`, where they differ
+// from the name as written; true (the spelling in `found`, the look in `st`)
+// when one of them is there.
+bool FindUsualSpelling(const std::string& dir, const std::string& name, std::string& found,
+                       struct stat& st) {
+  for (const std::string& usual : {UpperName(name), LowerName(name)}) {
+    if (usual != name && lstat(Child(dir, usual).c_str(), &st) == 0) {
+      found = usual;
+      return true;
+    }
+  }
+  return false;
+}
+
+// What a resolution already knows is not in a directory: nothing, the name
+// as written, or the name in all three spellings FindUsualSpelling and the
+// look as written try.
+enum class KnownAbsent { kNothing, kAsWritten, kUsualSpellings };
+
+// Finds `name` in the native directory `dir`: the exact name when it
+// exists, else the name in upper case (as the host writes its own files),
+// else in lower case (as Linux directories are named; the host upper-cases
+// some native paths), else the entry that equals it without regard to case,
+// the first in byte order of several.
+// The upper-case name is the first in byte order of all; the lower-case one
+// is taken before a mixed-case twin of it, which only a directory holding
+// both could tell.
+// `absent`: what is known not to be there. `st` gets what a look at the
+// entry found, or st_mode 0 when it was found by its name in the directory
+// only.
+Match MatchComponent(const std::string& dir, const std::string& name, std::string& found,
+                     struct stat& st, KnownAbsent absent = KnownAbsent::kNothing) {
+  found = name;
+  st.st_mode = 0;
+  if (absent == KnownAbsent::kNothing) {
+    if (lstat(Child(dir, name).c_str(), &st) == 0) return Match::Found;
+    if (errno == ENOTDIR) return Match::PathMissing;
+    if (errno != ENOENT) return Match::Found;  // the open itself reports why
+  }
+  // The two usual spellings are looked at before the directory is read.
+  if (absent != KnownAbsent::kUsualSpellings && FindUsualSpelling(dir, name, found, st)) {
+    return Match::Found;
+  }
+  st.st_mode = 0;
+  const int in_dir = FindInDirectory(dir, name, found);
+  if (in_dir < 0) return (errno == ENOENT || errno == ENOTDIR) ? Match::PathMissing : Match::Missing;
+  if (in_dir == 0) found = name;
+  return in_dir > 0 ? Match::Found : Match::Missing;
 }
 
 bool ReadOnly(FileAccess a) { return a == FileAccess::Read; }
@@ -250,12 +281,12 @@ bool Openable(const struct stat& st, FileAccess access, FileCreation creation) {
 
 // Opens `native` with the access and takes the sharing lock; with `append`,
 // every write goes to the file's end. `whole_lock` receives the lock held (0
-// none, 1 shared, 2 exclusive); `failure` why a refused open was refused.
-// `seen`: what the path's resolution found at `native`, when it looked at
-// the entry itself (st_mode 0 when it did not).
+// none, 1 shared, 2 exclusive), `identity` the file's; `failure` why a
+// refused open was refused. `seen`: what the path's resolution found at
+// `native`, when it looked at the entry itself (st_mode 0 when it did not).
 int OpenShared(const std::string& native, const struct stat& seen, FileAccess access,
                FileShare share, FileCreation creation, bool append, LastLink last_link,
-               int& fd_out, int& whole_lock, int& failure) {
+               int& fd_out, int& whole_lock, FileIdentity& identity, int& failure) {
   const bool create = creation != FileCreation::kNone;
   // Deny write is a shared lock; deny all, and deny read (which two kinds of
   // lock cannot express any closer), an exclusive one. Deny none and
@@ -320,7 +351,12 @@ int OpenShared(const std::string& native, const struct stat& seen, FileAccess ac
     err = kErrAccessDenied;
     failure = errno;
   }
-  if (!err && OthersRefuse(fd, create || !ReadOnly(access))) {
+  // The lock taken below is refused by every sharing mode the look would
+  // find (an exclusive one by any other lock, a shared one by every lock
+  // that refuses reading): when it is taken, the look is left to it.
+  const bool writing = create || !ReadOnly(access);
+  const bool lock_looks = whole_lock == 2 || (whole_lock == 1 && !writing);
+  if (!err && !lock_looks && OthersRefuse(fd, writing)) {
     err = kErrAccessDenied;
     failure = kRefusedBySharing;
   }
@@ -340,6 +376,9 @@ int OpenShared(const std::string& native, const struct stat& seen, FileAccess ac
     return err;
   }
   fd_out = fd;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.valid = true;
   return 0;
 }
 
@@ -378,8 +417,10 @@ std::string Resolve(const std::string& path, int* error, struct stat& seen) {
   // for a path that is all there and the directories above a missing name
   // are not looked at again. "." and ".." are walked as they come, so that a
   // missing directory before a ".." is still a missing path.
+  const std::size_t n = p.parts.size();
   std::size_t start = 0;
   bool start_absent = false;  // the component at `start` is not there as written
+  bool usual_absent = false;  // nor is the last one in upper or lower case, in its directory as written
   Components resolved = p.base;
   const bool plain = std::none_of(p.parts.begin(), p.parts.end(),
                                   [](const std::string& c) { return c == "." || c == ".."; });
@@ -387,17 +428,31 @@ std::string Resolve(const std::string& path, int* error, struct stat& seen) {
     Components whole = p.base;
     whole.insert(whole.end(), p.parts.begin(), p.parts.end());
     struct stat st;
-    for (start = p.parts.size(); start > 0; --start) {
+    for (start = n; start > 0; --start) {
       whole.resize(p.base.size() + start);
-      if (lstat(JoinNative(whole).c_str(), &st) == 0) {
+      const std::string at = JoinNative(whole);
+      if (lstat(at.c_str(), &st) == 0) {
         resolved = whole;
-        if (start == p.parts.size()) seen = st;
+        if (start == n) seen = st;
         break;
       }
       start_absent = errno == ENOENT;
+      // Most often only the case of the last name differs (the host writes
+      // its own names in upper case): its usual spellings in the directory
+      // as written are looked at before any directory above it.
+      if (start == n && start_absent) {
+        const std::size_t cut = at.find_last_of('/');
+        const std::string dir = cut == 0 ? "/" : at.substr(0, cut);
+        std::string name;
+        if (FindUsualSpelling(dir, p.parts.back(), name, st)) {
+          seen = st;
+          return Child(dir, name);
+        }
+        usual_absent = true;
+      }
     }
   }
-  for (std::size_t i = start; i < p.parts.size(); ++i) {
+  for (std::size_t i = start; i < n; ++i) {
     const std::string& part = p.parts[i];
     if (part == ".") continue;
     if (part == "..") {
@@ -406,8 +461,13 @@ std::string Resolve(const std::string& path, int* error, struct stat& seen) {
     }
     std::string name;
     struct stat st;
-    const Match m = MatchComponent(JoinNative(resolved), part, name, st, i == start && start_absent);
-    const bool last = i + 1 == p.parts.size();
+    const bool last = i + 1 == n;
+    // The usual spellings were looked at in the directory as written, which
+    // is the one reached here only when the walk starts at the last name.
+    const KnownAbsent absent = i != start || !start_absent ? KnownAbsent::kNothing
+                               : last && usual_absent      ? KnownAbsent::kUsualSpellings
+                                                           : KnownAbsent::kAsWritten;
+    const Match m = MatchComponent(JoinNative(resolved), part, name, st, absent);
     if (last && m == Match::Found) seen = st;
     if (m == Match::PathMissing || (m == Match::Missing && !last)) {
       if (error) *error = kErrPathNotFound;
@@ -450,10 +510,12 @@ DosFile::DosFile(DosFile&& other) noexcept
       position_(other.position_),
       native_path_(std::move(other.native_path_)),
       access_(other.access_),
-      whole_lock_(other.whole_lock_) {
+      whole_lock_(other.whole_lock_),
+      identity_(other.identity_) {
   other.fd_ = -1;
   other.position_ = 0;
   other.whole_lock_ = 0;
+  other.identity_ = FileIdentity{};
 }
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
@@ -464,9 +526,11 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     native_path_ = std::move(other.native_path_);
     access_ = other.access_;
     whole_lock_ = other.whole_lock_;
+    identity_ = other.identity_;
     other.fd_ = -1;
     other.position_ = 0;
     other.whole_lock_ = 0;
+    other.identity_ = FileIdentity{};
   }
   return *this;
 }
@@ -506,12 +570,14 @@ int DosFile::OpenAs(const std::string& path, FileAccess access, FileShare share,
   if (err) return err;
   if (path.empty()) return kErrFileNotFound;
   int fd = -1, lock = 0;
-  err = OpenShared(native, seen, access, share, creation, append, last_link, fd, lock,
+  FileIdentity identity;
+  err = OpenShared(native, seen, access, share, creation, append, last_link, fd, lock, identity,
                    open_failure_);
   if (err) return err;
   open_failure_ = 0;
   fd_ = fd;
   whole_lock_ = lock;
+  identity_ = identity;
   access_ = access;
   position_ = 0;
   native_path_ = std::move(native);
@@ -525,6 +591,7 @@ int DosFile::Close() {
   fd_ = -1;
   position_ = 0;
   whole_lock_ = 0;
+  identity_ = FileIdentity{};
   native_path_.clear();
   // A close that fails (EIO on a network file system) lost written data.
   return (r != 0 && e != EINTR) ? kErrDiskWrite : 0;
@@ -548,15 +615,7 @@ int DosFile::Read(void* buffer, std::size_t n, std::size_t& got) {
   return 0;
 }
 
-FileIdentity DosFile::Identity() const {
-  FileIdentity id;
-  struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return id;
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  id.valid = true;
-  return id;
-}
+FileIdentity DosFile::Identity() const { return fd_ >= 0 ? identity_ : FileIdentity{}; }
 
 std::string DosFile::OpenFailure() const {
   switch (open_failure_) {
@@ -873,23 +932,12 @@ bool DirectoryHasEntry(const std::string& dir, const std::string& name) {
   // The name as written, in upper and in lower case answer most looks
   // without reading the directory.
   struct stat st;
+  std::string found;
   if (name.find('/') == std::string::npos &&
-      (lstat(Child(native, name).c_str(), &st) == 0 ||
-       lstat(Child(native, UpperName(name)).c_str(), &st) == 0 ||
-       lstat(Child(native, LowerName(name)).c_str(), &st) == 0)) {
+      (lstat(Child(native, name).c_str(), &st) == 0 || FindUsualSpelling(native, name, found, st))) {
     return true;
   }
-  DIR* d = opendir(native.c_str());
-  if (d == nullptr) return false;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    if (SameIgnoringCase(name, e->d_name)) {
-      found = true;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
+  return FindInDirectory(native, name, found) > 0;
 }
 
 namespace {

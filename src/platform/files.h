@@ -131,6 +131,7 @@ class DosFile {
   std::string native_path_;
   FileAccess access_ = FileAccess::ReadWrite;
   int whole_lock_ = 0;  // lock held on the whole file: 0 none, 1 shared, 2 exclusive
+  FileIdentity identity_;  // taken at the open: an open file's device and inode never change
 };
 
 // A file of fixed-size records over a DosFile.
