@@ -265,6 +265,23 @@ std::string ProgramPath();
 // The DOS error number for an errno value of a failed open or directory walk.
 int DosErrorFromErrno(int err, bool for_path = false);
 
+// The longest native path the system takes, its closing NUL included.
+inline constexpr std::size_t kNativePathMax = 4096;
+
+// A path taken apart beforehand, so that a signal handler can resolve it as
+// ResolvePath would at that moment, with system calls only (lstat, open,
+// getdents64, close) and nothing allocated. Its start (the drive's
+// directory, or the current one) is taken when it is taken.
+struct HandlerPath {
+  bool valid = false;
+  std::size_t size = 0, base = 0, floor = 0;  // laid out as the resolution walks it
+  char text[kNativePathMax];
+};
+// False (and `out` not valid) for an empty path or one too long to take.
+bool TakeHandlerPath(const std::string& path, HandlerPath& out);
+// The path resolved now into `native`; false when it cannot be.
+bool ResolveInHandler(const HandlerPath& path, char (&native)[kNativePathMax]);
+
 // Writes for a signal handler, on native paths taken down beforehand: open,
 // write, pwrite, fcntl, unlink and close only, nothing allocated, nothing
 // waited on. Only a regular file is written (and, appended to, a device such
