@@ -51,12 +51,14 @@ using Components = std::vector<std::string>;
 
 Components Split(const std::string& text, std::size_t from = 0) {
   Components out;
+  out.reserve(static_cast<std::size_t>(std::count_if(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())),
+                                                     text.end(), IsSeparator)) + 1);
   std::size_t i = from;
   while (i < text.size()) {
     while (i < text.size() && IsSeparator(text[i])) ++i;
     std::size_t start = i;
     while (i < text.size() && !IsSeparator(text[i])) ++i;
-    if (i > start) out.push_back(text.substr(start, i - start));
+    if (i > start) out.emplace_back(text, start, i - start);
   }
   return out;
 }
