@@ -43,16 +43,15 @@ ConsoleState& Settle() {
 }
 
 // Fills columns [left, right] (0-based, inclusive) of a row with blanks.
-// Every scroll at the window's bottom blanks a row, and a clear blanks 25:
-// the first cell is written, then the blanks written so far are copied on
-// in ever larger pieces.
+// Every scroll at the window's bottom blanks a row: the attribute is read
+// once, so that the stores need not reread it.
 void BlankRow(ConsoleState& c, int row, int left, int right) {
-  if (right < left) return;
+  const std::uint8_t attr = c.text_attr;
   std::uint8_t* cell = &c.screen.bytes[row * 160 + left * 2];
-  const std::size_t bytes = 2 * static_cast<std::size_t>(right - left + 1);
-  cell[0] = ' ';
-  cell[1] = c.text_attr;
-  for (std::size_t done = 2; done < bytes; done *= 2) std::memcpy(cell + done, cell, std::min(done, bytes - done));
+  for (int k = 0; k <= right - left; ++k) {
+    cell[2 * k] = ' ';
+    cell[2 * k + 1] = attr;
+  }
 }
 
 // A rectangle of cells, 0-based and inclusive; empty when it holds no cell.
