@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "platform/pty_pair.h"
 #include "platform/tty_display.h"
 #include "platform/tty_keyboard.h"

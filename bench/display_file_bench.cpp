@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
 #include "link/fossil.h"
 #include "platform/platform.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 #include "term/display_file.h"
@@ -65,7 +65,7 @@ std::string Content() {
 void StartRemoteCall(vorn::test::FakePlatform& fake) {
   ResetFramework();
   fake.Install();
-  Sys().open_link = &OpenDiscard;
+  ChangePlatform().open_link = &OpenDiscard;
   door.local_mode = false;
   door.exitinfo.set_time_left(600);
   SetComPort(0);

@@ -31,14 +31,16 @@
 
 #include <poll.h>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
+#include "door_bench.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/linux_devices.h"
-#include "state/door_context.h"
+#include "platform/clock.h"
+#include "platform/link_open.h"
+#include "platform/platform.h"
+#include "support/door_state.h"
 #include "support/fake_platform.h"
-#include "door_bench.h"
 
 namespace {
 
@@ -70,8 +72,8 @@ int main(int argc, char** argv) {
   static test::FakePlatform fake;  // the sysop's keyboard and screen: idle
   fake.Install();
   static std::unique_ptr<Clock> clock = MakeLinuxClock();
-  Sys().clock = clock.get();
-  Sys().open_link = &OpenLinuxLink;
+  ChangePlatform().clock = clock.get();
+  ChangePlatform().open_link = &OpenLinuxLink;
 
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) {

@@ -32,20 +32,22 @@
 #include <thread>
 #include <vector>
 
-#include "door/reset.h"
+#include "app/reset.h"
+#include "console/console.h"
 #include "door/startup.h"
+#include "door_bench.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/caller_charset.h"
-#include "platform/console.h"
-#include "platform/linux_devices.h"
+#include "mixed_stream.h"
+#include "platform/clock.h"
+#include "platform/link_open.h"
 #include "platform/platform.h"
-#include "state/door_context.h"
+#include "platform/tty_console.h"
+#include "support/door_state.h"
 #include "support/fake_platform.h"
 #include "term/text_device.h"
-#include "door_bench.h"
-#include "mixed_stream.h"
 #include "vterm_anchor.h"
+#include "wire/caller_charset.h"
 
 namespace {
 
@@ -147,16 +149,16 @@ void StartDoor(bool stop_keys, bool utf8, Line line, RealLine* real) {
   fake.charset_setting = utf8 ? CharsetSetting::kUtf8 : CharsetSetting::kCp437;
   fake.Install();
   if (line == Line::kFake) {
-    Sys().open_link = &OpenDiscardLink;
+    ChangePlatform().open_link = &OpenDiscardLink;
   } else {
     static RealDevices devices;
-    Sys().clock = devices.clock.get();
-    Sys().keyboard = devices.keyboard.get();
-    Sys().display = devices.display.get();
+    ChangePlatform().clock = devices.clock.get();
+    ChangePlatform().keyboard = devices.keyboard.get();
+    ChangePlatform().display = devices.display.get();
     // The door's end of the pair, inherited as a host hands it over: the
     // door leaves it open, RealLine closes it.
     setenv("VORN_COM1", ("fd:" + std::to_string(real->fds[0])).c_str(), 1);
-    Sys().open_link = &OpenLinuxLink;
+    ChangePlatform().open_link = &OpenLinuxLink;
   }
   door.door_started = true;
   door.ansi_enabled = true;

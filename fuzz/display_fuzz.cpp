@@ -8,7 +8,7 @@
 
 #include "platform/ending.h"
 #include "remote_call.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 #include "term/display_file.h"

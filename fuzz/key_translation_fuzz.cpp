@@ -23,7 +23,7 @@
 #include "link/fossil.h"
 #include "platform/ending.h"
 #include "remote_call.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/fake_platform.h"
 
 using namespace vorn;
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   test::OpenCallersLine();
   fake->line.Send(std::string(reinterpret_cast<const char*>(sent), sent_size));
 
-  KeyInputState& q = KeyInput();
+  const KeyInputState& q = KeyInput();
   std::string from_caller, from_sysop, typed;
   bool ended = false;
   try {

@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
 #include "platform/ending.h"
 #include "rafiles/language.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 

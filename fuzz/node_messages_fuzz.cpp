@@ -11,13 +11,14 @@
 #include <string>
 
 #include "platform/ending.h"
-#include "remote_call.h"
 #include "platform/files.h"
-#include "state/door_context.h"
+#include "remote_call.h"
+#include "support/door_state.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
+#include "term/node_messages.h"
 #include "term/text_device.h"
 
 using namespace vorn;

@@ -9,14 +9,15 @@
 #include <memory>
 #include <stdexcept>
 
+#include "console/console.h"
 #include "input/key_input.h"
-#include "platform/console.h"
 #include "platform/ending.h"
 #include "remote_call.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/fake_platform.h"
+#include "term/ansi_renderer.h"
+#include "term/avatar_layer.h"
 #include "term/code_interpreter.h"
-#include "term/local_screen.h"
 #include "term/text_device.h"
 
 using namespace vorn;

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
 #include "link/fossil.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/fake_platform.h"
 
 namespace vorn::test {

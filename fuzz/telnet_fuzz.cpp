@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/telnet.h"
+#include "wire/telnet.h"
 
 using namespace vorn;
 

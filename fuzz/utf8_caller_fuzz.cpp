@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/caller_charset.h"
-#include "platform/charset_layer.h"
-#include "platform/cp437.h"
+#include "link/charset_layer.h"
 #include "support/fake_platform.h"
+#include "util/cp437.h"
+#include "wire/caller_charset.h"
 
 using namespace vorn;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "util/cp437.h"
 
 namespace vorn::tools {
 

@@ -1,4 +1,9 @@
-#include "app/customiser.h"
+#include "app/choice_bar.h"
+
+#include "app/customiser_state.h"
+#include "app/entry.h"
+#include "app/selection.h"
+#include "console/scan_codes.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "input/delay.h"
@@ -67,13 +72,13 @@ void DrawChoiceBar(int choice) {
 }
 
 void RunChoiceBar() {
-  LoginCustomiserState& c = Customiser();
+  LoginCustomiserState& c = ChangeCustomiser();
   for (;;) {
     ClearScreen();
     ShowDisplayFile(CustomiserScreenFile(), "s", 0);
     if (!c.title_text.empty()) PlayTitleAnimation();
-    door.key_hook_table[0x48] = &NoHook;
-    door.key_hook_table[0x50] = &NoHook;
+    ChangeDoor().key_hook_table[0x48] = &NoHook;
+    ChangeDoor().key_hook_table[0x50] = &NoHook;
     c.choice = kChoiceCustom;
     do {
       DoorDelay(80);
@@ -108,11 +113,11 @@ void RunChoiceBar() {
       // since (minutes used, time left, the sysop's changes), which a whole
       // re-read would throw away.
       CheckIo(c.exitinfo_file.Close());
-      const ExitInfoRecord during_call = door.exitinfo;
+      const ExitInfoRecord during_call = Door().exitinfo;
       ReadExitInfo();
-      const std::int32_t selection = door.exitinfo.netmail_credit();
-      door.exitinfo = during_call;
-      door.exitinfo.set_netmail_credit(selection);
+      const std::int32_t selection = Door().exitinfo.netmail_credit();
+      ChangeDoor().exitinfo = during_call;
+      ChangeDoor().exitinfo.set_netmail_credit(selection);
       WriteExitInfo();
       OpenCustomiserExitInfo();
       continue;
@@ -125,7 +130,7 @@ void RunChoiceBar() {
 }
 
 void PatchMenu(int choice) {
-  LoginCustomiserState& c = Customiser();
+  LoginCustomiserState& c = ChangeCustomiser();
   CheckIo(c.menu_file.SeekRecord(1));
   if (choice == kChoiceCustom) {
     if (c.exitinfo_file.IsOpen()) (void)c.exitinfo_file.Close();

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/config_check.h"
 #include "platform/files.h"
+#include "platform/linux_platform.h"
 #include "platform/platform.h"
 
 namespace vorn {

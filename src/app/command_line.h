@@ -17,9 +17,4 @@ std::string HelpText();
 // which the door ignores as it runs.
 bool RunSysopOption(int argc, const char* const* argv, int& exit_code);
 
-// valdorin --check: the reading steps of start-up on the node as the host
-// left it. 0 when the door would start a call, 1 when it would end with a
-// configuration error, 2 when there are warnings only.
-int RunConfigCheck();
-
 }  // namespace vorn

@@ -10,6 +10,8 @@
 // never opened. The door refuses such an entry as a file that does not open
 // (without opening it either) and goes on to its next place, and so does the
 // check.
+#include "app/config_check.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,19 +22,24 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/customiser.h"
+#include "app/customiser_state.h"
+#include "app/entry.h"
 #include "door/host_config.h"
 #include "door/startup.h"
-#include "platform/cp437.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "platform/link_connect.h"
+#include "platform/link_default.h"
+#include "platform/link_listen.h"
 #include "platform/link_open.h"
-#include "platform/linux_devices.h"
+#include "platform/process.h"
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/display_file.h"
+#include "util/cp437.h"
 #include "util/strings.h"
+#include "wire/caller_charset.h"
 
 namespace vorn {
 
@@ -280,8 +287,8 @@ std::string DriveText(const Drive& d) {
 }
 
 void CheckSetting() {
-  Say(Verdict::kOk, "program directory", Shown(door.program_dir));
-  Say(Verdict::kOk, "node directory", Shown(door.start_dir) + " (the current directory)");
+  Say(Verdict::kOk, "program directory", Shown(Door().program_dir));
+  Say(Verdict::kOk, "node directory", Shown(Door().start_dir) + " (the current directory)");
   const std::string ra = EnvNoCase("RA");
   Say(Verdict::kOk, "RA", ra.empty() ? "not set" : Quoted(ra));
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -310,7 +317,7 @@ bool CheckHostConfig() {
   if (!LocateHost()) {
     const std::string ra = EnvNoCase("RA");
     Say(Verdict::kError, "CONFIG.RA",
-        "missing in the current directory " + Shown(door.start_dir) +
+        "missing in the current directory " + Shown(Door().start_dir) +
             (ra.empty() ? " (RA is not set)" : " and in the directory RA names, " + Shown(ra)) +
             ": the door finds no host system and ends");
     return false;
@@ -325,11 +332,11 @@ bool CheckHostConfig() {
     Say(Verdict::kError, "CONFIG.RA", "unreadable " + Where(config.found) + ": " + EndingText(*ending));
     return false;
   }
-  const std::uint16_t version = door.host_config.config_version();
+  const std::uint16_t version = Door().host_config.config_version();
   const std::string how = here ? " (the current directory has it)" : " (the directory RA names has it)";
   const std::string about = "version " + VersionOf(version) + ", " +
-                            (door.host_config.multi_line() ? "multi-line host" : "single-line host") + how;
-  if (!door.host_config_read) {
+                            (Door().host_config.multi_line() ? "multi-line host" : "single-line host") + how;
+  if (!Door().host_config_read) {
     Say(Verdict::kError, "CONFIG.RA", "unreadable " + Where(config.found) + ": the door finds no host system and ends");
     return false;
   }
@@ -350,17 +357,17 @@ bool CheckHostConfig() {
     Say(Verdict::kOk, "CONFIG.RA", "found " + Where(config.found) + ": " + about);
   }
 
-  if (door.ra_dir.empty()) {
+  if (Door().ra_dir.empty()) {
     Say(Verdict::kWarn, "system directory",
         "CONFIG.RA names none: the host's files are looked for in the current directory");
   } else {
-    Entry dir = Inspect(door.ra_dir);
+    Entry dir = Inspect(Door().ra_dir);
     if (dir.kind == Entry::Kind::kDirectory) {
       Say(Verdict::kOk, "system directory", "found " + Where(dir) + " (as CONFIG.RA names it)");
     } else {
       // Where a DOS path's drive lies.
       std::string hint;
-      const std::string& d = door.ra_dir;
+      const std::string& d = Door().ra_dir;
       if (d.size() >= 2 && d[1] == ':' && ((d[0] >= 'A' && d[0] <= 'Z') || (d[0] >= 'a' && d[0] <= 'z'))) {
         hint = "; " + DriveText(DriveOf(static_cast<char>(d[0] & ~0x20)));
       } else if (!d.empty() && d[0] == '\\') {
@@ -379,7 +386,7 @@ bool CheckHostConfig() {
                    "the door goes on without it (no break signal, no error-free suffix)")) {
     if (const auto ending = Attempt([] { ReadModemRa(); })) {
       Say(Verdict::kError, "MODEM.RA", "unreadable " + Where(modem.found) + ": " + EndingText(*ending));
-    } else if (!door.modem_config_read) {
+    } else if (!Door().modem_config_read) {
       Say(Verdict::kWarn, "MODEM.RA", "unreadable " + Where(modem.found) + ": the door goes on without it");
     } else if (modem.found.size < static_cast<std::int64_t>(kModemConfigSize)) {
       Say(Verdict::kWarn, "MODEM.RA",
@@ -416,7 +423,7 @@ void CheckLimits() {
 // The framework's copy of EXITINFO.BBS, then the customiser's; false when
 // the door ends here.
 bool CheckExitInfo() {
-  const Places info = FirstThatOpens({door.exitinfo_path}, FileAccess::Read, FileShare::DenyWrite);
+  const Places info = FirstThatOpens({Door().exitinfo_path}, FileAccess::Read, FileShare::DenyWrite);
   if (!ReportPlaces("EXITINFO.BBS", info, Verdict::kError, "the door cannot read the caller's record and ends")) {
     return false;
   }
@@ -429,7 +436,7 @@ bool CheckExitInfo() {
         "not writable " + Where(info.found) + ": the caller's record cannot be written back");
     return false;
   }
-  const ExitInfoRecord& x = door.exitinfo;
+  const ExitInfoRecord& x = Door().exitinfo;
   const std::string call = x.baud_rate() == 0 ? "a local call" : "a call at " + std::to_string(x.baud_rate()) + " bps";
   const std::string about = Quoted(x.user_name()) + ", " + call;
   // Start-up takes what a short file holds; the rest of the record is zero.
@@ -467,7 +474,7 @@ bool CheckExitInfo() {
 }
 
 void CheckDoorFile() {
-  const bool remote = door.exitinfo.baud_rate() != 0;
+  const bool remote = Door().exitinfo.baud_rate() != 0;
   const Places dorinfo = FirstThatOpens({DoorInfoPath()}, FileAccess::Read, FileShare::Compat);
   if (ReportPlaces("DORINFO1.DEF", dorinfo, Verdict::kWarn,
                    remote ? "the caller's line is taken to be COM1" : "a remote call would be taken to be on COM1")) {
@@ -492,7 +499,7 @@ void CheckDoorFile() {
                 (lines < 4 ? "only " + Plural(lines, "line", "lines") + ", no line 4 to name the port"
                            : "line 4 " + Quoted(port_line) + " names no port") +
                 (remote ? ": the caller's line is taken to be COM1" : ""));
-      } else if (door.com_port == 0 && remote) {
+      } else if (Door().com_port == 0 && remote) {
         Say(Verdict::kWarn, "DORINFO1.DEF",
             "found " + Where(dorinfo.found) + ": line 4 " + Quoted(port_line) +
                 " names no port for a remote call: the caller's line is taken to be COM1");
@@ -506,24 +513,24 @@ void CheckDoorFile() {
   if (!ReportPlaces("USERON.BBS", useron, Verdict::kWarn, "the door takes node 1")) return;
   FindUserOnEntry();
   const std::int64_t size = useron.found.size;
-  const std::string name = Quoted(door.exitinfo.user_name());
+  const std::string name = Quoted(Door().exitinfo.user_name());
   if (size % static_cast<std::int64_t>(kUseronSize) != 0) {
     Say(Verdict::kWarn, "USERON.BBS",
         "malformed " + Where(useron.found) + ": " + PartialRecordText(size, kUseronSize) +
-            (door.useron_found ? "" : "; " + name + " is not among the whole records: the door takes node 1"));
-  } else if (!door.useron_found) {
+            (Door().useron_found ? "" : "; " + name + " is not among the whole records: the door takes node 1"));
+  } else if (!Door().useron_found) {
     Say(Verdict::kWarn, "USERON.BBS",
         "found " + Where(useron.found) + ": " + name + " is not listed: the door takes node 1");
   } else {
     Say(Verdict::kOk, "USERON.BBS",
-        "found " + Where(useron.found) + ": " + name + " on node " + std::to_string(door.node_number) +
-            " (record " + std::to_string(door.useron_index + 1) + " of " +
+        "found " + Where(useron.found) + ": " + name + " on node " + std::to_string(Door().node_number) +
+            " (record " + std::to_string(Door().useron_index + 1) + " of " +
             std::to_string(size / static_cast<std::int64_t>(kUseronSize)) + ")");
   }
 }
 
 void CheckLanguage() {
-  const std::uint8_t wanted = door.exitinfo.language_number() == 0 ? 1 : door.exitinfo.language_number();
+  const std::uint8_t wanted = Door().exitinfo.language_number() == 0 ? 1 : Door().exitinfo.language_number();
   const std::array<std::string, 2> paths = LanguageRaPaths();
   const Places language = FirstThatOpens({paths.begin(), paths.end()}, FileAccess::Read, FileShare::DenyWrite);
   // The text files the loader may open: the caller's language's, language
@@ -573,7 +580,7 @@ void CheckLanguage() {
     choice = ChooseLanguage();
     if (choice.usable) OpenLanguageText();
   });
-  LanguageState& lang = Language();
+  const LanguageState& lang = Language();
   const Entry e = Inspect(lang.language_record.text_file());
   if (ending) {
     Say(Verdict::kError, "language text file",
@@ -746,7 +753,7 @@ void CheckLine() {
   const int port = CallerPort();
   if (port < 0) {
     Say(Verdict::kOk, "caller's line",
-        std::string(door.local_mode ? "a local call (baud rate 0)" : "EXITINFO.BBS names no caller") +
+        std::string(Door().local_mode ? "a local call (baud rate 0)" : "EXITINFO.BBS names no caller") +
             ": no line is opened");
     return;
   }
@@ -784,7 +791,7 @@ void CheckLine() {
 
 // VALDORIN.CFG and its six values; false when the door ends here.
 bool CheckCustomiserConfig() {
-  LoginCustomiserState& c = Customiser();
+  const LoginCustomiserState& c = Customiser();
   const Places cfg = FirstThatOpens({CustomiserConfigPath()}, FileAccess::Read, FileShare::Compat);
   if (!ReportPlaces("VALDORIN.CFG", cfg, Verdict::kError, "the door ends with exit code 1")) return false;
   if (const auto ending = Attempt([] { ReadCustomiserConfig(); })) {
@@ -889,7 +896,7 @@ int RunConfigCheck() {
   TakeCustomiserDirs();
   std::string header = VersionText();
   header.pop_back();
-  header += ": checking the node in " + Shown(door.initial_dir) + "\n";
+  header += ": checking the node in " + Shown(Door().initial_dir) + "\n";
   std::fwrite(header.data(), 1, header.size(), stdout);
 
   CheckSetting();

@@ -1,4 +1,4 @@
-#include "app/customiser.h"
+#include "app/customiser_state.h"
 
 namespace vorn {
 
@@ -6,7 +6,8 @@ namespace {
 LoginCustomiserState state;
 }  // namespace
 
-LoginCustomiserState& Customiser() { return state; }
+const LoginCustomiserState& Customiser() { return state; }
+LoginCustomiserState& ChangeCustomiser() { return state; }
 
 void ResetCustomiser() { state = LoginCustomiserState{}; }
 

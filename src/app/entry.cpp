@@ -1,12 +1,14 @@
-#include <cstdlib>
+#include "app/entry.h"
 
-#include "app/customiser.h"
-#include "chat/chat.h"
+#include "app/choice_bar.h"
+#include "app/customiser_state.h"
+#include "chat/chat_entry.h"
 #include "door/startup.h"
 #include "input/delay.h"
 #include "input/status_line.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "state/door_context.h"
 #include "term/text_device.h"
 #include "util/strings.h"
@@ -45,7 +47,7 @@ void ProgramBody() {
 }
 
 void CustomiserMain() {
-  LoginCustomiserState& c = Customiser();
+  LoginCustomiserState& c = ChangeCustomiser();
   c.title_text = "Valdorin \xFE sKyFoRgE`f0: ";
   DoorStartup();
   ShowStatusPage(10);
@@ -61,13 +63,13 @@ void CustomiserMain() {
 }
 
 void TakeCustomiserDirs() {
-  LoginCustomiserState& c = Customiser();
-  const char* ra = std::getenv("RA");
+  LoginCustomiserState& c = ChangeCustomiser();
+  const char* ra = EnvironmentValue("RA");
   c.ra_env = ra != nullptr ? ra : "";
   // The directory of the running program, in directory form, as start-up
   // took it from the program's own path up to its last separator, whatever
   // the file's name is.
-  c.home_dir = door.program_dir;
+  c.home_dir = Door().program_dir;
 }
 
 std::array<std::string, 2> CustomiserExitInfoPaths() {
@@ -78,7 +80,7 @@ std::string CustomiserConfigPath() { return Customiser().home_dir + "VALDORIN.CF
 std::string CustomiserScreenFile() { return Customiser().home_dir + "valdorin.ans"; }
 
 void OpenCustomiserExitInfo() {
-  LoginCustomiserState& c = Customiser();
+  LoginCustomiserState& c = ChangeCustomiser();
   if (c.exitinfo_file.IsOpen()) (void)c.exitinfo_file.Close();
   const std::array<std::string, 2> paths = CustomiserExitInfoPaths();
   // The first place that is not simply missing names the failure.
@@ -156,7 +158,7 @@ bool ParseConfigNumber(const std::string& line, std::int16_t& number) {
 }
 
 void ReadCustomiserConfig() {
-  LoginCustomiserState& c = Customiser();
+  LoginCustomiserState& c = ChangeCustomiser();
   TextFile cfg;
   if (const int err = cfg.OpenRead(CustomiserConfigPath())) {
     if (!NotThere(err)) CannotOpen(CustomiserConfigPath(), cfg.file().OpenFailure());

@@ -1,8 +1,8 @@
 // valdorin: the login customiser door.
 #include "app/command_line.h"
-#include "app/customiser.h"
+#include "app/entry.h"
 #include "door/shutdown.h"
-#include "platform/platform.h"
+#include "platform/linux_platform.h"
 
 int main(int argc, char** argv) {
   // A host passes no arguments, or ones the door ignores; the sysop's

@@ -1,4 +1,7 @@
-#include "app/customiser.h"
+#include "app/selection.h"
+
+#include "app/customiser_state.h"
+#include "console/scan_codes.h"
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
@@ -21,7 +24,7 @@ std::string Num(int value) { return std::to_string(value); }
 std::string MarkOf(int k) { return Customiser().item_toggles[k] ? std::string(1, kMark) : " "; }
 
 void ReadItemRecord(int k) {
-  LoginCustomiserState& c = Customiser();
+  LoginCustomiserState& c = ChangeCustomiser();
   CheckIo(c.menu_file.SeekRecord(c.item_records[k]));
   CheckIo(c.menu_file.ReadRecord(c.menu_record.data()));
 }
@@ -49,7 +52,7 @@ void DrawItemSelected(int k, bool after_space) {
 // listed there is nothing to move over: no bar is drawn and the keys do
 // nothing.
 void MoveBar(int step) {
-  LoginCustomiserState& c = Customiser();
+  LoginCustomiserState& c = ChangeCustomiser();
   if (c.item_count <= 0) return;
   DoorDelay(80);
   DrainOutput();
@@ -70,7 +73,7 @@ void MoveUp() { MoveBar(-1); }
 }  // namespace
 
 void LoadSelection() {
-  LoginCustomiserState& c = Customiser();
+  LoginCustomiserState& c = ChangeCustomiser();
   // Stored complemented: a field of 0, what a caller who never used Setup
   // has, marks every item.
   c.selection_mask =
@@ -79,7 +82,7 @@ void LoadSelection() {
 }
 
 void StoreSelection() {
-  LoginCustomiserState& c = Customiser();
+  LoginCustomiserState& c = ChangeCustomiser();
   c.selection_mask = 0;
   for (int i = 1; i <= 16; ++i) {
     if (c.item_toggles[i]) c.selection_mask |= static_cast<std::uint16_t>(1u << (i - 1));
@@ -94,7 +97,7 @@ void StoreSelection() {
 }
 
 void RunSelectionSetup() {
-  LoginCustomiserState& c = Customiser();
+  LoginCustomiserState& c = ChangeCustomiser();
   const std::string h = Num(c.hilite_colour);
   const std::string t = Num(c.text_colour);
   ClearScreen();
@@ -124,8 +127,8 @@ void RunSelectionSetup() {
   MoveDown();
 
   do {
-    door.key_hook_table[0x48] = &MoveUp;
-    door.key_hook_table[0x50] = &MoveDown;
+    ChangeDoor().key_hook_table[0x48] = &MoveUp;
+    ChangeDoor().key_hook_table[0x50] = &MoveDown;
     c.key = GetKey();
     if (c.key == 0) {
       const std::string_view name = KeyName(GetKey());

@@ -1,10 +1,16 @@
-#include <cstdlib>
+#include "chat/chat_entry.h"
+
 #include <string>
 
-#include "chat/chat.h"
+#include "chat/emsi_chat.h"
+#include "chat/line_chat.h"
+#include "chat/repaint.h"
+#include "chat/split_chat.h"
 #include "door/external.h"
+#include "door/screen_save.h"
 #include "input/status_line.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "state/door_context.h"
 #include "util/strings.h"
 
@@ -13,47 +19,47 @@ namespace vorn {
 namespace {
 
 bool EmsiChatOffered() {
-  return door.exitinfo.emsi_session() &&
-         UpCase(door.exitinfo.emsi_capabilities()).find("CHT") != std::string::npos;
+  return Door().exitinfo.emsi_session() &&
+         UpCase(Door().exitinfo.emsi_capabilities()).find("CHT") != std::string::npos;
 }
 
 }  // namespace
 
 // The sysop starts a chat with Alt-C.
-void ChatModuleInit() { door.key_hook_table[0x2E] = &RunChat; }
+void ChatModuleInit() { ChangeDoor().key_hook_table[0x2E] = &RunChat; }
 
 bool CallerCanSplitOrEmsi() {
-  return door.ansi_enabled || door.avatar_enabled || EmsiChatOffered();
+  return Door().ansi_enabled || Door().avatar_enabled || EmsiChatOffered();
 }
 
 void RunChat() {
   const bool shift_held = (Sys().keyboard->ShiftFlags() & 0x03) != 0;
-  if (door.chat_active) return;
+  if (Door().chat_active) return;
 
   std::unique_ptr<SavedScreen> screen = SaveScreen(1, 1, 80, 25);
-  door.exitinfo.set_wants_chat(false);
-  ShowStatusPage(door.exitinfo.status_line_page() + 10);
-  door.sysop_keys_enabled = true;
-  const bool was_frozen = door.time_frozen;
-  door.time_frozen = true;
-  door.chat_active = true;
+  ChangeDoor().exitinfo.set_wants_chat(false);
+  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
+  ChangeDoor().sysop_keys_enabled = true;
+  const bool was_frozen = Door().time_frozen;
+  ChangeDoor().time_frozen = true;
+  ChangeDoor().chat_active = true;
 
-  const bool graphics = door.ansi_enabled || door.avatar_enabled;
+  const bool graphics = Door().ansi_enabled || Door().avatar_enabled;
   int mode = 0;
   if (graphics) mode = 1;
   if (EmsiChatOffered()) mode = 2;
   bool special = true;
 
-  const char* env = std::getenv("VornChat");
+  const char* env = EnvironmentValue("VornChat");
   const std::string allowed = UpCase(env != nullptr ? env : "");
   if (!allowed.empty() && mode != 0) {
-    special = (door.ansi_enabled && allowed.find("ANS") != std::string::npos) ||
-              (door.avatar_enabled && allowed.find("AVT") != std::string::npos) ||
+    special = (Door().ansi_enabled && allowed.find("ANS") != std::string::npos) ||
+              (Door().avatar_enabled && allowed.find("AVT") != std::string::npos) ||
               (mode == 2 && allowed.find("EMSI") != std::string::npos);
   }
   if (mode == 0 || shift_held) special = false;
 
-  const std::string external = door.host_config.external_chat_command();
+  const std::string external = Door().host_config.external_chat_command();
   if (!external.empty() && mode < 2 && !shift_held) {
     RunExternal(external);
   } else {
@@ -74,8 +80,8 @@ void RunChat() {
 
   RestoreScreen(std::move(screen));
   RepaintCallerScreen();
-  door.chat_active = false;
-  door.time_frozen = was_frozen;
+  ChangeDoor().chat_active = false;
+  ChangeDoor().time_frozen = was_frozen;
 }
 
 }  // namespace vorn

@@ -1,6 +1,6 @@
 // Text in the chats: what a typed key and a text from outside may put through
 // the output device, and the word carried to the next line.
-#include "chat/chat.h"
+#include "chat/chat_text.h"
 
 #include "term/pipeline_bytes.h"
 

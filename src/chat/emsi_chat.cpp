@@ -1,9 +1,11 @@
+#include "chat/emsi_chat.h"
+
 #include <string>
 
-#include "chat/chat.h"
+#include "chat/chat_text.h"
+#include "console/console.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/console.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
 #include "state/door_context.h"
@@ -74,7 +76,7 @@ bool EmsiChatRequest(bool start) {
   bool done = false;
   // A hang-up, a lost carrier or a request to end gives the exchange up:
   // the call monitor ends the call at the next poll.
-  while (!done && !EndingSignalled() && (door.local_mode || CarrierPresent())) {
+  while (!done && !EndingSignalled() && (Door().local_mode || CarrierPresent())) {
     if (send) {
       OutWrite(start ? kEnterChat : kLeaveChat);
       sent_at = Sys().clock->Ticks();
@@ -109,10 +111,10 @@ int EmsiChat() {
   const int left = con.win_left, top = con.win_top, right = con.win_right, bottom = con.win_bottom;
   ClearScreen();
   ConsoleSetTextAttr(112);
-  LocalWrite(door.host_config.sysop_title());
+  LocalWrite(Door().host_config.sysop_title());
   ConsoleClrEol();
   MoveCursor(1, 12);
-  LocalWrite(door.exitinfo.user_name());
+  LocalWrite(Door().exitinfo.user_name());
   ConsoleClrEol();
   ConsoleSetTextAttr(3);
 

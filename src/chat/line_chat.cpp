@@ -1,10 +1,14 @@
+#include "chat/line_chat.h"
+
 #include <string>
 
-#include "chat/chat.h"
+#include "chat/chat_entry.h"
+#include "chat/chat_text.h"
+#include "console/console.h"
 #include "input/key_input.h"
-#include "platform/console.h"
 #include "platform/ending.h"
 #include "platform/files.h"
+#include "rafiles/host_time.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/text_device.h"
@@ -82,7 +86,7 @@ void OpenCapture(LineChatState& chat) {
   CaptureLine(chat, "");
   CaptureLine(chat,
               "\xFE Logfile opened at " + TimeOfDay(true) + " on " + FormatDate(TodayDate(), 4));
-  CaptureLine(chat, "\xFE Chatting with user: " + door.exitinfo.user_name());
+  CaptureLine(chat, "\xFE Chatting with user: " + Door().exitinfo.user_name());
   CaptureLine(chat, std::string(79, '\xC4'));
 }
 
@@ -108,7 +112,7 @@ int LineChat() {
   LineChatState chat;
   OutWriteLn();
   OutWriteLn();
-  OutWriteLn(door.chat_start_text);
+  OutWriteLn(Door().chat_start_text);
   LocalWriteLn("\xFE Press ^A for capture, or ^S for splitscreen chat.");
   OutWrite(kSysopChatColour);
 
@@ -154,7 +158,7 @@ int LineChat() {
   if (chat.capture.IsOpen()) CloseCapture(chat);
   OutWriteLn();
   if (ending == kCtrlS) return 1;
-  OutWriteLn(door.chat_end_text);
+  OutWriteLn(Door().chat_end_text);
   return 0;
 }
 

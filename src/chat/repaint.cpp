@@ -1,8 +1,9 @@
+#include "chat/repaint.h"
+
 #include <array>
 #include <string>
 
-#include "chat/chat.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "term/encoder.h"
 #include "term/pipeline_bytes.h"
 #include "term/text_device.h"

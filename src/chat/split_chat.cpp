@@ -1,7 +1,9 @@
+#include "chat/split_chat.h"
+
 #include <array>
 #include <string>
 
-#include "chat/chat.h"
+#include "chat/chat_text.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "state/door_context.h"
@@ -46,7 +48,7 @@ void PlaceCursor(const ChatWindow& w) {
 std::string Literal(const std::string& s) { return LiteralText(s); }
 
 void Scroll(ChatWindow& w) {
-  if (door.avatar_enabled) {
+  if (Door().avatar_enabled) {
     for (int k = 0; k + 1 < w.LineCount(); ++k) w.lines[k] = w.lines[k + 1];
     w.lines[w.LineCount() - 1] = Blank();
     --w.line;
@@ -75,9 +77,9 @@ void Scroll(ChatWindow& w) {
 // the row between the two windows. `r` is the last row the caller can see.
 void DrawFrame(int r) {
   ClearScreen();
-  OutWrite("`a112:" + LiteralText(door.host_config.sysop_title()));
+  OutWrite("`a112:" + LiteralText(Door().host_config.sysop_title()));
   ClearToEndOfLine();
-  OutWrite("`g1," + Num(r / 2 + 1) + ":" + LiteralText(door.exitinfo.user_name()));
+  OutWrite("`g1," + Num(r / 2 + 1) + ":" + LiteralText(Door().exitinfo.user_name()));
   ClearToEndOfLine();
   OutWrite("`a3:`g1,2:");
 }
@@ -105,7 +107,7 @@ void ExtendedKey(ChatWindow& w, std::uint8_t scan) {
     case 0x53:                                                       // Del
       text.erase(w.column, 1);
       text.push_back(' ');
-      if (door.avatar_enabled) {
+      if (Door().avatar_enabled) {
         OutWrite("\x16\x0E");
       } else {
         OutWrite(Literal(Trimmed(text.substr(w.column))) + " ");
@@ -123,7 +125,7 @@ void Backspace(ChatWindow& w) {
   text.erase(w.column - 1, 1);
   text.push_back(' ');
   --w.column;
-  if (door.avatar_enabled) {
+  if (Door().avatar_enabled) {
     OutWrite("`x-1:\x16\x0E");
   } else {
     OutWrite("`x-1:" + Literal(Trimmed(text.substr(w.column))) + " ");
@@ -138,7 +140,7 @@ std::optional<std::string> TypeChar(ChatWindow& w, char ch) {
   if (w.insert) {
     text.insert(text.begin() + w.column, ch);
     text.resize(kLineWidth);
-    if (door.avatar_enabled) {
+    if (Door().avatar_enabled) {
       OutWrite(std::string("\x16\x09") + Literal(std::string(1, ch)));
     } else {
       OutWrite(Literal(Trimmed(text.substr(w.column))));
@@ -150,7 +152,7 @@ std::optional<std::string> TypeChar(ChatWindow& w, char ch) {
   }
   ++w.column;
   if (w.column < kLineWidth) return std::nullopt;
-  if (door.avatar_enabled && text.find(' ') != std::string::npos) OutWrite("\x16\x0E");
+  if (Door().avatar_enabled && text.find(' ') != std::string::npos) OutWrite("\x16\x0E");
   std::optional<std::string> carried = CarryLastWord(text, " ", &OutWrite);
   if (carried) text.resize(kLineWidth, ' ');
   ++w.line;
@@ -173,12 +175,12 @@ void SettleWindow(ChatWindow& w, const std::optional<std::string>& carried) {
 }  // namespace
 
 int SplitScreenChat() {
-  HookProc kept_up = door.key_hook_table[0x48];
-  HookProc kept_down = door.key_hook_table[0x50];
-  door.key_hook_table[0x48] = nullptr;
-  door.key_hook_table[0x50] = nullptr;
+  HookProc kept_up = Door().key_hook_table[0x48];
+  HookProc kept_down = Door().key_hook_table[0x50];
+  ChangeDoor().key_hook_table[0x48] = nullptr;
+  ChangeDoor().key_hook_table[0x50] = nullptr;
 
-  int r = door.exitinfo.screen_length() < 23 ? door.exitinfo.screen_length() : 23;
+  int r = Door().exitinfo.screen_length() < 23 ? Door().exitinfo.screen_length() : 23;
   // Without a usable screen length the caller is taken to have the usual
   // 24 rows; the layout needs at least four.
   if (r < 4) r = 23;
@@ -218,8 +220,8 @@ int SplitScreenChat() {
   }
 
   ClearScreen();
-  door.key_hook_table[0x48] = kept_up;
-  door.key_hook_table[0x50] = kept_down;
+  ChangeDoor().key_hook_table[0x48] = kept_up;
+  ChangeDoor().key_hook_table[0x50] = kept_down;
   return ending == kCtrlS ? 1 : 0;
 }
 

@@ -2,9 +2,10 @@
 
 #include <utility>
 
+#include "console/console.h"
 #include "door/external.h"
+#include "door/screen_save.h"
 #include "link/fossil.h"
-#include "platform/console.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/text_device.h"
@@ -42,8 +43,8 @@ void RunCommandInText(const std::string& command) {
 }
 
 void InstallLayerHooks() {
-  door.sysop_key_runner = &RunWithoutStopKeys;
-  door.text_command_hook = &RunCommandInText;
+  ChangeDoor().sysop_key_runner = &RunWithoutStopKeys;
+  ChangeDoor().text_command_hook = &RunCommandInText;
 }
 
 }  // namespace vorn

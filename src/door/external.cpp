@@ -1,7 +1,5 @@
 #include "door/external.h"
 
-#include <cstdlib>
-
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "input/monitor.h"
@@ -10,6 +8,7 @@
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "state/door_context.h"
 #include "util/strings.h"
 
@@ -24,7 +23,7 @@ constexpr std::size_t kExpansionMax = 40;
 // sysop's login shell, else the system's shell.
 std::string CommandInterpreter() {
   for (const char* name : {"COMSPEC", "SHELL"}) {
-    const char* value = std::getenv(name);
+    const char* value = EnvironmentValue(name);
     if (value != nullptr && *value != '\0') return value;
   }
   return "/bin/sh";
@@ -43,7 +42,7 @@ std::string LastName(const std::string& name) {
 // What macro letter `letter` (upper-cased) stands for; false when it is not a
 // macro.
 bool Expansion(char letter, std::string& text, bool& keep_fossil, bool& clear_chat) {
-  const ExitInfoRecord& r = door.exitinfo;
+  const ExitInfoRecord& r = Door().exitinfo;
   switch (letter) {
     case 'A': case 'D': case '!': case '0': case '1': case 'M':
       text.clear();
@@ -52,13 +51,13 @@ bool Expansion(char letter, std::string& text, bool& keep_fossil, bool& clear_ch
     case 'C': text = CommandInterpreter(); return true;
     case 'F': text = FirstName(r.user_name()); return true;
     case 'L': text = LastName(r.user_name()); return true;
-    case 'G': text = door.ansi_enabled ? "1" : "0"; return true;
+    case 'G': text = Door().ansi_enabled ? "1" : "0"; return true;
     case 'H':
       text.clear();
       keep_fossil = true;
       return true;
-    case 'N': text = NumberToText(door.node_number); return true;
-    case 'P': text = NumberToText(door.com_port); return true;
+    case 'N': text = NumberToText(Door().node_number); return true;
+    case 'P': text = NumberToText(Door().com_port); return true;
     // The record number is signed; NumberToText would show a negative as 0.
     case 'R': text = std::to_string(r.user_record()); return true;
     case 'T': text = NumberToText(r.time_left()); return true;
@@ -146,13 +145,13 @@ void RunExternal(const std::string& command) {
   std::vector<std::string> args = CommandWords(command, keep_fossil, clear_chat);
 
   // The caller's time stops while the child runs.
-  const bool kept_frozen = door.time_frozen;
-  door.time_frozen = true;
+  const bool kept_frozen = Door().time_frozen;
+  ChangeDoor().time_frozen = true;
   WriteExitInfo();
   ShowStatusPage(10);
 
   const std::string saved_dir = CurrentDirectory();
-  ChangeDirectoryOrFail(door.initial_dir);
+  ChangeDirectoryOrFail(Door().initial_dir);
 
   // The first word is the program, the other words its arguments. No shell
   // sees the line: a word from the caller's record cannot become a command.
@@ -190,9 +189,9 @@ void RunExternal(const std::string& command) {
   ResumeMonitor();
   ChangeDirectoryOrFail(saved_dir);
   ReadExitInfo();
-  if (clear_chat) door.exitinfo.set_wants_chat(false);
-  ShowStatusPage(door.exitinfo.status_line_page() + 10);
-  door.time_frozen = kept_frozen;
+  if (clear_chat) ChangeDoor().exitinfo.set_wants_chat(false);
+  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
+  ChangeDoor().time_frozen = kept_frozen;
   UpdateUserOnEntry();
 }
 

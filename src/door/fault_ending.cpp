@@ -136,8 +136,8 @@ void WriteRecord(const LocalDateTime& now) {
   const char hhmm[5] = {static_cast<char>('0' + now.hour / 10), static_cast<char>('0' + now.hour % 10),
                         ':', static_cast<char>('0' + now.minute / 10),
                         static_cast<char>('0' + now.minute % 10)};
-  door.exitinfo.set_time_of_creation(std::string_view(hhmm, sizeof hhmm));
-  (void)OverwriteInHandler(armed.exitinfo_path, door.exitinfo.data(), kExitInfoSize, door.exitinfo_identity);
+  ChangeDoor().exitinfo.set_time_of_creation(std::string_view(hhmm, sizeof hhmm));
+  (void)OverwriteInHandler(armed.exitinfo_path, Door().exitinfo.data(), kExitInfoSize, Door().exitinfo_identity);
 }
 
 // The ending itself (the fault hook): the log line, the framework's copy of
@@ -154,12 +154,12 @@ void EndAfterFault(int error_number, std::uint16_t segment, std::uint16_t offset
 }  // namespace
 
 void ArmFaultEnding() {
-  armed.record = door.exitinfo_loaded;
-  TakePath(armed.exitinfo_path, door.exitinfo_path);
+  armed.record = Door().exitinfo_loaded;
+  TakePath(armed.exitinfo_path, Door().exitinfo_path);
   (void)TakeHandlerPath(LogFilePath(), armed.log_path);
   (void)TakeHandlerPath(ActivityFileName(), armed.activity_path);
-  armed.brief = door.host_config.brief_log_lines();
-  TakeText(armed.node, sizeof armed.node, PadLeft(NumberToText(door.node_number), 2, '0'));
+  armed.brief = Door().host_config.brief_log_lines();
+  TakeText(armed.node, sizeof armed.node, PadLeft(NumberToText(Door().node_number), 2, '0'));
   RetakeFaultEndingMonths();
   armed.utc_offset = LocalUtcOffset();
   SetFaultHook(&EndAfterFault);

@@ -35,12 +35,12 @@ void ReadImage(DosFile& file, std::uint8_t* image, std::size_t size) {
 
 }  // namespace
 
-StartOrHostPaths ConfigRaPaths() { return {door.start_dir + "Config.Ra", door.ra_dir + "Config.RA"}; }
-StartOrHostPaths ModemRaPaths() { return {door.start_dir + "Modem.Ra", door.ra_dir + "Modem.RA"}; }
-StartOrHostPaths LimitsRaPaths() { return {door.start_dir + "LIMITS.RA", door.ra_dir + "LIMITS.RA"}; }
+StartOrHostPaths ConfigRaPaths() { return {Door().start_dir + "Config.Ra", Door().ra_dir + "Config.RA"}; }
+StartOrHostPaths ModemRaPaths() { return {Door().start_dir + "Modem.Ra", Door().ra_dir + "Modem.RA"}; }
+StartOrHostPaths LimitsRaPaths() { return {Door().start_dir + "LIMITS.RA", Door().ra_dir + "LIMITS.RA"}; }
 
 void PresetHostConfigColours() {
-  HostConfig& c = door.host_config;
+  HostConfig& c = ChangeDoor().host_config;
   c.SetU8(1522, 7);
   c.set_status_colour_bg(7);
   c.SetU8(1527, 15);
@@ -57,17 +57,17 @@ void ReadHostConfig() {
 bool ReadConfigRa() {
   DosFile config;
   if (OpenFromStartOrHost(config, ConfigRaPaths())) {
-    ReadImage(config, door.host_config.data(), kHostConfigSize);
-    door.host_config_read = true;
+    ReadImage(config, ChangeDoor().host_config.data(), kHostConfigSize);
+    ChangeDoor().host_config_read = true;
   } else {
     OutWriteEndingLn("\xFE Error opening CONFIG.RA!");
   }
 
-  door.ra_dir = DirWithBackslash(door.host_config.system_dir());
-  if (!door.host_config.multi_line()) door.exitinfo_path = ExpandPath(door.ra_dir + "EXITINFO.BBS");
+  ChangeDoor().ra_dir = DirWithBackslash(Door().host_config.system_dir());
+  if (!Door().host_config.multi_line()) ChangeDoor().exitinfo_path = ExpandPath(Door().ra_dir + "EXITINFO.BBS");
 
-  if (door.host_config.config_version() < 0x0200) {
-    door.bbs_type = kBbsNone;
+  if (Door().host_config.config_version() < 0x0200) {
+    ChangeDoor().bbs_type = kBbsNone;
     return false;
   }
   return true;
@@ -79,12 +79,12 @@ void ReadModemRa() {
     OutWriteLn("\xFE Error opening MODEM.RA");
     return;
   }
-  ReadImage(modem, door.modem_config.data(), kModemConfigSize);
-  door.modem_config_read = true;
+  ReadImage(modem, ChangeDoor().modem_config.data(), kModemConfigSize);
+  ChangeDoor().modem_config_read = true;
 }
 
 void ApplySecurityLimits(std::uint16_t new_level) {
-  ExitInfoRecord& e = door.exitinfo;
+  ExitInfoRecord& e = ChangeDoor().exitinfo;
   DosFile limits;
   if (OpenFromStartOrHost(limits, LimitsRaPaths())) {
     LimitsRecord best;  // all zero: no record applies

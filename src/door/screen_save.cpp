@@ -1,11 +1,12 @@
 // Screen save and restore around external programs and the sysop chat: a
 // rectangle of the local screen with the cursor, the caller's colour and the
 // status page.
+#include "door/screen_save.h"
+
 #include <algorithm>
 
-#include "door/external.h"
+#include "console/console.h"
 #include "input/status_line.h"
-#include "platform/console.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
 
@@ -36,7 +37,7 @@ std::unique_ptr<SavedScreen> SaveScreen(std::uint8_t left, std::uint8_t top, std
   b[4] = static_cast<std::uint8_t>(w);
   b[5] = static_cast<std::uint8_t>(h);
   b[6] = CallerAttribute();
-  b[7] = door.exitinfo.status_line_page();
+  b[7] = Door().exitinfo.status_line_page();
   ConsoleCopyRect(l, t, l + w - 1, t + h - 1, b.data() + kHeaderSize);
   return saved;
 }

@@ -11,10 +11,12 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "rafiles/activity_log.h"
+#include "rafiles/host_time.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
 #include "state/door_context.h"
 #include "term/text_device.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -29,11 +31,11 @@ std::string Hex16(std::uint16_t value) {
 // The exit procedure's steps up to the write-back and beyond; a halt or
 // run-time error inside them ends the procedure where it happens.
 void RunExitSteps(const DoorEnding& ending) {
-  if (door.door_started) {
+  if (Door().door_started) {
     // The record goes back with the page the caller had, not the hidden one.
-    const std::uint8_t page = door.exitinfo.status_line_page();
+    const std::uint8_t page = Door().exitinfo.status_line_page();
     ShowStatusPage(10);
-    door.exitinfo.set_status_line_page(page);
+    ChangeDoor().exitinfo.set_status_line_page(page);
 
     if (ending.error_number > 0) {
       WriteLogLine("Runtime error " + std::to_string(ending.error_number) + " at " +
@@ -43,14 +45,14 @@ void RunExitSteps(const DoorEnding& ending) {
     // Standard output is written through at the end of every write call, so
     // nothing is pending in the device; what the line still holds drains.
     if (CarrierPresent()) DrainOutput();
-    if (!door.local_mode) DeinitFossil();
+    if (!Door().local_mode) DeinitFossil();
     CloseLanguage();
     WriteExitInfo();
     RestoreStandardStreams();
     ClearActivity();
   }
   // There is no PC speaker to silence.
-  if (!door.initial_dir.empty()) (void)ChangeDirectory(door.initial_dir);
+  if (!Door().initial_dir.empty()) (void)ChangeDirectory(Door().initial_dir);
 }
 
 }  // namespace
@@ -69,39 +71,39 @@ int ExitProcedure(const DoorEnding& ending) {
 }
 
 void WriteExitInfo() {
-  if (!door.exitinfo_loaded) Halt(0);
+  if (!Door().exitinfo_loaded) Halt(0);
   DosFile file;
   // Opened without truncating: a failed write can never leave the host an
   // empty record. The record goes back only into the file it was read from:
   // a file put at the name meanwhile (a link to another file among them) is
   // not written through.
   std::string why;
-  if (file.Open(door.exitinfo_path, FileAccess::ReadWrite, FileShare::DenyAll) != 0) {
+  if (file.Open(Door().exitinfo_path, FileAccess::ReadWrite, FileShare::DenyAll) != 0) {
     why = file.OpenFailure();
-  } else if (door.exitinfo_identity.valid && file.Identity() != door.exitinfo_identity) {
+  } else if (Door().exitinfo_identity.valid && file.Identity() != Door().exitinfo_identity) {
     why = "it is no longer the file the record was read from";
     (void)file.Close();
   }
   if (!why.empty()) {
     // The sysop learns from the log that the caller's record did not go
     // back, and why, also when nobody saw the message.
-    WriteLogLine("The caller's record was not written back to " + door.exitinfo_path + ": " + why);
-    OutWriteEndingLn("Error while opening: " + door.exitinfo_path + " (Write)");
+    WriteLogLine("The caller's record was not written back to " + Door().exitinfo_path + ": " + why);
+    OutWriteEndingLn("Error while opening: " + Door().exitinfo_path + " (Write)");
     OutWriteEndingLn("Please check this out and run again.");
     OutWrite("\a\a\a");
     Halt(0);
   }
-  door.exitinfo.set_time_of_creation(TimeOfDay());
+  ChangeDoor().exitinfo.set_time_of_creation(TimeOfDay());
   int err = file.Seek(0);
-  if (err == 0) err = file.Write(door.exitinfo.data(), kExitInfoSize);
+  if (err == 0) err = file.Write(Door().exitinfo.data(), kExitInfoSize);
   const int close_err = file.Close();
   if (err == 0) err = close_err;
   if (err != 0) {
-    WriteLogLine("The caller's record was not written back to " + door.exitinfo_path +
+    WriteLogLine("The caller's record was not written back to " + Door().exitinfo_path +
                  ": run-time error " + std::to_string(err));
     CheckIo(err);
   }
-  door.exitinfo_written = true;
+  ChangeDoor().exitinfo_written = true;
 }
 
 namespace {

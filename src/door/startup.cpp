@@ -1,9 +1,9 @@
 #include "door/startup.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
+#include "console/console.h"
 #include "door/default_hooks.h"
 #include "door/fault_ending.h"
 #include "door/host_config.h"
@@ -11,10 +11,10 @@
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "platform/console.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 #include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
@@ -22,8 +22,6 @@
 #include "term/encoder.h"
 #include "term/text_device.h"
 #include "util/strings.h"
-
-extern char** environ;
 
 namespace vorn {
 
@@ -34,44 +32,33 @@ constexpr unsigned kLanguageWarningWaitMs = 1000;
 
 }  // namespace
 
-std::string EnvNoCase(const std::string& name) {
-  if (const char* exact = std::getenv(name.c_str())) return exact;
-  const std::string wanted = UpCase(name);
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    const char* eq = std::strchr(*e, '=');
-    if (eq == nullptr) continue;
-    if (UpCase(std::string(*e, static_cast<std::size_t>(eq - *e))) == wanted) return eq + 1;
-  }
-  return {};
-}
-
 // DORINFO1.DEF lies in the node's own directory on a multi-line host.
 std::string DoorInfoPath() {
-  return (door.host_config.multi_line() ? door.start_dir : door.ra_dir) + "DorInfo1.Def";
+  return (Door().host_config.multi_line() ? Door().start_dir : Door().ra_dir) + "DorInfo1.Def";
 }
-std::string UserOnPath() { return door.ra_dir + "UserOn.BBS"; }
+std::string UserOnPath() { return Door().ra_dir + "UserOn.BBS"; }
 
 void DoorModuleInit() {
   // The exit procedure is not a hook here: RunAsProgram runs it once at
   // every ending, and nothing installed before it exists to be chained.
   const std::string exe = ExpandPath(ProgramPath());
   const std::size_t cut = exe.find_last_of("\\/");
-  door.program_dir = cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
+  ChangeDoor().program_dir = cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
 
   // The start directory is kept whole: cut to 80 characters it would name
   // another directory on a system with long paths.
-  door.initial_dir = CurrentDirectory();
-  door.start_dir = DirWithBackslash(door.initial_dir);
+  ChangeDoor().initial_dir = CurrentDirectory();
+  ChangeDoor().start_dir = DirWithBackslash(Door().initial_dir);
 
-  door.key_hook_table.fill(nullptr);
-  door.sysop_keys_enabled = true;
+  ChangeDoor().key_hook_table.fill(nullptr);
+  ChangeDoor().sysop_keys_enabled = true;
   SetIdleCounting(true);
   InstallDefaultSysopKeys();
   InstallLayerHooks();
-  door.time_frozen = false;
+  ChangeDoor().time_frozen = false;
 
-  door.com_port = 0;
-  door.node_number = 1;
+  ChangeDoor().com_port = 0;
+  ChangeDoor().node_number = 1;
 }
 
 bool FileInDirOrEnv(const std::string& file_name, const std::string& env_name) {
@@ -82,18 +69,18 @@ bool FileInDirOrEnv(const std::string& file_name, const std::string& env_name) {
 }
 
 bool LocateHost() {
-  door.bbs_type = kBbsNone;
+  ChangeDoor().bbs_type = kBbsNone;
   if (!FileInDirOrEnv("Config.RA", "RA")) return false;
-  door.bbs_type = kBbsRemoteAccess;
-  door.ra_dir = DirWithBackslash(EnvNoCase("RA"));
+  ChangeDoor().bbs_type = kBbsRemoteAccess;
+  ChangeDoor().ra_dir = DirWithBackslash(EnvNoCase("RA"));
   return true;
 }
 
 void DetectBbs() {
   if (LocateHost()) ReadHostConfig();
-  if (door.bbs_type == kBbsNone) {
+  if (Door().bbs_type == kBbsNone) {
     // Written before the door device is bound: the sysop alone sees it.
-    if (door.host_config_read) {
+    if (Door().host_config_read) {
       OutWriteEndingLn(" \xFE Incompatible Remote Access version");
     } else {
       OutWriteEndingLn(" \xFE No BBS system detected, halting !");
@@ -103,23 +90,23 @@ void DetectBbs() {
 }
 
 void ReadExitInfo() {
-  if (door.bbs_type != kBbsRemoteAccess && !door.exitinfo_written) return;
+  if (Door().bbs_type != kBbsRemoteAccess && !Door().exitinfo_written) return;
   DosFile file;
-  if (file.Open(door.exitinfo_path, FileAccess::Read, FileShare::DenyWrite) != 0) {
+  if (file.Open(Door().exitinfo_path, FileAccess::Read, FileShare::DenyWrite) != 0) {
     OutWriteEndingLn("\xFE Error opening EXITINFO.BBS! (READ)");
     Halt(0);
   }
   // A short file fills only the start of the record; the rest keeps what it
   // held.
   std::size_t got = 0;
-  CheckIo(file.Read(door.exitinfo.data(), kExitInfoSize, got));
-  door.exitinfo_identity = file.Identity();
+  CheckIo(file.Read(ChangeDoor().exitinfo.data(), kExitInfoSize, got));
+  ChangeDoor().exitinfo_identity = file.Identity();
   CheckIo(file.Close());
-  ExitInfoRecord& x = door.exitinfo;
+  ExitInfoRecord& x = ChangeDoor().exitinfo;
   if (x.time_left() == 0) x.set_time_left(1);
-  door.ansi_enabled = (x.user_attr1() & 0x08) != 0;
-  door.avatar_enabled = (x.user_attr2() & 0x02) != 0;
-  door.exitinfo_loaded = true;
+  ChangeDoor().ansi_enabled = (x.user_attr1() & 0x08) != 0;
+  ChangeDoor().avatar_enabled = (x.user_attr2() & 0x02) != 0;
+  ChangeDoor().exitinfo_loaded = true;
 }
 
 void ReadDoorFile() {
@@ -143,9 +130,9 @@ void ReadDorInfo() {
       // The fourth line names the port ("COM2"). A line too short to name
       // one leaves the port unnamed (0), which a remote call takes as COM1.
       if (line.size() >= 4) {
-        door.com_port = static_cast<std::uint8_t>(static_cast<std::uint8_t>(line[3]) - '0');
+        ChangeDoor().com_port = static_cast<std::uint8_t>(static_cast<std::uint8_t>(line[3]) - '0');
       }
-      door.door_file_read = true;
+      ChangeDoor().door_file_read = true;
       (void)dorinfo.Close();
     }
   }
@@ -155,7 +142,7 @@ void FindUserOnEntry() {
   RecordFile useron(kUseronSize);
   if (useron.Open(UserOnPath(), FileAccess::Read, FileShare::DenyNone) != 0) return;
   UseronRecord record;
-  const std::string& name = door.exitinfo.user_name();
+  const std::string& name = Door().exitinfo.user_name();
   // The table's whole records, read some at a time. A read error ends the
   // search; what was found so far stands.
   constexpr std::size_t kRecordsPerRead = 8;
@@ -170,10 +157,10 @@ void FindUserOnEntry() {
     for (std::size_t at = 0; at + kUseronSize <= got; at += kUseronSize, ++index) {
       std::memcpy(record.data(), records + at, kUseronSize);
       if (record.name() == name) {
-        door.node_number = record.line_number();
-        door.useron_index = static_cast<std::int32_t>(index);
-        door.useron_record = record;
-        door.useron_found = true;
+        ChangeDoor().node_number = record.line_number();
+        ChangeDoor().useron_index = static_cast<std::int32_t>(index);
+        ChangeDoor().useron_record = record;
+        ChangeDoor().useron_found = true;
       }
     }
     if (err != 0 || got < want) break;
@@ -186,7 +173,7 @@ namespace {
 // The entry found at start-up, as this door last saw it: the caller's name
 // there on this node's line.
 bool IsOurEntry(const UseronRecord& r) {
-  return r.name() == door.useron_record.name() && r.line_number() == door.node_number;
+  return r.name() == Door().useron_record.name() && r.line_number() == Door().node_number;
 }
 
 // Where our entry is now, when the host has rewritten the table since it
@@ -210,7 +197,7 @@ bool FindOurEntry(RecordFile& useron, std::int64_t& index) {
 void UpdateUserOnEntry() {
   // Without the caller's own entry there is no record to update: writing at
   // a guessed position would overwrite another node's entry.
-  if (!door.useron_found) return;
+  if (!Door().useron_found) return;
   RecordFile useron(kUseronSize);
   if (useron.Open(UserOnPath(), FileAccess::ReadWrite, FileShare::DenyNone) != 0) {
     return;
@@ -221,7 +208,7 @@ void UpdateUserOnEntry() {
   // gone nothing is written. Only that record is locked, from the check to
   // the write, and what the host keeps in it besides the three fields the
   // door owns is carried over as it is now.
-  std::int64_t index = door.useron_index;
+  std::int64_t index = Door().useron_index;
   for (int look = 0; look < 2; ++look) {
     const std::int64_t offset = index * static_cast<std::int64_t>(kUseronSize);
     CheckIo(useron.file().LockRange(offset, kUseronSize));
@@ -229,14 +216,14 @@ void UpdateUserOnEntry() {
     const bool ours = useron.SeekRecord(index) == 0 && !useron.AtEnd() &&
                       useron.ReadRecord(r.data()) == 0 && IsOurEntry(r);
     if (ours) {
-      r.set_name(door.exitinfo.user_name());
-      r.set_handle(door.exitinfo.user_handle());
-      r.set_city(door.exitinfo.user_location());
+      r.set_name(Door().exitinfo.user_name());
+      r.set_handle(Door().exitinfo.user_handle());
+      r.set_city(Door().exitinfo.user_location());
       CheckIo(useron.SeekRecord(index));
       CheckIo(useron.WriteRecord(r.data()));
       CheckIo(useron.file().UnlockRange(offset, kUseronSize));
-      door.useron_index = static_cast<std::int32_t>(index);
-      door.useron_record = r;
+      ChangeDoor().useron_index = static_cast<std::int32_t>(index);
+      ChangeDoor().useron_record = r;
       break;
     }
     CheckIo(useron.file().UnlockRange(offset, kUseronSize));
@@ -269,14 +256,14 @@ void LoadLanguage() {
   if (choice.usable) OpenLanguageText();
 }
 
-void DecideLocalMode() { door.local_mode = door.exitinfo.baud_rate() == 0; }
+void DecideLocalMode() { ChangeDoor().local_mode = Door().exitinfo.baud_rate() == 0; }
 
 int CallerPort() {
-  if (door.local_mode || door.exitinfo.user_name().empty()) return -1;
+  if (Door().local_mode || Door().exitinfo.user_name().empty()) return -1;
   // DORINFO1.DEF names the port from 1 (COM1); when it names none (file
   // missing, or a line too short) the caller is taken to be on COM1, the
   // first line the host has.
-  return door.com_port >= 1 ? door.com_port - 1 : 0;
+  return Door().com_port >= 1 ? Door().com_port - 1 : 0;
 }
 
 void OpenCallerLine() {
@@ -287,17 +274,17 @@ void OpenCallerLine() {
 }
 
 void ClearStartupRecords() {
-  door.host_config_read = false;
-  door.exitinfo_loaded = false;
-  door.exitinfo_identity = FileIdentity{};
-  door.door_file_read = false;
-  door.exitinfo_path = ExpandPath(door.start_dir + "EXITINFO.BBS");
-  door.exitinfo = ExitInfoRecord{};
-  door.host_config = HostConfig{};
-  door.modem_config = ModemConfig{};
-  SetLogFileName(CutTo(door.program_dir + "VORN.LOG", 60));
+  ChangeDoor().host_config_read = false;
+  ChangeDoor().exitinfo_loaded = false;
+  ChangeDoor().exitinfo_identity = FileIdentity{};
+  ChangeDoor().door_file_read = false;
+  ChangeDoor().exitinfo_path = ExpandPath(Door().start_dir + "EXITINFO.BBS");
+  ChangeDoor().exitinfo = ExitInfoRecord{};
+  ChangeDoor().host_config = HostConfig{};
+  ChangeDoor().modem_config = ModemConfig{};
+  SetLogFileName(CutTo(Door().program_dir + "VORN.LOG", 60));
   PresetHostConfigColours();
-  door.ansi_enabled = true;
+  ChangeDoor().ansi_enabled = true;
 }
 
 void DoorStartup() {
@@ -306,14 +293,14 @@ void DoorStartup() {
   ClearStartupRecords();
   DetectBbs();
 
-  if (door.door_started) return;
-  door.door_started = true;
+  if (Door().door_started) return;
+  ChangeDoor().door_started = true;
 
   SetCurrentAttribute(7);
   SetCallerAttribute(7);
   ConsoleClrScr();
 
-  if (door.bbs_type == kBbsRemoteAccess) {
+  if (Door().bbs_type == kBbsRemoteAccess) {
     ReadExitInfo();
     ReadDoorFile();
   }
@@ -322,22 +309,22 @@ void DoorStartup() {
   ArmFaultEnding();
   LoadLanguage();
   RetakeFaultEndingMonths();
-  door.chat_start_text = GetLanguageText(69);
-  door.chat_end_text = GetLanguageText(71);
-  door.shell_text_1 = "\r\n" + GetLanguageText(72) + "\r\n";
-  door.shell_text_2 = "\r\n" + GetLanguageText(73) + "\r\n";
+  ChangeDoor().chat_start_text = GetLanguageText(69);
+  ChangeDoor().chat_end_text = GetLanguageText(71);
+  ChangeDoor().shell_text_1 = "\r\n" + GetLanguageText(72) + "\r\n";
+  ChangeDoor().shell_text_2 = "\r\n" + GetLanguageText(73) + "\r\n";
 
   DecideLocalMode();
   OpenCallerLine();
 
   BindDoorDevice();
   MonitorCall();
-  ShowStatusPage(door.exitinfo.status_line_page() + 10);
-  door.minute_hook = &DefaultMinuteHook;
-  door.idle_hook = &DefaultIdleHook;
+  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
+  ChangeDoor().minute_hook = &DefaultMinuteHook;
+  ChangeDoor().idle_hook = &DefaultIdleHook;
   WriteActivity(CutTo("Using a door created with VORN v3.00", 70));
-  door.ansi_enabled = (door.exitinfo.user_attr1() & 0x08) != 0;
-  door.avatar_enabled = (door.exitinfo.user_attr2() & 0x02) != 0;
+  ChangeDoor().ansi_enabled = (Door().exitinfo.user_attr1() & 0x08) != 0;
+  ChangeDoor().avatar_enabled = (Door().exitinfo.user_attr2() & 0x02) != 0;
   ClearScreen();
   // The door is up: its first screen goes to the caller now, not at the
   // line's next look.

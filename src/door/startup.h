@@ -48,8 +48,5 @@ void FindUserOnEntry();
 // Where start-up reads DORINFO1.DEF and USERON.BBS.
 std::string DoorInfoPath();
 std::string UserOnPath();
-// The value of an environment variable whose name is matched without regard
-// to case, as DOS keeps them; empty when it is not set.
-std::string EnvNoCase(const std::string& name);
 
 }  // namespace vorn

@@ -2,13 +2,14 @@
 
 #include <array>
 
+#include "console/console.h"
 #include "door/external.h"
 #include "door/host_config.h"
+#include "door/screen_save.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "platform/console.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
 #include "rafiles/activity_log.h"
@@ -73,7 +74,7 @@ bool NoiseExcluded(int r) {
 }  // namespace
 
 void InstallDefaultSysopKeys() {
-  auto& t = door.key_hook_table;
+  auto& t = ChangeDoor().key_hook_table;
   t[0x10] = &SysopQuit;
   t[0x18] = &SysopPagingOptions;
   t[0x1F] = &SysopChangeSecurity;
@@ -99,21 +100,21 @@ void InstallDefaultSysopKeys() {
 void SysopQuit() { Halt(0); }
 
 void SysopHangUp() {
-  if (door.local_mode) Halt(0);
+  if (Door().local_mode) Halt(0);
   // The modem drops the line; the monitor's next poll finds the carrier gone.
   SetDtr(false);
 }
 
 void SysopLockOut() {
-  ExitInfoRecord& r = door.exitinfo;
+  ExitInfoRecord& r = ChangeDoor().exitinfo;
   r.set_security_level(0);
-  if (!door.local_mode) PurgeOutput();
+  if (!Door().local_mode) PurgeOutput();
   SetStopKeys("");
   OutWrite("`a255:`a7:");
   ClearScreen();
   if (ShowDisplayFile("LockOut", "", 0) != kDisplayDone) OutWriteLn(GetLanguageText(37));
   WriteLogLine("User disconnected after lockout message.");
-  if (!door.local_mode) DrainOutput();
+  if (!Door().local_mode) DrainOutput();
   // All the minutes left move to the minutes used today, in steps a signed
   // 16-bit count can hold.
   std::int32_t left = r.time_left();
@@ -122,12 +123,12 @@ void SysopLockOut() {
     AdjustTimeLeft(static_cast<std::int16_t>(-step));
     left -= step;
   }
-  if (!door.local_mode) SetDtr(false);
+  if (!Door().local_mode) SetDtr(false);
   Halt(0);
 }
 
 void SysopToggleNext() {
-  door.exitinfo.set_sysop_next(!door.exitinfo.sysop_next());
+  ChangeDoor().exitinfo.set_sysop_next(!Door().exitinfo.sysop_next());
   ShowStatusPage(11);
 }
 
@@ -155,12 +156,12 @@ void SysopPagingOptions() {
   if (key == 'O') SetPageStatus(2);
   if (key == 'N') SetPageStatus(3);
   rows.PutBack();
-  ShowStatusPage(door.exitinfo.status_line_page() + 10);
+  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
 }
 
 void SysopChangeSecurity() {
   const std::uint8_t kept = ConsoleTextAttr();
-  std::uint32_t v = door.exitinfo.security_level();
+  std::uint32_t v = Door().exitinfo.security_level();
   bool first = true;
   const PromptRows rows;
   WritePromptRow(25, "");
@@ -182,7 +183,7 @@ void SysopChangeSecurity() {
   } while (key != kCr && key != kEsc);
   if (key == kCr) ApplySecurityLimits(static_cast<std::uint16_t>(v));
   rows.PutBack();
-  ShowStatusPage(door.exitinfo.status_line_page() + 10);
+  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
   ConsoleSetTextAttr(kept);
 }
 
@@ -202,17 +203,17 @@ void SysopLineNoise() {
 }
 
 void SysopDosShell() {
-  OutWrite(door.shell_text_1);
+  OutWrite(Door().shell_text_1);
   std::unique_ptr<SavedScreen> screen = SaveScreen(1, 1, 80, 25);
   ShowStatusPage(10);
   ConsoleClrScr();
-  RunExternal(door.host_config.shell_flag() ? "*C*M" : "*C");
+  RunExternal(Door().host_config.shell_flag() ? "*C*M" : "*C");
   RestoreScreen(std::move(screen));
-  OutWrite(door.shell_text_2);
+  OutWrite(Door().shell_text_2);
 }
 
 void SysopConfiguredCommand(int n) {
-  const std::string cmd = Trim(door.host_config.alt_f_command(n));
+  const std::string cmd = Trim(Door().host_config.alt_f_command(n));
   if (cmd.empty() || cmd[0] == '?') return;
   if (cmd[0] == '#') {
     ShowDisplayFile(cmd.substr(1), "sS", 1);

@@ -9,7 +9,7 @@
 namespace vorn {
 
 void ReleaseTimeSlice(bool wake_for_keys, std::uint32_t from_tick, std::uint32_t ticks) {
-  Platform& sys = Sys();
+  const Platform& sys = Sys();
   // The wait lasts until the earliest moment at which something can change
   // while nobody types. A key, a byte from the caller, a hang-up, room for
   // output the line holds or a signal ends it at once. What is due already
@@ -29,7 +29,7 @@ void ReleaseTimeSlice(bool wake_for_keys, std::uint32_t from_tick, std::uint32_t
   // The call monitor: its next step with something to do (the next minute
   // of the caller's time, the next inactivity report, the clock of status
   // page 4, midnight); due at once when a step is due already.
-  if (door.door_started) MonitorWakeTime(wake);
+  if (Door().door_started) MonitorWakeTime(wake);
   WaitSet fds;
   // The keyboard, unless the waiting code does not read keys or the poll
   // would not take one (its queue full: waiting on it would end the wait
@@ -56,7 +56,7 @@ void ReleaseTimeSlice(bool wake_for_keys, std::uint32_t from_tick, std::uint32_t
 }
 
 void DoorDelay(std::uint16_t ms) {
-  if (!door.door_started) {
+  if (!Door().door_started) {
     Sys().clock->Delay(ms);
     return;
   }

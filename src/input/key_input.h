@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace vorn {
 
@@ -22,7 +21,9 @@ struct KeyInputState {
   std::uint64_t line_epoch = 0;
   bool took_input = true;
 };
-KeyInputState& KeyInput();
+const KeyInputState& KeyInput();
+// The record to set up and look into in tests.
+KeyInputState& KeyInputForTests();
 void ResetKeyInput();
 
 inline constexpr std::size_t kKeyQueueFillLimit = 250;
@@ -42,9 +43,9 @@ std::uint8_t WaitKeyIn(const std::string& keys);
 // Puts a key back at the front of the queue it came from.
 void PushBackKey(std::uint8_t key, bool local);
 
-// The name of an extended key's scan code ("Left", "F1", ...), empty when it
-// has none.
-std::string_view KeyName(std::uint8_t scan);
+// Takes the sysop's waiting key into the local queue, or runs the sysop
+// function its hook names (F1 to F10 also show their status page).
+void TakeLocalKey();
 
 }  // namespace vorn
 

@@ -1,12 +1,13 @@
 #include "input/monitor.h"
 
+#include "console/console.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "platform/console.h"
-#include "platform/linux_devices.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
+#include "platform/signals.h"
 #include "rafiles/activity_log.h"
+#include "rafiles/host_time.h"
 #include "state/door_context.h"
 #include "util/strings.h"
 
@@ -39,7 +40,7 @@ void AccountTicks() {
     const std::uint64_t d64 = apart <= kClockSetTicks ? (now > state.last_tick ? wall : 0) : passed;
     const std::uint16_t d = static_cast<std::uint16_t>(d64 > 0xFFFF ? 0xFFFF : d64);
     if (state.idle_counting) state.idle_ticks = static_cast<std::uint16_t>(state.idle_ticks + d);
-    if (!door.time_frozen) state.time_ticks = static_cast<std::uint16_t>(state.time_ticks + d);
+    if (!Door().time_frozen) state.time_ticks = static_cast<std::uint16_t>(state.time_ticks + d);
   }
   state.last_tick = now;
   state.last_elapsed_ms = elapsed;
@@ -80,10 +81,10 @@ void WriteStatusCell(int column, int row, const std::string& text, std::uint8_t 
 }
 
 void RefreshStatus() {
-  const std::uint8_t page = door.exitinfo.status_line_page();
+  const std::uint8_t page = Door().exitinfo.status_line_page();
   if (page == 1) {
-    const std::uint16_t left = door.exitinfo.time_left();
-    const std::uint8_t wants = door.exitinfo.U8(1317);  // wants_chat as stored
+    const std::uint16_t left = Door().exitinfo.time_left();
+    const std::uint8_t wants = Door().exitinfo.U8(1317);  // wants_chat as stored
     if (left != state.shown_minutes || wants != state.shown_wants_chat) {
       WriteStatusCell(23, 25, PadRightSpaces(NumberToText(left) + " mins ", 10), StatusAttribute());
       if (wants != 0) WriteStatusCell(57, 25, "[WANTS CHAT]", WantsChatAttribute());
@@ -101,7 +102,8 @@ void RefreshStatus() {
 
 }  // namespace
 
-MonitorState& Monitor() { return state; }
+const MonitorState& Monitor() { return state; }
+MonitorState& MonitorForTests() { return state; }
 void ResetMonitor() { state = MonitorState{}; }
 
 void RestartIdleCount() {
@@ -127,14 +129,14 @@ void MonitorCall() {
   if (TerminateSignalled()) Halt(0);
   // A hang-up signal on the line is a lost carrier, local or not.
   if (HangupSignalled()) EndForLostCarrier();
-  if (!door.local_mode && !CarrierPresent()) EndForLostCarrier();
+  if (!Door().local_mode && !CarrierPresent()) EndForLostCarrier();
 
   while (MinuteDueIn() == 0) {
     state.time_ticks = static_cast<std::uint16_t>(state.time_ticks - kTicksPerMinute);
-    ExitInfoRecord& r = door.exitinfo;
+    ExitInfoRecord& r = ChangeDoor().exitinfo;
     r.set_time_left(static_cast<std::uint16_t>(r.time_left() - 1));
     r.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() + 1));
-    if (door.minute_hook != nullptr) door.minute_hook(r.time_left());
+    if (Door().minute_hook != nullptr) Door().minute_hook(r.time_left());
     ShowStatusPage(r.status_line_page() + 10);
     // Above 60000 the count went below zero.
     if (r.time_left() == 0 || r.time_left() > 60000) Halt(0);
@@ -146,7 +148,7 @@ void MonitorCall() {
 void CheckInactivity() {
   if (InactivityDueIn() != 0) return;
   state.idle_mark = state.idle_ticks;
-  if (door.idle_hook != nullptr && door.idle_hook(state.idle_ticks / kTicksPerMinute)) {
+  if (Door().idle_hook != nullptr && Door().idle_hook(state.idle_ticks / kTicksPerMinute)) {
     WriteLogLine("Keyboard inactivity timeout. User disconnected.");
     SetDtr(false);
     Halt(0);
@@ -162,7 +164,7 @@ void MonitorWakeTime(WakeTime& wake) {
   wake.AfterTicks(last, last == 0 ? 1 : last < kTicksPerDay - 1 ? kTicksPerDay - 1 - last : 1);
   // The next minute of the caller's time (due at once when ticks were
   // accounted without a monitoring step, after a child program).
-  if (!door.time_frozen) wake.AfterTicks(last, MinuteDueIn());
+  if (!Door().time_frozen) wake.AfterTicks(last, MinuteDueIn());
   // The next report of inactivity. One that is due already waits for the
   // next poll that checks for it (a wait inside a key sequence runs only the
   // monitor).
@@ -173,14 +175,14 @@ void MonitorWakeTime(WakeTime& wake) {
   // The clock on status page 4. A refresh that is due (the page has just
   // been selected) comes at the next tick, as the poll after a wait of one
   // tick made it.
-  if (door.exitinfo.status_line_page() == 4) {
+  if (Door().exitinfo.status_line_page() == 4) {
     const std::uint32_t clock_in = StatusClockDueIn(last);
     wake.AfterTicks(last, clock_in == 0 ? 1 : clock_in);
   }
 }
 
 void AdjustTimeLeft(std::int16_t n) {
-  ExitInfoRecord& r = door.exitinfo;
+  ExitInfoRecord& r = ChangeDoor().exitinfo;
   while (n != 0) {
     if (n < 0) {
       r.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() + 1));

@@ -18,7 +18,9 @@ struct MonitorState {
   std::uint32_t clock_mark = 0;
   bool idle_counting = true;
 };
-MonitorState& Monitor();
+const MonitorState& Monitor();
+// The record to set up and look into in tests.
+MonitorState& MonitorForTests();
 void ResetMonitor();
 
 void MonitorCall();

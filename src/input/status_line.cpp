@@ -1,13 +1,15 @@
 #include "input/status_line.h"
 
-#include <cstdlib>
-
+#include "console/console.h"
 #include "link/fossil.h"
-#include "platform/console.h"
+#include "platform/ending.h"
 #include "platform/platform.h"
+#include "platform/process.h"
+#include "rafiles/host_time.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
 #include "state/door_context.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -31,10 +33,10 @@ std::string Num(std::int32_t value) { return NumberToText(value); }
 std::string DateForm4(const std::string& date) { return FormatDate(CutTo(date, 8), 4); }
 
 void Page1(std::string& a, std::string& b) {
-  const ExitInfoRecord& r = door.exitinfo;
+  const ExitInfoRecord& r = Door().exitinfo;
   a = r.user_name() + " of " + r.user_location() + " at " + Num(r.baud_rate());
   if (r.error_free_connect()) {
-    const std::string suffix = door.modem_config.error_free_suffix();
+    const std::string suffix = Door().modem_config.error_free_suffix();
     if (suffix.empty() || suffix[0] != '/') a += '/';
     a += suffix;
   }
@@ -48,7 +50,7 @@ void Page1(std::string& a, std::string& b) {
   PadTo(a, 58);
   a += SysopAvailable() ? "[PAGE ON]" : "[PAGE OFF]";
   PadTo(a, 69);
-  a += "[Line:" + PadLeftSpaces(Num(door.node_number), 2) + "]";
+  a += "[Line:" + PadLeftSpaces(Num(Door().node_number), 2) + "]";
 
   b = "Security: " + PadRightSpaces(Num(r.security_level()), 5) + " Time: " +
       Num(r.time_left()) + " mins ";
@@ -60,11 +62,11 @@ void Page1(std::string& a, std::string& b) {
     PadTo(b, 43);
     b += "[RIP]";
   } else {
-    if (door.ansi_enabled) {
+    if (Door().ansi_enabled) {
       PadTo(b, 43);
       b += "[ANSI]";
     }
-    if (door.avatar_enabled) {
+    if (Door().avatar_enabled) {
       PadTo(b, 50);
       b += "[AVT]";
     }
@@ -74,7 +76,7 @@ void Page1(std::string& a, std::string& b) {
 }
 
 void Page2(std::string& a, std::string& b) {
-  const ExitInfoRecord& r = door.exitinfo;
+  const ExitInfoRecord& r = Door().exitinfo;
   a = CutTo(PadRightSpaces("Voice#: " + r.voice_phone(), 22), 29);
   a += "Last Call    : " + r.last_call_time() + " on " + DateForm4(r.last_call_date());
   a += "  First Call : " + DateForm4(r.first_call_date());
@@ -88,7 +90,7 @@ void Page2(std::string& a, std::string& b) {
 }
 
 void Page3(std::string& a, std::string& b) {
-  const ExitInfoRecord& r = door.exitinfo;
+  const ExitInfoRecord& r = Door().exitinfo;
   a = "UpLoads: " + Num(r.upload_kb()) + "k, " + Num(r.upload_count()) + " files";
   PadTo(a, 32);
   a += "Downloads: " + Num(r.download_kb()) + "k, " + Num(r.download_count()) + " files";
@@ -98,7 +100,7 @@ void Page3(std::string& a, std::string& b) {
 }
 
 void Page4(std::string& a, std::string& b) {
-  const ExitInfoRecord& r = door.exitinfo;
+  const ExitInfoRecord& r = Door().exitinfo;
   a = "Last Caller: " + r.last_caller_name() + "    Total System Calls : " +
       Num(r.total_system_calls());
   PadTo(a, 67);
@@ -114,7 +116,7 @@ void Page4(std::string& a, std::string& b) {
 }
 
 void Page5(std::string& a, std::string& b) {
-  const ExitInfoRecord& r = door.exitinfo;
+  const ExitInfoRecord& r = Door().exitinfo;
   a = "Msgs posted    : " + Num(r.msgs_posted());
   PadTo(a, 29);
   a += "Highread : " + Num(r.high_msg_read());
@@ -134,7 +136,7 @@ void Page5(std::string& a, std::string& b) {
 // by EMSI. The three fields have room for 40 characters each; a long value
 // pushes what follows it to the right, as on the other pages.
 void Page6(std::string& a, std::string& b) {
-  const ExitInfoRecord& r = door.exitinfo;
+  const ExitInfoRecord& r = Door().exitinfo;
   a = "EMSI software : " + r.emsi_software();
   PadTo(a, 58);
   a += std::string("Session : ") + (r.emsi_session() ? "EMSI" : "none");
@@ -150,23 +152,23 @@ std::string LineName() {
   const std::uint16_t port = Fossil().fossil_port;
   if (port == kNoPort) return "no port";
   const std::string var = "VORN_COM" + Num(port + 1);
-  const char* value = std::getenv(var.c_str());
+  const char* value = EnvironmentValue(var);
   return var + "=" + (value != nullptr ? std::string(value) : "/dev/ttyS" + Num(port));
 }
 
 // Page 7: the door's link to the caller.
 void Page7(std::string& a, std::string& b) {
-  const ExitInfoRecord& r = door.exitinfo;
-  a = std::string("Call : ") + (door.local_mode ? "local" : "remote");
+  const ExitInfoRecord& r = Door().exitinfo;
+  a = std::string("Call : ") + (Door().local_mode ? "local" : "remote");
   PadTo(a, 16);
   a += "Port : ";
-  a += door.com_port != 0 ? "COM" + Num(door.com_port) : std::string("none");
+  a += Door().com_port != 0 ? "COM" + Num(Door().com_port) : std::string("none");
   PadTo(a, 32);
   a += "Fossil port : ";
   a += Fossil().fossil_port == kNoPort ? std::string("none") : Num(Fossil().fossil_port);
   PadTo(a, 53);
   a += "Carrier : ";
-  a += door.local_mode ? "n/a" : (CarrierPresent() ? "yes" : "no");
+  a += Door().local_mode ? "n/a" : (CarrierPresent() ? "yes" : "no");
   PadTo(a, 67);
   a += "Baud : " + (r.baud_rate() == 0 ? std::string("local") : Num(r.baud_rate()));
 
@@ -180,12 +182,12 @@ void Page7(std::string& a, std::string& b) {
 }  // namespace
 
 std::uint8_t StatusAttribute() {
-  const HostConfig& c = door.host_config;
+  const HostConfig& c = Door().host_config;
   return static_cast<std::uint8_t>(c.status_colour_fg() + 16 * c.status_colour_bg());
 }
 
 std::uint8_t WantsChatAttribute() {
-  const HostConfig& c = door.host_config;
+  const HostConfig& c = Door().host_config;
   return static_cast<std::uint8_t>((c.chat_colour_fg() + 16 * c.chat_colour_bg()) | 0x80);
 }
 
@@ -216,8 +218,16 @@ void BuildStatusPage(int n, std::string& a, std::string& b) {
   CutAt(b, kLineWidth);
 }
 
+void WriteToScreen(int column, int row, const std::string& text) {
+  // The row and column are byte values on the host; a negative row counts as
+  // one far above 24, a negative column as one past the right edge.
+  if (row < 0 || row > 24) RunError(255);
+  if (column < 0 || column >= kScreenColumns) return;
+  ConsolePutText(column + 1, row + 1, text.data(), text.size());
+}
+
 void ShowStatusPage(int p) {
-  const std::uint8_t shown = door.exitinfo.status_line_page();
+  const std::uint8_t shown = Door().exitinfo.status_line_page();
   if (p == shown) return;
   int n;
   if (p >= 11 && p <= 20) {
@@ -237,7 +247,7 @@ void ShowStatusPage(int p) {
     WriteToScreen(0, 23, PadRightSpaces(a, kLineWidth));
     WriteToScreen(0, 24, PadRightSpaces(b, kLineWidth));
   }
-  if (n == 1 && door.exitinfo.wants_chat()) {
+  if (n == 1 && Door().exitinfo.wants_chat()) {
     ConsoleSetTextAttr(WantsChatAttribute());
     WriteToScreen(56, 24, "[WANTS CHAT]");
   }
@@ -253,11 +263,11 @@ void ShowStatusPage(int p) {
   }
   ConsoleGotoXY(x, y);
 
-  door.exitinfo.set_status_line_page(static_cast<std::uint8_t>(n));
+  ChangeDoor().exitinfo.set_status_line_page(static_cast<std::uint8_t>(n));
 }
 
 std::uint8_t CallerAge() {
-  const std::string birth = door.exitinfo.birth_date();
+  const std::string birth = Door().exitinfo.birth_date();
   const std::int32_t month = TextToNumber(birth.substr(0, 2));
   const std::int32_t day = birth.size() > 3 ? TextToNumber(birth.substr(3, 2)) : 0;
   const std::int32_t year = birth.size() > 6 ? TextToNumber(birth.substr(6, 2)) : 0;

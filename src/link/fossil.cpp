@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/charset_layer.h"
+#include "link/charset_layer.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
 #include "state/door_context.h"
@@ -38,7 +38,7 @@ std::uint16_t seen_status = 0;
 void ChooseCallerCharset(Link& opened, std::string& note) {
   CharsetSetting setting = CharsetSetting::kCp437;
   if (Sys().caller_charset != nullptr) setting = Sys().caller_charset(state.fossil_port, note);
-  if (!door.ansi_enabled || door.avatar_enabled) setting = CharsetSetting::kCp437;
+  if (!Door().ansi_enabled || Door().avatar_enabled) setting = CharsetSetting::kCp437;
   std::string keys;
   CallerCharset set = CallerCharset::kCp437;
   if (setting == CharsetSetting::kUtf8) {
@@ -55,7 +55,8 @@ void ChooseCallerCharset(Link& opened, std::string& note) {
 
 }  // namespace
 
-FossilState& Fossil() { return state; }
+const FossilState& Fossil() { return state; }
+FossilState& FossilForTests() { return state; }
 
 void ResetFossil() {
   state = FossilState{};
@@ -111,7 +112,7 @@ namespace {
 // one the line last saw: a look at the device for every piece of output
 // would cost more than the piece, and the poll after every piece looks.
 bool Sending() {
-  return state.fossil_port != kNoPort && line && line->CarrierSeen() && !door.local_mode;
+  return state.fossil_port != kNoPort && line && line->CarrierSeen() && !Door().local_mode;
 }
 
 }  // namespace
@@ -185,7 +186,7 @@ void WaitForOutput(bool with_kernel) {
 
 // A local call neither sends to nor reads from a line, even one that is
 // open: a wait does not watch it.
-bool LineWatched() { return state.fossil_port != kNoPort && line && !door.local_mode; }
+bool LineWatched() { return state.fossil_port != kNoPort && line && !Door().local_mode; }
 
 }  // namespace
 
@@ -218,7 +219,7 @@ void PurgeOutput() {
   if (state.fossil_port == kNoPort || !line) return;
   line->Purge();
   if (layer) layer->Discarded();
-  if (door.modem_config.send_break()) {
+  if (Door().modem_config.send_break()) {
     line->Break(true);
     Sys().clock->Delay(250);
     line->Break(false);

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/caller_charset.h"
 #include "platform/platform.h"
+#include "wire/caller_charset.h"
 
 namespace vorn {
 
@@ -16,7 +16,9 @@ inline constexpr std::uint16_t kNoPort = 255;
 struct FossilState {
   std::uint16_t fossil_port = kNoPort;
 };
-FossilState& Fossil();
+const FossilState& Fossil();
+// The record to set up and look into in tests.
+FossilState& FossilForTests();
 void ResetFossil();
 
 void SetComPort(std::uint16_t port);

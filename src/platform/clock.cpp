@@ -1,5 +1,7 @@
 // The Linux clock: BIOS ticks and the date from the local time, plain delays
 // and the idle wait on the key and link descriptors.
+#include "platform/clock.h"
+
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -8,7 +10,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/linux_devices.h"
+#include "platform/platform.h"
 #include "platform/signals.h"
 
 namespace vorn {

@@ -1,5 +1,7 @@
 // The line on a connection the door opens itself: to a TCP port of a host
 // that waits for its door to call back, or to a Unix stream socket.
+#include "platform/link_connect.h"
+
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "platform/link_fd.h"
-#include "platform/link_open.h"
 #include "platform/signals.h"
 
 namespace vorn {

@@ -1,11 +1,12 @@
 // The line of an unset VORN_COM<n>: where the door's standard input is the
 // caller, that is the line.
+#include "platform/link_default.h"
+
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/link_open.h"
-#include "platform/linux_devices.h"
+#include "platform/linux_platform.h"
 
 namespace vorn {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/telnet.h"
+#include "wire/telnet.h"
 
 namespace vorn {
 

@@ -1,5 +1,7 @@
 // The line on one TCP connection accepted from a caller: telnet, or raw
 // behind a gateway that speaks none.
+#include "platform/link_listen.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
@@ -18,8 +20,7 @@
 
 #include "platform/files.h"
 #include "platform/link_fd.h"
-#include "platform/link_open.h"
-#include "platform/linux_devices.h"
+#include "platform/platform.h"
 #include "platform/signals.h"
 
 namespace vorn {

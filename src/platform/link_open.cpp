@@ -11,8 +11,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/link_connect.h"
+#include "platform/link_default.h"
 #include "platform/link_fd.h"
-#include "platform/linux_devices.h"
+#include "platform/link_listen.h"
+#include "platform/link_serial.h"
+#include "platform/platform.h"
+#include "wire/caller_charset.h"
 
 namespace vorn {
 

@@ -26,8 +26,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/caller_charset.h"
 #include "platform/platform.h"
+#include "wire/caller_charset.h"
 
 namespace vorn {
 
@@ -56,25 +56,6 @@ std::unique_ptr<Link> OpenLinkSpec(const LinkSpec& line_value, std::string& erro
 std::string LinkVariableName(int port);
 bool LinkSpecOfPort(int port, LinkSpec& line_value, std::string& error);
 
-// What the door's standard input is, which decides the line of an unset
-// VORN_COM<n>. A host that hands the door its caller on standard input and
-// output gives it a socket, or a terminal (mostly a pseudo-terminal) of the
-// caller's. The sysop's console is the terminal the local screen is shown
-// on: the door's controlling terminal, unless VORN_CONSOLE=none says there
-// is none. Standard input on that terminal is the sysop at his keyboard, not
-// a caller, and the line is the serial port as it always was.
-enum class StandardInput {
-  kSocket,    // the caller: the line is standard input and output
-  kTerminal,  // a terminal other than the sysop's console: the same
-  kConsole,   // the sysop's console: the serial device
-  kOther,     // a pipe, a file, /dev/null or closed: the serial device
-};
-StandardInput LookAtStandardInput();
-
-// A serial device or terminal: raw, 8N1, its speed kept, hang-up on close
-// turned off, modem status not waited for.
-std::unique_ptr<Link> OpenSerialLink(const std::string& path, std::string& error);
-
 // Standard input and output; inherited descriptors.
 std::unique_ptr<Link> OpenStdioLink(bool telnet, std::string& error);
 std::unique_ptr<Link> OpenFdLink(int read_fd, int write_fd, bool telnet, std::string& error);
@@ -83,32 +64,10 @@ std::unique_ptr<Link> OpenFdLink(int read_fd, int write_fd, bool telnet, std::st
 // connected.
 bool CheckFdLine(int read_fd, int write_fd, std::string& error);
 
-// A listening TCP socket on host:port (port 0 = any free port), or -1 with a
-// reason; and the link on the first caller it accepts (the listening socket
-// is closed either way).
-int ListenForCaller(const std::string& host, int port, std::string& error);
-// The socket ListenForCaller listens on, bound but not yet listening; -1 with
-// a reason when HOST:PORT cannot be had (a port in use).
-int BindForCaller(const std::string& host, int port, std::string& error);
-// `telnet` false: a raw connection, every byte data both ways.
-std::unique_ptr<Link> AcceptCaller(int listen_fd, std::string& error, bool telnet = true);
-// Whether HOST:PORT could be listened on, found out without binding it (a
-// look must never take the port from a door starting meanwhile): HOST names
-// an address of this machine, and no socket listens on PORT there. False
-// with a reason as BindForCaller gives it.
-bool LookAtListenPort(const std::string& host, int port, std::string& error);
-
-// A connection the door opens itself: to a TCP port of the host's (each
-// address HOST resolves to in turn, all within `timeout_ms`), or to a Unix
-// stream socket. A request to end (SIGTERM, SIGHUP) stops the wait. Null
-// with a reason when no connection is made.
-constexpr int kConnectTimeoutMs = 10000;
-std::unique_ptr<Link> ConnectToHost(const std::string& host, int port, bool telnet, std::string& error,
-                                    int timeout_ms = kConnectTimeoutMs);
-// The addresses ConnectToHost would try for HOST, as text ("::1, 127.0.0.1"),
-// looked up without connecting; false with a reason when there are none.
-bool LookUpHost(const std::string& host, int port, std::string& addresses, std::string& error);
-std::unique_ptr<Link> ConnectToUnixSocket(const std::string& path, bool telnet, std::string& error,
-                                          int timeout_ms = kConnectTimeoutMs);
+// Opens the line VORN_COM<port+1> names (see the README's table).
+std::unique_ptr<Link> OpenLinuxLink(int port, std::string& error);
+// The caller's character set for that line: the ",utf8" or ",cp437" suffix
+// of VORN_COM<port+1>, else VORN_CHARSET (cp437, utf8, auto), else auto.
+CharsetSetting LinuxCallerCharset(int port, std::string& note);
 
 }  // namespace vorn

@@ -1,4 +1,6 @@
 // The line on a serial device or terminal named by its path.
+#include "platform/link_serial.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <cstring>
 
 #include "platform/link_fd.h"
-#include "platform/link_open.h"
 
 namespace vorn {
 

@@ -1,3 +1,5 @@
+#include "platform/linux_platform.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -5,9 +7,13 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/linux_devices.h"
+#include "platform/clock.h"
+#include "platform/link_open.h"
 #include "platform/platform.h"
+#include "platform/runner.h"
 #include "platform/seeded_random.h"
+#include "platform/signals.h"
+#include "platform/tty_console.h"
 
 namespace vorn {
 
@@ -73,7 +79,7 @@ void Install(bool want_tty, bool open_lines) {
   d.runner = MakeLinuxRunner(d.display.get());
   d.random = std::make_unique<SystemSeededRandom>();
 
-  Platform& p = Sys();
+  Platform& p = ChangePlatform();
   p.display = d.display.get();
   p.keyboard = d.keyboard.get();
   p.clock = d.clock.get();

@@ -4,14 +4,16 @@
 
 #include <cerrno>
 
-#include "platform/cp437.h"
+#include "util/cp437.h"
 
 namespace vorn {
 
-Platform& Sys() {
+Platform& ChangePlatform() {
   static Platform platform;
   return platform;
 }
+
+const Platform& Sys() { return ChangePlatform(); }
 
 void Display::PrintAfterEnd(const std::string& text) {
   const std::string shown = Cp437ToUtf8Text(text);

@@ -12,20 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "console/pc_key.h"
+
 namespace vorn {
 
 // No deadline (microseconds).
 inline constexpr std::uint64_t kNoWake = ~std::uint64_t{0};
-
-// A key as the PC BIOS keyboard delivers it: an ordinary key has a non-zero
-// ascii byte; an extended key has ascii 0 and its scan code.
-struct PcKey {
-  std::uint8_t ascii = 0;
-  std::uint8_t scan = 0;
-  // Shift flags at the moment the key was typed (bit 0 right Shift, bit 1 left
-  // Shift, bit 2 Ctrl, bit 3 Alt), as the BIOS flag byte holds them.
-  std::uint8_t shift_flags = 0;
-};
 
 // The sysop's local keyboard.
 class Keyboard {
@@ -279,13 +271,8 @@ struct Platform {
 };
 
 // The platform in use. Never null members once main() or a test has set it.
-Platform& Sys();
-
-// Fills the seam with the Linux implementations: VORN_CONSOLE=tty (the
-// default when there is a controlling terminal) or none.
-void InstallLinuxPlatform();
-// The same for a run that must touch nothing outside itself: no screen is
-// shown, no key read, no line opened and no signal taken over.
-void InstallQuietLinuxPlatform();
+const Platform& Sys();
+// The platform to fill: the Linux install, and the tests' fakes.
+Platform& ChangePlatform();
 
 }  // namespace vorn

@@ -1,5 +1,7 @@
 // The Linux program runner: fork and exec, never through a shell, the child
 // on the sysop's terminal, the door waiting for it.
+#include "platform/runner.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -16,7 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/linux_devices.h"
+#include "platform/platform.h"
 #include "platform/signals.h"
 
 extern char** environ;

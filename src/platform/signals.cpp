@@ -11,7 +11,6 @@
 #include <ctime>
 
 #include "platform/ending.h"
-#include "platform/linux_devices.h"
 
 namespace vorn {
 

@@ -1,7 +1,7 @@
-// Signal plumbing beyond linux_devices.h: the terminal's way back when the
-// process dies from a signal, what the door does when a fault signal ends
-// it, the window-size watch of the terminal renderer, and clearing the
-// pending requests between tests.
+// Signal handling: the door's handlers and the requests they raise, the
+// terminal's way back when the process dies from a signal, what the door
+// does when a fault signal ends it, the window-size watch of the terminal
+// renderer, and clearing the pending requests between tests.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,13 @@
 #include "platform/platform.h"
 
 namespace vorn {
+
+// Signal handling: SIGHUP marks the carrier lost, SIGTERM asks for an orderly
+// end, fault signals become run-time errors; the terminal is put back.
+void InstallSignalHandlers();
+// Pending requests raised by signals, polled by the call monitor.
+bool HangupSignalled();
+bool TerminateSignalled();
 
 // Called from a signal handler just before the process dies from a signal
 // the door does not handle (SIGABRT, SIGQUIT, SIGINT, ...). Must be

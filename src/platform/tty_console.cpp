@@ -1,10 +1,12 @@
 // The local console's devices: the terminal renderer and keyboard on
 // /dev/tty, or devices that show and read nothing.
+#include "platform/tty_console.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "platform/ending.h"
-#include "platform/linux_devices.h"
+#include "platform/platform.h"
 #include "platform/tty_display.h"
 #include "platform/tty_keyboard.h"
 #include "platform/tty_terminal.h"

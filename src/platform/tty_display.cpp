@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "console/console.h"
 #include "platform/signals.h"
+#include "util/cp437.h"
 
 namespace vorn {
 

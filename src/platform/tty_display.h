@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "console/screen.h"
 #include "platform/platform.h"
-#include "platform/screen.h"
 #include "platform/tty_terminal.h"
 
 namespace vorn {

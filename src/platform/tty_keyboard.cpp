@@ -6,9 +6,9 @@
 
 #include <cstring>
 
+#include "console/key_decoder.h"
 #include "platform/ending.h"
-#include "platform/key_decoder.h"
-#include "platform/linux_devices.h"
+#include "platform/platform.h"
 #include "platform/signals.h"
 
 namespace vorn {

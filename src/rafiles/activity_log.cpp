@@ -1,6 +1,7 @@
 #include "rafiles/activity_log.h"
 
 #include "platform/files.h"
+#include "rafiles/host_time.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "util/strings.h"
@@ -10,19 +11,19 @@ namespace vorn {
 std::string LogFilePath() {
   std::string path = UpCase(LogFileName());
   const std::size_t at = path.find("*N");
-  if (at != std::string::npos) path.replace(at, 2, NumberToText(door.node_number));
+  if (at != std::string::npos) path.replace(at, 2, NumberToText(Door().node_number));
   return path;
 }
 
 void WriteLogLine(const std::string& text) {
-  const bool brief = door.host_config.brief_log_lines();
+  const bool brief = Door().host_config.brief_log_lines();
   std::string line = "> ";
   if (!brief) line += CutTo(FormatDate(TodayDate(), 4), 6) + " ";
   line += TimeOfDay(true) + " ";
   if (brief) {
     line += " ";
   } else {
-    line += "RA" + PadLeft(NumberToText(door.node_number), 2, '0') + " ";
+    line += "RA" + PadLeft(NumberToText(Door().node_number), 2, '0') + " ";
   }
   line += text;
 

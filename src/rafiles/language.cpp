@@ -3,12 +3,20 @@
 #include <algorithm>
 
 #include "platform/ending.h"
+#include "rafiles/language_defaults.h"
 #include "state/door_context.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {
 
 namespace {
+
+// The module's record, made on first use.
+LanguageState& State() {
+  static LanguageState s;
+  return s;
+}
 
 constexpr std::size_t kMaxText = 255;
 // What one read of the text file takes: the count, the index and the first
@@ -36,7 +44,7 @@ bool CanOpenForReading(const std::string& path) {
 // read fails (a text that cannot be read whole): positions past the end, out
 // of order or a file shorter than its index never read outside the file.
 bool ReadStoredText(std::uint16_t n, std::uint8_t& colour, std::string& text) {
-  LanguageState& lang = Language();
+  LanguageState& lang = State();
   DosFile& f = lang.language_file;
   if (!f.IsOpen()) return false;
   const bool last = n == lang.language_text_count;
@@ -71,20 +79,18 @@ bool ReadStoredText(std::uint16_t n, std::uint8_t& colour, std::string& text) {
 
 }  // namespace
 
-LanguageState& Language() {
-  static LanguageState s;
-  return s;
-}
+const LanguageState& Language() { return State(); }
+LanguageState& LanguageForTests() { return State(); }
 
 void ResetLanguage() {
-  (void)Language().language_file.Close();
-  Language() = LanguageState{};
+  (void)State().language_file.Close();
+  State() = LanguageState{};
 }
 
 std::string ColourPrefix(std::uint8_t colour) { return "`A" + std::to_string(colour) + ":"; }
 
 std::array<std::string, 2> LanguageRaPaths() {
-  return {door.start_dir + "Language.Ra", door.ra_dir + "Language.Ra"};
+  return {Door().start_dir + "Language.Ra", Door().ra_dir + "Language.Ra"};
 }
 
 bool ReadLanguageRecord(std::uint8_t n, LanguageRecord& record) {
@@ -106,7 +112,7 @@ bool ReadLanguageRecord(std::uint8_t n, LanguageRecord& record) {
 }
 
 bool OpenLanguageRecord(std::uint8_t n) {
-  LanguageState& lang = Language();
+  LanguageState& lang = State();
   LanguageRecord record;
   if (!ReadLanguageRecord(n, record)) return false;
   lang.language_record = record;
@@ -114,8 +120,8 @@ bool OpenLanguageRecord(std::uint8_t n) {
 }
 
 LanguageChoice ChooseLanguage() {
-  LanguageState& lang = Language();
-  ExitInfoRecord& info = door.exitinfo;
+  LanguageState& lang = State();
+  ExitInfoRecord& info = ChangeDoor().exitinfo;
   LanguageChoice choice;
   if (info.language_number() == 0) info.set_language_number(1);
 
@@ -139,7 +145,7 @@ LanguageChoice ChooseLanguage() {
 }
 
 void OpenLanguageText() {
-  LanguageState& lang = Language();
+  LanguageState& lang = State();
   const std::string path = lang.language_record.text_file();
   if (path.empty()) return;
   DosFile& f = lang.language_file;
@@ -172,7 +178,7 @@ void OpenLanguageText() {
 }
 
 std::uint16_t FirstUnreadableText() {
-  const LanguageState& lang = Language();
+  const LanguageState& lang = State();
   for (std::uint32_t n = 1; n <= lang.language_text_count; ++n) {
     std::uint8_t colour = 0;
     std::string text;
@@ -182,7 +188,7 @@ std::uint16_t FirstUnreadableText() {
 }
 
 LanguageTextParts GetLanguageTextParts(std::uint16_t n) {
-  const LanguageState& lang = Language();
+  const LanguageState& lang = State();
   LanguageTextParts parts;
   if (n >= 1 && n <= lang.language_text_count) {
     std::uint8_t colour = 0;
@@ -212,7 +218,7 @@ std::string GetLanguageText(std::uint16_t n) {
 }
 
 void CloseLanguage() {
-  LanguageState& lang = Language();
+  LanguageState& lang = State();
   // Closed whenever it is open, also when its count was 0.
   if (lang.language_file.IsOpen()) (void)lang.language_file.Close();
   lang.language_text_count = 0;
@@ -230,7 +236,7 @@ std::string FormatDate(const std::string& date, std::uint8_t format) {
   const auto year = static_cast<std::uint8_t>(TextToNumber(yy));
   if (month < 1 || month > 12 || day < 1 || day > 31 || year > 99) return "Invalid  ";
 
-  if (format == 0) format = door.exitinfo.date_format();
+  if (format == 0) format = Door().exitinfo.date_format();
   if (format < 1 || format > 4) format = 4;
   switch (format) {
     case 1: return dd + "-" + mm + "-" + yy + " ";

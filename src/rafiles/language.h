@@ -34,7 +34,9 @@ struct LanguageState {
   std::vector<std::uint8_t> block;
   std::int64_t block_at = 0;
 };
-LanguageState& Language();
+const LanguageState& Language();
+// The record to set up and look into in tests.
+LanguageState& LanguageForTests();
 void ResetLanguage();
 
 // Settings of the framework.
@@ -86,8 +88,6 @@ void CloseLanguage();
 // (its place in the index, or its bytes, lie past the file's end), 0 when
 // every text can; such a text comes out empty. Reads only.
 std::uint16_t FirstUnreadableText();
-// The built-in default of text n (empty when it has none).
-std::string DefaultLanguageText(std::uint16_t n);
 
 // The name of month 1..12 as a date shows it, without its colour.
 std::string MonthName(std::uint8_t month);

@@ -1,4 +1,4 @@
-#include "rafiles/language.h"
+#include "rafiles/language_defaults.h"
 
 #include <algorithm>
 #include <iterator>

@@ -3,7 +3,9 @@
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "rafiles/host_time.h"
 #include "state/door_context.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -12,14 +14,14 @@ namespace {
 
 constexpr std::size_t kActivityTextMax = 70;
 
-std::string PageStatusPath() { return door.ra_dir + "PageStat.RA"; }
+std::string PageStatusPath() { return Door().ra_dir + "PageStat.RA"; }
 
 }  // namespace
 
 std::string ActivityFileName() {
-  std::string dir = DirWithBackslash(door.host_config.node_files_dir());
-  if (dir.empty()) dir = door.ra_dir;
-  return dir + "UserDoes." + NumberToText(door.node_number);
+  std::string dir = DirWithBackslash(Door().host_config.node_files_dir());
+  if (dir.empty()) dir = Door().ra_dir;
+  return dir + "UserDoes." + NumberToText(Door().node_number);
 }
 
 // The activity file lies in the directory every node writes. It is put in
@@ -27,7 +29,7 @@ std::string ActivityFileName() {
 // (another node may have put a link there), and what the end of the call
 // removes is a regular file at this node's name, never a link's target.
 void WriteActivity(const std::string& text) {
-  if (!door.host_config.multi_line()) return;
+  if (!Door().host_config.multi_line()) return;
   (void)ReplaceFile(ActivityFileName(), CutTo(text, kActivityTextMax) + "\r\n");
 }
 
@@ -60,8 +62,8 @@ bool SysopAvailable() {
   if (status == 3) return true;
   // Status 1, and any other number a newer host or a hand-edited file may
   // hold: the paging hours of the day decide, as for a missing file.
-  const std::string start = door.host_config.page_start(day);
-  const std::string end = door.host_config.page_end(day);
+  const std::string start = Door().host_config.page_start(day);
+  const std::string end = Door().host_config.page_end(day);
   const std::string now = TimeOfDay();
   if (start < end) return now > start && now < end;
   // The period runs past midnight, or start and end are the same time.

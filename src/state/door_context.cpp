@@ -2,8 +2,10 @@
 
 namespace vorn {
 
-DoorContext door;
+namespace door_detail {
+DoorContext record;
+}  // namespace door_detail
 
-void ResetDoorContext() { door = DoorContext{}; }
+void ResetDoorContext() { ChangeDoor() = DoorContext{}; }
 
 }  // namespace vorn

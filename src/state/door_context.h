@@ -72,13 +72,22 @@ struct DoorContext {
   bool chat_active = false;
 };
 
-extern DoorContext door;
+namespace door_detail {
+// The record itself, defined in door_context.cpp. Read it through Door() and
+// change it through ChangeDoor(), never by this name.
+extern DoorContext record;
+}  // namespace door_detail
+
+// The door state to read: every module does.
+inline const DoorContext& Door() { return door_detail::record; }
+// The door state to change: only the modules that own a field write it.
+inline DoorContext& ChangeDoor() { return door_detail::record; }
 
 // Puts the door state back to its values at program load.
 void ResetDoorContext();
 
 // The activity log's file name, the CONFIG.RA field inside host_config.
-inline std::string LogFileName() { return door.host_config.log_file_name(); }
-inline void SetLogFileName(const std::string& name) { door.host_config.set_log_file_name(name); }
+inline std::string LogFileName() { return Door().host_config.log_file_name(); }
+inline void SetLogFileName(const std::string& name) { ChangeDoor().host_config.set_log_file_name(name); }
 
 }  // namespace vorn

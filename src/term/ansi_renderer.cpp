@@ -1,12 +1,15 @@
 // The local renderer: the last stage of the output pipeline. It writes what
 // the pipeline passes on to the local console and acts on the ANSI escape
 // sequences in it, which the caller's terminal receives unchanged.
+#include "term/ansi_renderer.h"
+
 #include <algorithm>
 #include <cstring>
 
-#include "platform/console.h"
+#include "console/attribute.h"
+#include "console/console.h"
+#include "term/avatar_layer.h"
 #include "term/encoder.h"
-#include "term/local_screen.h"
 #include "term/screen_cells.h"
 
 namespace vorn {
@@ -132,7 +135,8 @@ std::uint8_t ApplySgr(std::uint8_t a, int p) {
   return a;
 }
 
-AnsiRendererState& AnsiState() { return state; }
+const AnsiRendererState& AnsiState() { return state; }
+AnsiRendererState& AnsiStateForTests() { return state; }
 void ResetAnsiRenderer() { state = AnsiRendererState{}; }
 
 bool RendererWritesPlainText() { return !state.escape && !InsertMode(); }

@@ -1,16 +1,18 @@
 // The AVATAR layer: gathers AVATAR commands from the output, performs them on
 // the local screen and forwards them whole to the caller, so that their
 // parameter bytes never reach the code interpreter.
+#include "term/avatar_layer.h"
+
 #include <algorithm>
 #include <string_view>
 
+#include "console/console.h"
 #include "link/fossil.h"
-#include "platform/avatar_commands.h"
-#include "platform/console.h"
+#include "term/ansi_renderer.h"
 #include "term/encoder.h"
-#include "term/local_screen.h"
 #include "term/screen_cells.h"
 #include "term/text_device.h"
+#include "wire/avatar_frame.h"
 
 namespace vorn {
 
@@ -121,7 +123,8 @@ void Perform() {
 
 }  // namespace
 
-AvatarLayerState& AvatarState() { return state; }
+const AvatarLayerState& AvatarState() { return state; }
+AvatarLayerState& AvatarStateForTests() { return state; }
 bool InsertMode() { return state.insert_mode; }
 bool AvatarLayerIdle() { return state.length == 0; }
 void DropAvatarCommand() { state.length = 0; }

@@ -2,10 +2,12 @@
 // measured, and the cursor goes to the column that centres its first line.
 // The measuring works on the chunk's bytes alone and never touches the
 // interpreter's state, so no code is left half gathered by it.
+#include "term/centring.h"
+
 #include <algorithm>
 #include <string>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/code_grammar.h"
@@ -13,6 +15,7 @@
 #include "term/encoder.h"
 #include "term/info_codes.h"
 #include "term/pipeline_bytes.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -97,7 +100,7 @@ std::size_t VisibleLength(const std::uint8_t* chunk, std::size_t n) {
       }
       continue;
     }
-    if (kind == PipelineByte::kDosCommand && door.host_config.text_dos_commands()) {
+    if (kind == PipelineByte::kDosCommand && Door().host_config.text_dos_commands()) {
       // A DOS command up to "|" is run, not shown.
       i = SkipPast(chunk, n, i + 1, '|');
       continue;

@@ -7,16 +7,16 @@
 #include <algorithm>
 #include <string_view>
 
+#include "console/console.h"
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/console.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/info_codes.h"
-#include "term/local_screen.h"
 #include "term/pipeline_bytes.h"
 #include "term/text_device.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -107,7 +107,7 @@ void RunTextCommand() {
   const std::string command(state.command.data(), state.command_length);
   state.gathering_command = false;
   state.command_length = 0;
-  if (door.text_command_hook != nullptr) door.text_command_hook(command);
+  if (Door().text_command_hook != nullptr) Door().text_command_hook(command);
 }
 
 // A character that is not part of a backtick code.
@@ -139,7 +139,7 @@ void OtherChar(std::uint8_t ch, std::string& out) {
     case PipelineByte::kBell: SendChar(0x07); break;
     case PipelineByte::kWaitASecond: DoorDelay(1000); break;
     case PipelineByte::kDosCommand:
-      if (door.host_config.text_dos_commands()) {
+      if (Door().host_config.text_dos_commands()) {
         state.gathering_command = true;
         state.command_length = 0;
       }
@@ -206,7 +206,8 @@ bool ActOnColourCode(char letter, std::string_view arg) {
   }
 }
 
-CodeInterpreterState& CodeInterpreter() { return state; }
+const CodeInterpreterState& CodeInterpreter() { return state; }
+CodeInterpreterState& CodeInterpreterForTests() { return state; }
 
 void ResetCodeInterpreter() { state = CodeInterpreterState{}; }
 

@@ -19,9 +19,6 @@ void InterpretChar(std::uint8_t ch, std::string& out);
 // when it is one of the colour codes A, B, F, H and L; false otherwise.
 bool ActOnColourCode(char letter, std::string_view arg);
 
-// The centring step for a chunk that starts with the centre code.
-void CentreChunk(const std::uint8_t* chunk, std::size_t n);
-
 void ResetCodeInterpreter();
 
 // True while no code is open or being gathered: then every character other
@@ -42,6 +39,8 @@ struct CodeInterpreterState {
   // information codes get every character until they take one no more.
   bool info_code_open = false;
 };
-CodeInterpreterState& CodeInterpreter();
+const CodeInterpreterState& CodeInterpreter();
+// The record to set up and look into in tests.
+CodeInterpreterState& CodeInterpreterForTests();
 
 }  // namespace vorn

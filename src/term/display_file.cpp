@@ -8,15 +8,16 @@
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/avatar_commands.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "rafiles/language.h"
+#include "rafiles/language_defaults.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
 #include "util/strings.h"
+#include "wire/avatar_frame.h"
 
 namespace vorn {
 
@@ -60,16 +61,16 @@ bool FindDisplayFile(const std::string& name, DosFile& file) {
     attempt(name);
     return found;
   }
-  const bool ansi = door.ansi_enabled;
-  const bool avatar = door.avatar_enabled;
+  const bool ansi = Door().ansi_enabled;
+  const bool avatar = Door().avatar_enabled;
   const std::string text_dir = DirWithBackslash(Language().language_record.text_path()) + name;
   attempt(text_dir + ".VRN");
-  if (door.exitinfo.rip_mode()) attempt(text_dir + ".RIP");
+  if (Door().exitinfo.rip_mode()) attempt(text_dir + ".RIP");
   if (avatar && !found) attempt(text_dir + ".AVT");
   if (ansi && !found) attempt(text_dir + ".ANS");
   if (!found || (!ansi && !avatar)) attempt(text_dir + ".ASC");
-  const std::string places[] = {door.program_dir, std::string(),
-                                DirWithBackslash(door.host_config.display_files_dir())};
+  const std::string places[] = {Door().program_dir, std::string(),
+                                DirWithBackslash(Door().host_config.display_files_dir())};
   for (const std::string& dir : places) {
     const std::string base = dir + name;
     if (!found) attempt(base + ".VRN");
@@ -283,7 +284,7 @@ enum class TextEnd {
 // with the prompt. A stop key in `stop_keys` ends the text at the next block.
 TextEnd ShowText(BlockReader& reader, const std::string& stop_keys, const PagePrompt& prompt,
                  bool paging) {
-  const int screen_length = door.exitinfo.screen_length();
+  const int screen_length = Door().exitinfo.screen_length();
   int row = 1;
   std::uint8_t column = 1;
   std::string_view text;
@@ -372,7 +373,7 @@ std::uint8_t ShowDisplayFile(const std::string& name, const std::string& stop_ke
 
   // With a page of fewer than two rows no text would ever fit before the
   // pause: such a caller gets the file without pauses.
-  const bool paging = paging_arg != 0 && door.exitinfo.screen_length() >= 2;
+  const bool paging = paging_arg != 0 && Door().exitinfo.screen_length() >= 2;
   BlockReader reader(file);
   const TextEnd end = ShowText(reader, stop_keys, prompt, paging);
   (void)file.Close();

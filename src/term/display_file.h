@@ -14,7 +14,6 @@ inline constexpr std::uint8_t kDisplayStopped = 2;
 
 std::uint8_t ShowDisplayFile(const std::string& name, const std::string& stop_keys,
                              std::uint8_t paging);
-void ShowNodeMessages();
 // Finds the variant of a display file that fits the caller's terminal, as
 // ShowDisplayFile does, and leaves it open in `file`; false when none opens.
 bool FindDisplayFile(const std::string& name, DosFile& file);

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "console/attribute.h"
+#include "console/console.h"
 #include "link/fossil.h"
-#include "platform/console.h"
 #include "state/door_context.h"
+#include "term/avatar_layer.h"
 #include "term/display_file.h"
-#include "term/local_screen.h"
+#include "term/node_messages.h"
 #include "term/text_device.h"
 
 namespace vorn {
@@ -53,7 +55,7 @@ void SendAvatar(std::initializer_list<std::uint8_t> bytes) {
 
 bool ColourCaller() {
   const CallerTerminal kind = CallerKind();
-  return door.door_started && kind != CallerTerminal::kPlain;
+  return Door().door_started && kind != CallerTerminal::kPlain;
 }
 
 constexpr std::string_view kSpaces =
@@ -127,13 +129,13 @@ void MoveCursorAnsi(int c, int r, int cur_c, int cur_r) {
 }  // namespace
 
 CallerTerminal CallerKind() {
-  if (door.avatar_enabled) return CallerTerminal::kAvatar;
-  if (door.ansi_enabled) return CallerTerminal::kAnsi;
+  if (Door().avatar_enabled) return CallerTerminal::kAvatar;
+  if (Door().ansi_enabled) return CallerTerminal::kAnsi;
   return CallerTerminal::kPlain;
 }
 
 bool StatusLineShown() {
-  const std::uint8_t page = door.exitinfo.status_line_page();
+  const std::uint8_t page = Door().exitinfo.status_line_page();
   return page >= 1 && page <= 9;
 }
 
@@ -199,7 +201,7 @@ void MoveCursor(std::uint8_t column, std::uint8_t row) {
   // terminal moved).
   int c = std::clamp<int>(column, 1, 80);
   int r = std::clamp<int>(row, 1, 25);
-  if (!door.door_started) {
+  if (!Door().door_started) {
     ConsoleGotoXY(c, r);
     return;
   }
@@ -241,7 +243,7 @@ void MoveCursor(std::uint8_t column, std::uint8_t row) {
 }
 
 void ClearScreen() {
-  if (!door.door_started) {
+  if (!Door().door_started) {
     ConsoleClrScr();
     return;
   }
@@ -261,7 +263,7 @@ void ClearScreen() {
 
 void ClearToEndOfLine() {
   ConsoleClrEol();
-  if (!door.door_started) return;
+  if (!Door().door_started) return;
   switch (CallerKind()) {
     case CallerTerminal::kAvatar:
       SendAvatar({0x16, 0x07});

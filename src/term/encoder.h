@@ -34,9 +34,6 @@ void ClearScreen();
 void ClearToEndOfLine();
 void DrawRun(std::uint8_t ch, std::uint8_t count);
 
-// PC colour number to ANSI colour number and back (its own inverse).
-inline constexpr std::uint8_t kColourMap[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 void ResetEncoder();
 
 }  // namespace vorn

@@ -6,13 +6,14 @@
 #include "link/fossil.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "rafiles/host_time.h"
 #include "rafiles/language.h"
 #include "rafiles/online.h"
 #include "state/door_context.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
-#include "term/local_screen.h"
 #include "term/text_device.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -69,7 +70,7 @@ Insert Ratio(std::int32_t downloads, std::int32_t uploads) {
   return Number(static_cast<std::int64_t>(downloads) / divisor);
 }
 
-std::string MessageBaseDir() { return DirWithBackslash(door.host_config.message_base_dir()); }
+std::string MessageBaseDir() { return DirWithBackslash(Door().host_config.message_base_dir()); }
 
 // The n-th 16-bit value (from 0) of the message base's information file;
 // "0" when the file cannot be opened or read.
@@ -100,8 +101,8 @@ Insert UserCount() {
 Insert GroupName(char kind, std::uint16_t group) {
   const std::string file = std::string(1, kind) + "GROUPS.RA";
   RecordFile f(kGroupRecordSize);
-  if (f.Open(door.start_dir + file, FileAccess::Read, FileShare::DenyWrite) != 0 &&
-      f.Open(door.ra_dir + file, FileAccess::Read, FileShare::DenyWrite) != 0) {
+  if (f.Open(Door().start_dir + file, FileAccess::Read, FileShare::DenyWrite) != 0 &&
+      f.Open(Door().ra_dir + file, FileAccess::Read, FileShare::DenyWrite) != 0) {
     return {};
   }
   std::uint8_t record[kGroupRecordSize];
@@ -117,7 +118,7 @@ Insert DayName() { return LanguageInsert(static_cast<std::uint16_t>(251 + Sys().
 // The system codes that insert a text. Actions (hang-up, clear to end of
 // line, the gatherings) are the caller's: they insert nothing.
 Insert SystemText(char c) {
-  const ExitInfoRecord& x = door.exitinfo;
+  const ExitInfoRecord& x = Door().exitinfo;
   switch (c) {
     case '1': return Number(x.msg_area());
     case '2': return Number(x.file_area());
@@ -145,7 +146,7 @@ Insert SystemText(char c) {
       return day;
     }
     case 'V': return Plain(x.event_start_time());
-    case 'W': return Plain(PadLeft(NumberToText(door.node_number), 2, '0'));
+    case 'W': return Plain(PadLeft(NumberToText(Door().node_number), 2, '0'));
     default: return {};
   }
 }
@@ -153,7 +154,7 @@ Insert SystemText(char c) {
 std::string FirstWord(const std::string& name) { return name.substr(0, name.find(' ')); }
 
 Insert UserText(char c) {
-  const ExitInfoRecord& x = door.exitinfo;
+  const ExitInfoRecord& x = Door().exitinfo;
   switch (c) {
     case 'A': return Plain(x.user_name());
     case 'B': return Plain(x.user_location());
@@ -222,7 +223,7 @@ char UpperLetter(std::uint8_t ch) {
 // set as the attribute code sets it (callers with ANSI or AVATAR), and the
 // rest is passed on.
 void Emit(Insert insert, std::string& out) {
-  if (insert.colour != 0 && (door.ansi_enabled || door.avatar_enabled)) {
+  if (insert.colour != 0 && (Door().ansi_enabled || Door().avatar_enabled)) {
     out += insert.text.substr(0, insert.colour_at);
     PassOn(out);
     out.clear();
@@ -257,7 +258,7 @@ void SystemCode(std::uint8_t ch, std::string& out) {
   const char c = UpCaseChar(static_cast<char>(ch));
   switch (c) {
     case 'X':
-      if (!door.local_mode) SetDtr(false);
+      if (!Door().local_mode) SetDtr(false);
       return;
     case '[': StartGathering(Gathering::Colour); return;
     case '\\': ClearToEndOfLine(); return;

@@ -8,25 +8,28 @@
 // "!", a clear-screen code showing the messages again): each line is read
 // here, its text goes to both screens as it is, its colour codes set the
 // colour, and every other code, command and control character is dropped.
+#include "term/node_messages.h"
+
 #include <algorithm>
 #include <string>
 #include <string_view>
 
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/avatar_commands.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "rafiles/activity_log.h"
 #include "state/door_context.h"
+#include "term/ansi_renderer.h"
 #include "term/code_grammar.h"
 #include "term/code_interpreter.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
-#include "term/local_screen.h"
 #include "term/pipeline_bytes.h"
 #include "term/text_device.h"
+#include "util/numbers.h"
 #include "util/strings.h"
+#include "wire/avatar_frame.h"
 
 namespace vorn {
 
@@ -53,9 +56,9 @@ struct Showing {
 };
 
 std::string NodeMessageFile() {
-  std::string dir = DirWithBackslash(door.host_config.node_files_dir());
-  if (dir.empty()) dir = door.ra_dir;
-  return dir + "NODE" + NumberToText(door.node_number) + ".RA";
+  std::string dir = DirWithBackslash(Door().host_config.node_files_dir());
+  if (dir.empty()) dir = Door().ra_dir;
+  return dir + "NODE" + NumberToText(Door().node_number) + ".RA";
 }
 
 // Text goes to the caller and to the local screen as it is: nothing in it
@@ -210,7 +213,7 @@ void ShowNodeMessages() {
   // Output a stop key has stopped stays stopped: the messages wait for the
   // next clear screen.
   if (showing || OutputStopped()) return;
-  if (!door.host_config.multi_line()) return;
+  if (!Door().host_config.multi_line()) return;
   const std::string path = NodeMessageFile();
   // The file lies in the directory every node writes: a link at its name
   // (another node's doing) is not followed, nor is anything but a regular
@@ -227,7 +230,7 @@ void ShowNodeMessages() {
     // A file that cannot be read to its end would stop every call on this
     // node the same way: it is set aside for the sysop, under the node's
     // name with .BAD, before the error ends this one.
-    const std::string aside = "NODE" + NumberToText(door.node_number) + ".BAD";
+    const std::string aside = "NODE" + NumberToText(Door().node_number) + ".BAD";
     if (SetFileAside(path, aside, shown) == 0) {
       WriteLogLine("Node messages that could not be read were set aside as " + aside);
     }

@@ -2,7 +2,7 @@
 // the window's corner), for the operations that work on screen cells.
 #pragma once
 
-#include "platform/console.h"
+#include "console/console.h"
 
 namespace vorn {
 

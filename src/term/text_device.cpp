@@ -6,14 +6,16 @@
 #include <array>
 #include <cstring>
 
+#include "console/console.h"
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/console.h"
 #include "state/door_context.h"
+#include "term/ansi_renderer.h"
+#include "term/avatar_layer.h"
+#include "term/centring.h"
 #include "term/code_interpreter.h"
 #include "term/info_codes.h"
-#include "term/local_screen.h"
 #include "term/pipeline_bytes.h"
 
 namespace vorn {
@@ -261,7 +263,8 @@ void PassOn(std::string_view text) {
   RenderText(bytes, text.size());
 }
 
-TextDeviceState& TextDevice() { return state; }
+const TextDeviceState& TextDevice() { return state; }
+TextDeviceState& TextDeviceForTests() { return state; }
 
 void ResetTextDevice() { state = TextDeviceState{}; }
 
@@ -311,7 +314,7 @@ void RestoreStandardStreams() { state.bound = false; }
 
 bool DoorDeviceBound() { return state.bound; }
 
-std::string& StopKeySet() { return state.stop_keys; }
+const std::string& StopKeySet() { return state.stop_keys; }
 
 void RunWithoutStopKeys(void (*sysop_function)()) {
   std::string kept = state.stop_keys;
@@ -323,7 +326,7 @@ void RunWithoutStopKeys(void (*sysop_function)()) {
 void SetStopKeys(const std::string& keys) {
   state.stop_keys = keys.substr(0, kStopKeysMax);
   // Checking starts after what was already written has gone out.
-  if (!door.local_mode) DrainOutput();
+  if (!Door().local_mode) DrainOutput();
 }
 
 void ClearStopKeys() { state.stop_keys.clear(); }
@@ -339,7 +342,7 @@ bool OutputStopped() { return StopMarked(); }
 std::uint8_t WaitForStopKey() {
   while (!StopRequested()) ReleaseTimeSlice();
   const std::uint8_t key = GetKey();
-  if (!door.local_mode) PurgeOutput();
+  if (!Door().local_mode) PurgeOutput();
   state.stop_keys.clear();
   // The output the key stopped is given up, also what was not yet written
   // when it came: a code it had opened is never finished.

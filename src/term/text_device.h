@@ -25,7 +25,9 @@ struct TextDeviceState {
   // The lines OutWriteEndingLn kept, in the order written.
   std::string ending_lines;
 };
-TextDeviceState& TextDevice();
+const TextDeviceState& TextDevice();
+// The record to set up and look into in tests.
+TextDeviceState& TextDeviceForTests();
 
 // Write to standard output: the bytes reach the pipeline when 128 have
 // gathered and at the end of the call.
@@ -70,7 +72,7 @@ bool StopRequested();
 bool OutputStopped();
 std::uint8_t WaitForStopKey();
 void FlushKeys();
-std::string& StopKeySet();
+const std::string& StopKeySet();
 // Runs a sysop function with the stop-key set emptied, and puts the set back
 // afterwards.
 void RunWithoutStopKeys(void (*sysop_function)());

@@ -2,19 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
-#include "platform/ending.h"
-#include "platform/platform.h"
-
 namespace vorn {
-
-namespace {
-
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-std::string TwoDigits(int value) { return PadLeft(NumberToText(value), 2, '0'); }
-
-}  // namespace
 
 std::string CutTo(const std::string& text, std::size_t n) {
   return text.size() <= n ? text : text.substr(0, n);
@@ -46,28 +34,6 @@ std::string PadRight(const std::string& text, std::size_t width, char fill) {
 
 std::string PadRightSpaces(const std::string& text, std::size_t width) {
   return PadRight(text, width, ' ');
-}
-
-void WriteToScreen(int column, int row, const std::string& text) {
-  // The row and column are byte values on the host; a negative row counts as
-  // one far above 24, a negative column as one past the right edge.
-  if (row < 0 || row > 24) RunError(255);
-  if (column < 0 || column >= kScreenColumns) return;
-  ConsolePutText(column + 1, row + 1, text.data(), text.size());
-}
-
-// The local date and time of the machine, as the platform's clock reports it.
-std::string TodayDate() {
-  const LocalDateTime now = Sys().clock->Now();
-  return TwoDigits(now.month) + "-" + TwoDigits(now.day) + "-" + TwoDigits(now.year % 100);
-}
-
-std::string TimeOfDay(bool seconds, bool hundredths) {
-  const LocalDateTime now = Sys().clock->Now();
-  std::string text = TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
-  if (seconds) text += ":" + TwoDigits(now.second);
-  if (hundredths) text += "." + TwoDigits(now.hundredths);
-  return text;
 }
 
 char LastChar(const std::string& text) { return text.empty() ? '\0' : text.back(); }
@@ -134,49 +100,6 @@ std::string UpCase(const std::string& text) {
   std::string out = text;
   for (char& c : out) c = UpCaseChar(c);
   return out;
-}
-
-bool ParseNumber(const std::string& text, std::int32_t& value) {
-  value = 0;
-  const std::string t = Trim(text);
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) {
-    negative = t[i] == '-';
-    ++i;
-  }
-  if (i == t.size()) return false;
-  // Accumulate in 64 bits; the limit allows -2147483648.
-  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-  std::int64_t v = 0;
-  for (; i < t.size(); ++i) {
-    if (t[i] < '0' || t[i] > '9') return false;
-    v = v * 10 + (t[i] - '0');
-    if (v > limit) return false;
-  }
-  value = static_cast<std::int32_t>(negative ? -v : v);
-  return true;
-}
-
-std::int32_t TextToNumber(const std::string& text) {
-  std::int32_t value = 0;
-  ParseNumber(text, value);
-  return value;
-}
-
-std::string ByteToHex(std::uint8_t value) {
-  return std::string{kHexDigits[value >> 4], kHexDigits[value & 0x0F]};
-}
-
-std::uint8_t HexToByte(const std::string& text) {
-  unsigned value = 0;
-  for (char ch : UpCase(text)) {
-    int digit = -1;
-    if (ch >= '0' && ch <= '9') digit = ch - '0';
-    else if (ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
-    if (digit >= 0) value = ((value << 4) + static_cast<unsigned>(digit)) & 0xFF;
-  }
-  return static_cast<std::uint8_t>(value);
 }
 
 }  // namespace vorn

@@ -1,4 +1,4 @@
-// String, number, date and time helpers on CP437 short strings.
+// Text helpers on CP437 short strings.
 #pragma once
 
 #include <cstdint>
@@ -16,17 +16,6 @@ std::string PadLeft(const std::string& text, std::size_t width, char fill);
 std::string PadLeftSpaces(const std::string& text, std::size_t width);
 std::string PadRight(const std::string& text, std::size_t width, char fill);
 std::string PadRightSpaces(const std::string& text, std::size_t width);
-
-// Writes the text straight into the screen buffer at the 0-based column and
-// row, every cell in the console's text attribute, without moving the cursor;
-// at most 80 characters and never past column 79. A row above 24 is run-time
-// error 255.
-void WriteToScreen(int column, int row, const std::string& text);
-
-// MM-DD-YY of today.
-std::string TodayDate();
-// HH:MM, then :SS and .hh when asked for.
-std::string TimeOfDay(bool seconds = false, bool hundredths = false);
 
 char LastChar(const std::string& text);
 bool IsBlank(char ch);  // 0x00, 0x09, 0x20, 0xFF
@@ -46,14 +35,5 @@ std::string DirWithBackslash(const std::string& text);
 
 char UpCaseChar(char ch);  // a-z and the accented CP437 letters
 std::string UpCase(const std::string& text);
-
-// Trimmed signed decimal with optional "+"/"-"; not entirely a number, or out
-// of 32-bit range: 0.
-std::int32_t TextToNumber(const std::string& text);
-// The same, telling whether the text was a number.
-bool ParseNumber(const std::string& text, std::int32_t& value);
-
-std::string ByteToHex(std::uint8_t value);
-std::uint8_t HexToByte(const std::string& text);
 
 }  // namespace vorn

@@ -1,4 +1,5 @@
-#include "app/customiser.h"
+#include "app/choice_bar.h"
+#include "app/customiser_state.h"
 #include "customiser_fixture.h"
 #include "term/text_device.h"
 
@@ -218,7 +219,7 @@ TEST_F(ChoiceBarTest, SetupStoresTheMarksAndTheBarComesBackWithoutTheTitle) {
   const std::vector<MenuRecord> menu = ActionMenu(3);
   WriteMenu(menu);
   Enter();
-  Customiser().title_text = "Title";
+  ChangeCustomiser().title_text = "Title";
   // Setup, unmark item 1, leave; the bar is back on Custom: Enter.
   fake.keyboard.keys = {PcKey{'s', 0}, PcKey{13, 0x1C}, PcKey{' ', 0x39}, PcKey{27, 0x01},
                         PcKey{13, 0x1C}};

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/customiser.h"
+#include "app/customiser_state.h"
+#include "app/entry.h"
+#include "console/console.h"
 #include "door/startup.h"
-#include "platform/console.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/host_files.h"
 
@@ -72,7 +73,7 @@ class CustomiserTest : public DoorTest {
     host.Write("VALDORIN.CFG", host.File("LOGIN.MNU") + "\r\n" + cfg_numbers);
     DoorModuleInit();
     DoorStartup();
-    LoginCustomiserState& c = Customiser();
+    LoginCustomiserState& c = ChangeCustomiser();
     c.title_text.clear();  // the animation has its own test
     c.ra_env = host.path();
     c.home_dir = host.path() + "/";

@@ -6,7 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/customiser.h"
+#include "app/customiser_state.h"
+#include "app/entry.h"
 #include "customiser_fixture.h"
 #include "term/text_device.h"
 
@@ -45,7 +46,7 @@ TEST_F(EntryTest, AConfigurationWithOnlyTheMenuNameGivesZeros) {
   WriteMenu(ActionMenu(1));
   WriteHost(host, caller);
   host.Write("VALDORIN.CFG", "LOGIN.MNU");
-  Customiser().home_dir = host.path() + "/";
+  ChangeCustomiser().home_dir = host.path() + "/";
   ReadCustomiserConfig();
   const LoginCustomiserState& c = Customiser();
   EXPECT_EQ(c.menu_file_name, "LOGIN.MNU");
@@ -82,7 +83,7 @@ TEST_F(EntryErrorTest, NoRecordViaRaNorInTheCurrentDirectory) {
   StartRemote();
   TempDir empty;
   CurrentDirScope in_empty(empty.path());
-  Customiser().ra_env = empty.path();
+  ChangeCustomiser().ra_env = empty.path();
   ExpectEndsWith(&OpenCustomiserExitInfo,
                  {" ", "Error! Can not find: EXITINFO.BBS", " ",
                   "Check the SET RA=C:\\RA variable in a singenode system",
@@ -95,7 +96,7 @@ TEST_F(EntryErrorTest, NoRecordViaRaNorInTheCurrentDirectory) {
 // itself.
 TEST_F(EntryErrorTest, ARecordThatIsThereButDoesNotOpenSaysWhy) {
   StartRemote();
-  Customiser().ra_env = host.path();
+  ChangeCustomiser().ra_env = host.path();
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -134,7 +135,7 @@ TEST_F(EntryErrorTest, ARecordThatIsThereButDoesNotOpenSaysWhy) {
 TEST_F(EntryErrorTest, TheRecordIsTakenFromTheCurrentDirectoryWhenRaHasNone) {
   StartRemote();
   TempDir elsewhere;
-  Customiser().ra_env = elsewhere.path();
+  ChangeCustomiser().ra_env = elsewhere.path();
   OpenCustomiserExitInfo();
   EXPECT_EQ(Customiser().exitinfo_copy, caller);
   EXPECT_EQ(Customiser().exitinfo_file_name, "exitinfo.bbs");
@@ -146,7 +147,7 @@ TEST_F(EntryErrorTest, TheRecordViaRaComesFirst) {
   ExitInfoRecord other = caller;
   other.set_user_name("Somebody Else");
   system.Write("EXITINFO.BBS", Bytes(other));
-  Customiser().ra_env = system.path();
+  ChangeCustomiser().ra_env = system.path();
   OpenCustomiserExitInfo();
   EXPECT_EQ(Customiser().exitinfo_copy, other);
 }
@@ -156,7 +157,7 @@ TEST_F(EntryErrorTest, WithoutRaTheRootOfTheDriveComesFirstThenTheCurrentDirecto
   StartRemote();
   TempDir root;
   EnvScope drive("VORN_DRIVE_C", root.path().c_str());
-  Customiser().ra_env = "";
+  ChangeCustomiser().ra_env = "";
   ExitInfoRecord in_root = caller;
   in_root.set_user_name("In The Root");
   root.Write("exitinfo.bbs", Bytes(in_root));
@@ -173,7 +174,7 @@ TEST_F(EntryErrorTest, WithoutRaTheRootOfTheDriveComesFirstThenTheCurrentDirecto
 TEST_F(EntryErrorTest, NoConfigurationFile) {
   StartRemote();
   TempDir empty;
-  Customiser().home_dir = empty.path() + "/";
+  ChangeCustomiser().home_dir = empty.path() + "/";
   ExpectEndsWith(&ReadCustomiserConfig, {" ", "Error! Can not find:  " + empty.path() +
                                                   "/VALDORIN.CFG",
                                          " ", "Be sure that VALDORIN.CFG exists in path"});
@@ -182,7 +183,7 @@ TEST_F(EntryErrorTest, NoConfigurationFile) {
 TEST_F(EntryErrorTest, TheRecordHeldShortOfAWholeRecordIsARunTimeError) {
   StartRemote();
   host.Write("EXITINFO.BBS", Bytes(caller).substr(0, 1000));
-  Customiser().ra_env = host.path();
+  ChangeCustomiser().ra_env = host.path();
   const auto ending = EndingOf(&OpenCustomiserExitInfo);
   ASSERT_TRUE(ending.has_value());
   EXPECT_EQ(ending->error_number, 100);
@@ -192,7 +193,7 @@ TEST_F(EntryErrorTest, TheRecordHeldShortOfAWholeRecordIsARunTimeError) {
 TEST_F(EntryTest, TheTitleFadesInAndOutAndIsWipedWhereTheBarGoes) {
   WriteMenu(ActionMenu(1));
   Enter("10\r\n5\r\n14\r\n7\r\n1\r\n");
-  Customiser().title_text = "Valdorin \xFE sKyFoRgE`f0: ";
+  ChangeCustomiser().title_text = "Valdorin \xFE sKyFoRgE`f0: ";
   // What the first cell of the title shows while each wait runs.
   std::vector<int> shades;
   fake.clock.on_wait = [&shades] {

@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/customiser.h"
+#include "app/choice_bar.h"
+#include "app/customiser_state.h"
+#include "console/console.h"
 #include "customiser_fixture.h"
-#include "platform/console.h"
 #include "util/strings.h"
 
 namespace vorn::test {

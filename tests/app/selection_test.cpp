@@ -1,4 +1,5 @@
-#include "app/customiser.h"
+#include "app/customiser_state.h"
+#include "app/selection.h"
 #include "customiser_fixture.h"
 
 namespace vorn::test {
@@ -27,7 +28,7 @@ TEST(LoadSelectionTest, TheStoredFieldIsTheComplementOfTheMarks) {
   };
   for (const Case& c : cases) {
     ResetCustomiser();
-    Customiser().exitinfo_copy.set_netmail_credit(static_cast<std::int32_t>(c.field));
+    ChangeCustomiser().exitinfo_copy.set_netmail_credit(static_cast<std::int32_t>(c.field));
     LoadSelection();
     for (int i = 1; i <= 16; ++i) {
       EXPECT_EQ(Customiser().item_toggles[i], ((c.marks >> (i - 1)) & 1) != 0)
@@ -163,8 +164,8 @@ TEST_F(SelectionTest, StoringWritesTheWholeRecordAndCutsTheFileToIt) {
   WriteMenu(ActionMenu(1));
   Enter();
   host.Write("EXITINFO.BBS", Bytes(caller) + std::string(500, '\x11'));
-  Customiser().item_toggles.fill(false);
-  Customiser().item_toggles[2] = true;
+  ChangeCustomiser().item_toggles.fill(false);
+  ChangeCustomiser().item_toggles[2] = true;
   StoreSelection();
   ExitInfoRecord expected = caller;
   expected.set_netmail_credit(0xFFFD);

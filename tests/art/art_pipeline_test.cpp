@@ -10,7 +10,7 @@
 #include <string>
 
 #include "art/art_files.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "support/caller_screen.h"
 #include "support/temp_dir.h"
 #include "term/display_file.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "chat/chat.h"
+#include "chat/chat_entry.h"
 #include "chat_test_support.h"
 #include "door/shutdown.h"
 #include "input/status_line.h"

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "door/startup.h"
 #include "link/fossil.h"
-#include "platform/console.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "term/text_device.h"
 

@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "chat/chat.h"
+#include "chat/chat_text.h"
+#include "term/ansi_renderer.h"
+#include "term/avatar_layer.h"
 #include "term/code_interpreter.h"
-#include "term/local_screen.h"
 #include "term/pipeline_fixture.h"
 
 namespace vorn::test {

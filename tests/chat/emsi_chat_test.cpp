@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "chat/chat.h"
+#include "chat/emsi_chat.h"
 #include "chat_test_support.h"
 
 namespace vorn::test {

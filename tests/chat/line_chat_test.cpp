@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "chat/chat.h"
+#include "chat/chat_text.h"
+#include "chat/line_chat.h"
 #include "chat_test_support.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "chat/chat.h"
+#include "chat/repaint.h"
 #include "chat_test_support.h"
 #include "term/encoder.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "chat/chat.h"
+#include "chat/split_chat.h"
 #include "chat_test_support.h"
 #include "input/key_input.h"
 

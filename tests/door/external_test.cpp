@@ -5,18 +5,20 @@
 #include <cstdlib>
 #include <optional>
 
+#include "console/console.h"
 #include "door/shutdown.h"
 #include "door/startup.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "platform/console.h"
 #include "platform/files.h"
-#include "platform/linux_devices.h"
-#include "state/door_context.h"
+#include "platform/platform.h"
+#include "platform/runner.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "term/text_device.h"
+#include "wire/caller_charset.h"
 
 namespace vorn::test {
 namespace {
@@ -228,7 +230,7 @@ TEST_F(ExternalTest, ACallersNameReachesTheChildAsOneArgument) {
 
 TEST_F(ExternalTest, KeepLineMacroGivesNoParametersAndTheLineComesBack) {
   Remote();
-  Fossil().fossil_port = 7;  // anything: the run sets the port again
+  FossilForTests().fossil_port = 7;  // anything: the run sets the port again
   RunExternal("PROG *H");
   ASSERT_EQ(fake.runner.runs.size(), 1u);
   EXPECT_TRUE(fake.runner.runs[0].args.empty());
@@ -272,8 +274,8 @@ TEST_F(ExternalTest, RecordIsWrittenBeforeAndReadAfterTheChild) {
 TEST_F(ExternalTest, DoorStateAroundTheChild) {
   const std::string child_dir = dir.path();
   ShowStatusPage(1);
-  Monitor().idle_ticks = 900;
-  Monitor().idle_mark = 300;
+  MonitorForTests().idle_ticks = 900;
+  MonitorForTests().idle_mark = 300;
   bool frozen_during = false;
   std::string cwd_during;
   int page_during = -1;
@@ -361,7 +363,7 @@ TEST_F(ExternalTest, EmptyCommandRunsNothing) {
 TEST_F(ExternalTest, ARealChildGetsItsArgumentsLineAndDirectory) {
   Remote();
   const std::unique_ptr<ProgramRunner> runner = MakeLinuxRunner(nullptr);
-  Sys().runner = runner.get();
+  ChangePlatform().runner = runner.get();
   dir.Write("child.sh", "echo \"$# $1 $2 $VORN_COM1\" > child.out\n");
   RunExternal("/bin/sh " + dir.File("child.sh") + " *N *F");
   // Written in the start directory, where the child runs.

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "platform/files.h"
-#include "platform/console.h"
-#include "state/door_context.h"
 #include "state/host_records.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/customiser.h"
+#include "app/customiser_state.h"
 #include "door/record_layout.h"
 #include "rafiles/language.h"
 #include "state/exitinfo_record.h"

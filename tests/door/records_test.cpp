@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/customiser.h"
-#include "rafiles/language.h"
+#include "app/customiser_state.h"
 #include "door/record_fields.h"
+#include "rafiles/language.h"
 #include "state/exitinfo_record.h"
 #include "state/host_records.h"
 #include "state/useron_record.h"

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "door/external.h"
-#include "platform/console.h"
-#include "state/door_context.h"
+#include "door/screen_save.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "term/encoder.h"
 

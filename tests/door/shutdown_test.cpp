@@ -10,11 +10,11 @@
 #include <new>
 #include <regex>
 
+#include "console/console.h"
 #include "door/startup.h"
-#include "platform/console.h"
 #include "platform/files.h"
-#include "platform/linux_devices.h"
-#include "state/door_context.h"
+#include "platform/signals.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/host_files.h"
 #include "term/text_device.h"

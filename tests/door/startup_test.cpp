@@ -2,11 +2,12 @@
 
 #include <filesystem>
 
+#include "console/console.h"
 #include "door/default_hooks.h"
-#include "platform/console.h"
 #include "platform/files.h"
 #include "rafiles/language.h"
-#include "state/door_context.h"
+#include "rafiles/language_defaults.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/host_files.h"
 #include "term/text_device.h"

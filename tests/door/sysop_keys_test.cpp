@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "console/console.h"
 #include "door/default_hooks.h"
 #include "door/startup.h"
 #include "input/key_input.h"
@@ -14,9 +15,8 @@
 #include "input/status_fixture.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "platform/console.h"
 #include "rafiles/online.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "term/text_device.h"
 
 namespace vorn::test {
@@ -278,7 +278,7 @@ TEST_F(SysopKeysTest, TimeAtAPromptIsCallTimeButNotInactivity) {
 TEST_F(SysopKeysTest, DownTakesAMinuteWithItsWarning) {
   Remote();
   door.exitinfo.set_time_left(2);
-  Monitor().time_ticks = 500;
+  MonitorForTests().time_ticks = 500;
   EXPECT_FALSE(Press(kDown).has_value());
   EXPECT_EQ(door.exitinfo.time_left(), 1);
   EXPECT_EQ(door.exitinfo.minutes_used_today(), 11);

@@ -4,7 +4,7 @@
 
 #include "door/shutdown.h"
 #include "platform/ending.h"
-#include "platform/linux_devices.h"
+#include "platform/signals.h"
 #include "support/door_test.h"
 
 namespace vorn::test {

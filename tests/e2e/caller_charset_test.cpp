@@ -19,12 +19,12 @@
 #include <thread>
 
 #include "e2e/sample_host.h"
-#include "platform/charset_layer.h"
+#include "link/charset_layer.h"
 #include "support/caller_screen.h"
 #include "support/door_process.h"
 #include "support/loopback_port.h"
-#include "support/temp_dir.h"
 #include "support/sysop_terminal.h"
+#include "support/temp_dir.h"
 #include "support/tmux_screen.h"
 
 

@@ -25,11 +25,11 @@
 #include "e2e/sample_host.h"
 #include "state/exitinfo_record.h"
 #include "state/host_records.h"
+#include "support/caller_screen.h"
 #include "support/door_process.h"
 #include "support/escaped.h"
 #include "support/loopback_port.h"
 #include "support/serial_pair.h"
-#include "support/caller_screen.h"
 #include "support/tmux_screen.h"
 
 namespace vorn::test {

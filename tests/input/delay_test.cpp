@@ -8,7 +8,7 @@
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 
 namespace vorn::test {
@@ -75,7 +75,7 @@ TEST_F(DoorDelayTest, StatusPageKeysWorkDuringTheDelay) {
 TEST_F(DoorDelayTest, ALineTheCallDoesNotUseMakesNoWaitDue) {
   SetComPort(0);
   InitFossil();
-  KeyInput().local_key_queue.assign(kKeyQueueFillLimit, 'k');
+  KeyInputForTests().local_key_queue.assign(kKeyQueueFillLimit, 'k');
   fake.keyboard.Type("x");
   fake.clock.on_wait = [this] {
     if (fake.clock.waits > 1000) throw std::runtime_error("the delay's waits end at once");
@@ -143,8 +143,8 @@ TEST_F(DoorDelayTest, AFullQueueLeavesItsSourceOutOfTheWait) {
   fake.clock.on_wait = [&] {
     if (sets.size() > 1000) throw std::runtime_error("the delay spins");
   };
-  KeyInput().caller_key_queue.assign(kKeyQueueFillLimit, 'p');
-  KeyInput().local_key_queue.assign(kKeyQueueFillLimit, 'k');
+  KeyInputForTests().caller_key_queue.assign(kKeyQueueFillLimit, 'p');
+  KeyInputForTests().local_key_queue.assign(kKeyQueueFillLimit, 'k');
   fake.line.Send("more pasted keys");
   fake.keyboard.Type("more typed keys");
   const auto record = fake.clock.input_ready;
@@ -164,8 +164,8 @@ TEST_F(DoorDelayTest, AFullQueueLeavesItsSourceOutOfTheWait) {
   EXPECT_EQ(fake.line.to_door.size(), 16u) << "the paste waits in the line";
 
   // With room in the queues again, both wake the wait and are read.
-  KeyInput().caller_key_queue.clear();
-  KeyInput().local_key_queue.clear();
+  KeyInputForTests().caller_key_queue.clear();
+  KeyInputForTests().local_key_queue.clear();
   sets.clear();
   ReleaseTimeSlice();
   ASSERT_FALSE(sets.empty());

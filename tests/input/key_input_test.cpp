@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "console/scan_codes.h"
 #include "door/default_hooks.h"
 #include "door/startup.h"
 #include "door/sysop_keys.h"
@@ -25,9 +26,12 @@
 #include "input/monitor.h"
 #include "input/status_fixture.h"
 #include "link/fossil.h"
-#include "platform/linux_devices.h"
-#include "state/door_context.h"
+#include "platform/clock.h"
+#include "platform/link_open.h"
+#include "platform/platform.h"
+#include "support/door_state.h"
 #include "term/text_device.h"
+#include "wire/caller_charset.h"
 
 namespace vorn::test {
 namespace {
@@ -194,7 +198,7 @@ TEST_F(KeyInputTest, KeysTypedAroundTheProbeReachTheProgramInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ResetFossil();
-    KeyInput() = KeyInputState{};
+    KeyInputForTests() = KeyInputState{};
     fake.line = FakeLine{};
     fake.charset_setting = CharsetSetting::kAuto;
     door.ansi_enabled = true;
@@ -294,7 +298,7 @@ class TimedLineTest : public KeyInputTest {
     StatusFixture::SetUp();
     line.clock = &fake.clock;
     timed_line = &line;
-    Sys().open_link = &OpenTimedLink;
+    ChangePlatform().open_link = &OpenTimedLink;
     door.door_started = true;
     door.local_mode = false;
     door.exitinfo.set_time_left(60);
@@ -331,7 +335,7 @@ TEST_F(TimedLineTest, EscapeWaitsAbout100MsForTheNextByte) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.next_at_ms);
-    KeyInput().caller_key_queue.clear();
+    KeyInputForTests().caller_key_queue.clear();
     const std::uint64_t t0 = fake.clock.total_waited_ms;
     line.bytes = {{0x1B, t0}, {'x', t0 + c.next_at_ms}};
     ASSERT_TRUE(PollInput());
@@ -348,7 +352,7 @@ TEST_F(TimedLineTest, ZeroByteLooks255TimesForItsScanCode) {
   EXPECT_EQ(Hex(PollUntilLineEmpty()), Hex(Bytes({0x00, 0x48})));
 
   // One look later: the 00h is dropped and the scan code is an ordinary 'H'.
-  KeyInput().caller_key_queue.clear();
+  KeyInputForTests().caller_key_queue.clear();
   line.bytes = {{0x00}, {0x48, 0, 255}};
   EXPECT_EQ(Hex(PollUntilLineEmpty()), Hex("H"));
 }
@@ -389,8 +393,8 @@ class WaitRecordingClock : public FakeClock {
 TEST_F(TimedLineTest, SysopKeysActWhileTheDoorWaitsForTheThirdByte) {
   WaitRecordingKeyboard keyboard;
   WaitRecordingClock clock;
-  Sys().keyboard = &keyboard;
-  Sys().clock = &clock;
+  ChangePlatform().keyboard = &keyboard;
+  ChangePlatform().clock = &clock;
   line.clock = &clock;
   line.bytes = {{0x1B}, {'['}, {'C', 1000}};
   // The sysop types while the door waits: the key is taken at once.
@@ -551,7 +555,7 @@ TEST_F(KeyInputTest, CallerIsReadOnlyWhileItsQueueHoldsFewerThan250Bytes) {
 }
 
 TEST_F(KeyInputTest, LastSequenceBeforeTheLimitMayFillTo252) {
-  KeyInput().caller_key_queue.assign(249, 'a');
+  KeyInputForTests().caller_key_queue.assign(249, 'a');
   fake.line.Send("\x1b[5~");
   PollInput();
   EXPECT_EQ(KeyInput().caller_key_queue.size(), 252u);
@@ -567,7 +571,7 @@ TEST_F(KeyInputTest, KeyboardIsReadOnlyWhileItsQueueHoldsFewerThan250Bytes) {
   EXPECT_EQ(KeyInput().local_key_queue.size(), 250u);
   EXPECT_EQ(fake.keyboard.keys.size(), 5u) << "the keyboard keeps what did not fit";
 
-  KeyInput().local_key_queue.assign(249, 'k');
+  KeyInputForTests().local_key_queue.assign(249, 'k');
   fake.keyboard.keys.clear();
   fake.keyboard.TypeExtended(0x2D);
   fake.keyboard.Type("m");
@@ -666,7 +670,7 @@ TEST_F(SysopKeyTest, ExtendedKeyWithoutHookIsQueued) {
 
 TEST_F(SysopKeyTest, HookRunsWithSysopKeysOffAndNoStopKeys) {
   door.key_hook_table[0x2D] = &RecordingHook;
-  StopKeySet() = "sS\x03";
+  TextDeviceForTests().stop_keys = "sS\x03";
   fake.keyboard.TypeExtended(0x2D);
   EXPECT_FALSE(PollInput()) << "the hooked key is not queued";
   ASSERT_EQ(hook_runs.size(), 1u);
@@ -774,38 +778,6 @@ TEST_F(KeyInputTest, AKeyEndsTheWaitWhenItComes) {
   EXPECT_EQ(fake.clock.waits, 2);
 }
 
-TEST(KeyNames, TableOfScanCodes) {
-  struct Row {
-    int scan;
-    const char* name;
-  } rows[] = {
-      {0x00, ""},          {0x02, ""},           {0x03, "Ctrl-2"},     {0x04, ""},
-      {0x0F, "Shift-Tab"}, {0x10, "Alt-Q"},      {0x19, "Alt-P"},      {0x1A, ""},
-      {0x1E, "Alt-A"},     {0x26, "Alt-L"},      {0x27, ""},           {0x2C, "Alt-Z"},
-      {0x2D, "Alt-X"},     {0x2E, "Alt-C"},      {0x32, "Alt-M"},      {0x33, ""},
-      {0x3B, "F1"},        {0x44, "F10"},        {0x45, ""},           {0x47, "Home"},
-      {0x48, "Up"},        {0x49, "PgUp"},       {0x4A, ""},           {0x4B, "Left"},
-      {0x4C, ""},          {0x4D, "Right"},      {0x4E, ""},           {0x4F, "End"},
-      {0x50, "Down"},      {0x51, "PgDn"},       {0x52, "Ins"},        {0x53, "Del"},
-      {0x54, "Shift-F1"},  {0x5D, "Shift-F10"},  {0x5E, "Ctrl-F1"},    {0x67, "Ctrl-F10"},
-      {0x68, "Alt-F1"},    {0x71, "Alt-F10"},    {0x72, "Ctrl-PrtScr"}, {0x73, "Ctrl-Left"},
-      {0x74, "Ctrl-Right"}, {0x75, "Ctrl-End"},  {0x76, "Ctrl-PgDn"},  {0x77, "Ctrl-Home"},
-      {0x78, "Alt-1"},     {0x81, "Alt-0"},      {0x82, "Alt--"},      {0x83, "Alt-="},
-      {0x84, "Ctrl-PgUp"}, {0x85, "F11"},        {0x86, "F12"},        {0x87, "Shift-F11"},
-      {0x88, "Shift-F12"}, {0x89, "Ctrl-F11"},   {0x8A, "Ctrl-F12"},   {0x8B, "Alt-F11"},
-      {0x8C, "Alt-F12"},   {0x8D, ""},           {0xFF, ""},
-  };
-  for (const Row& r : rows) EXPECT_EQ(KeyName(static_cast<std::uint8_t>(r.scan)), r.name) << r.scan;
-
-  int named = 0;
-  for (int sc = 0; sc < 256; ++sc) {
-    const std::string_view name = KeyName(static_cast<std::uint8_t>(sc));
-    EXPECT_LE(name.size(), 15u) << sc;
-    if (!name.empty()) ++named;
-  }
-  EXPECT_EQ(named, 105) << "no names beyond the table";
-}
-
 // --- The translation again, over a real socket and the real clock -----------
 
 // The real clock, with a hook run at each plain delay and each idle wait, so
@@ -834,8 +806,8 @@ class SocketKeyInputTest : public StatusFixture {
  protected:
   void SetUp() override {
     StatusFixture::SetUp();
-    Sys().clock = &clock;
-    Sys().open_link = &OpenLinuxLink;
+    ChangePlatform().clock = &clock;
+    ChangePlatform().open_link = &OpenLinuxLink;
     door.door_started = true;
     door.local_mode = false;
     door.exitinfo.set_time_left(60);

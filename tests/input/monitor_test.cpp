@@ -4,14 +4,14 @@
 
 #include <vector>
 
+#include "console/console.h"
 #include "door/default_hooks.h"
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "input/status_fixture.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
-#include "platform/console.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "term/text_device.h"
 
 namespace vorn::test {
@@ -66,7 +66,7 @@ class MonitorTest : public StatusFixture {
 
 TEST_F(MonitorTest, AMinuteIsExactly1092Ticks) {
   door.minute_hook = &RecordingMinuteHook;
-  Monitor().time_ticks = 1090;
+  MonitorForTests().time_ticks = 1090;
   Ticks(1);
   MonitorCall();
   EXPECT_EQ(Monitor().time_ticks, 1091);
@@ -432,7 +432,7 @@ TEST_F(MonitorTest, TheNextActionOfTheMonitor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    MonitorState& m = Monitor();
+    MonitorState& m = MonitorForTests();
     m.last_tick = static_cast<std::int32_t>(c.last);
     m.time_ticks = c.time_ticks;
     m.idle_ticks = c.idle_ticks;

@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/console.h"
-#include "state/door_context.h"
+#include "console/console.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 

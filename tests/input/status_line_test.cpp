@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "door/startup.h"
 #include "input/status_fixture.h"
 #include "link/fossil.h"
-#include "platform/console.h"
 #include "rafiles/language.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "term/text_device.h"
 
 namespace vorn::test {
@@ -54,7 +54,7 @@ class StatusLineTest : public StatusFixture {
     r.set_user_group(3);
     r.set_netmail_credit(500);
     r.set_user_handle("JOHNNY");
-    Language().language_record.set_name("English");
+    LanguageForTests().language_record.set_name("English");
     fake.clock.SetDate(1994, 12, 31);
     fake.clock.SetTime(14, 30);
   }
@@ -205,7 +205,7 @@ TEST_F(StatusLineTest, PageFiveMessagesLanguageAndHandle) {
 }
 
 TEST_F(StatusLineTest, PageFiveLanguageNameEndsAtColumn65) {
-  Language().language_record.set_name("Nederlands");
+  LanguageForTests().language_record.set_name("Nederlands");
   ShowStatusPage(5);
   EXPECT_EQ(RowText(24).substr(55, 10), "Nederlands");
 }
@@ -385,6 +385,73 @@ TEST_F(StatusLineTest, CallerAgeFromTheBirthDate) {
     door.exitinfo.set_birth_date(c.birth);
     fake.clock.SetDate(c.year, c.month, c.day);
     EXPECT_EQ(CallerAge(), c.age) << c.birth << " on " << c.year << "-" << c.month << "-" << c.day;
+  }
+}
+
+class WriteToScreenTest : public DoorTest {};
+
+TEST_F(WriteToScreenTest, WriteToScreenPlacesCellsInTextAttr) {
+  ConsoleState& con = ConsoleForTests();
+  con.text_attr = 0x1E;
+  con.cur_col = 3;
+  con.cur_row = 4;
+  const ScreenBuffer before = con.screen;
+  con.dirty = false;
+  WriteToScreen(10, 2, "Hi!");
+  EXPECT_TRUE(con.dirty);
+  EXPECT_EQ(con.cur_col, 3);
+  EXPECT_EQ(con.cur_row, 4);
+  ScreenBuffer expect = before;
+  for (int i = 0; i < 3; ++i) {
+    expect.Char(2, 10 + i) = static_cast<std::uint8_t>("Hi!"[i]);
+    expect.Attr(2, 10 + i) = 0x1E;
+  }
+  EXPECT_EQ(con.screen, expect);
+}
+
+TEST_F(WriteToScreenTest, WriteToScreenCutsAtColumn79) {
+  ConsoleState& con = ConsoleForTests();
+  con.text_attr = 0x07;
+  const ScreenBuffer before = con.screen;
+  WriteToScreen(75, 24, "0123456789");
+  ScreenBuffer expect = before;
+  for (int i = 0; i < 5; ++i) {
+    expect.Char(24, 75 + i) = static_cast<std::uint8_t>('0' + i);
+    expect.Attr(24, 75 + i) = 0x07;
+  }
+  EXPECT_EQ(con.screen, expect);  // nothing wrapped onto another row
+}
+
+TEST_F(WriteToScreenTest, WriteToScreenAtMost80Characters) {
+  ConsoleState& con = ConsoleForTests();
+  con.text_attr = 0x4F;
+  const ScreenBuffer before = con.screen;
+  WriteToScreen(0, 3, std::string(100, 'Z'));
+  for (int c = 0; c < 80; ++c) {
+    EXPECT_EQ(con.screen.Char(3, c), 'Z');
+    EXPECT_EQ(con.screen.Attr(3, c), 0x4F);
+  }
+  for (int r = 0; r < 25; ++r) {
+    if (r == 3) continue;
+    for (int c = 0; c < 80; ++c) EXPECT_EQ(con.screen.Char(r, c), before.Char(r, c));
+  }
+}
+
+TEST_F(WriteToScreenTest, WriteToScreenOffTheRightEdgeWritesNothing) {
+  ConsoleState& con = ConsoleForTests();
+  const ScreenBuffer before = con.screen;
+  con.dirty = false;
+  WriteToScreen(80, 0, "x");
+  WriteToScreen(-1, 0, "x");
+  EXPECT_EQ(con.screen, before);
+  EXPECT_FALSE(con.dirty);
+}
+
+TEST_F(WriteToScreenTest, WriteToScreenRowAbove24IsRunError255) {
+  for (int row : {25, 200, -1}) {
+    auto ending = EndingOf([&] { WriteToScreen(0, row, "x"); });
+    ASSERT_TRUE(ending.has_value()) << row;
+    EXPECT_EQ(ending->error_number, 255);
   }
 }
 

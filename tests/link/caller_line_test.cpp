@@ -28,9 +28,11 @@
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
+#include "platform/clock.h"
 #include "platform/ending.h"
-#include "platform/linux_devices.h"
-#include "state/door_context.h"
+#include "platform/link_open.h"
+#include "platform/platform.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/loopback_port.h"
 #include "support/temp_dir.h"
@@ -92,8 +94,8 @@ class CallerLineTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     real_clock = MakeLinuxClock();
-    Sys().clock = real_clock.get();
-    Sys().open_link = &OpenLinuxLink;
+    ChangePlatform().clock = real_clock.get();
+    ChangePlatform().open_link = &OpenLinuxLink;
     door.door_started = true;
     door.local_mode = false;
     door.exitinfo.set_time_left(60);

@@ -11,15 +11,16 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "console/console.h"
 #include "door/startup.h"
-#include "platform/charset_layer.h"
+#include "link/charset_layer.h"
 #include "platform/link_fd.h"
-#include "platform/linux_devices.h"
+#include "platform/platform.h"
 #include "platform/signals.h"
-#include "platform/console.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
+#include "wire/caller_charset.h"
 
 namespace vorn::test {
 namespace {
@@ -261,7 +262,7 @@ class DrainTest : public FossilTest {
   void SetUp() override {
     FossilTest::SetUp();
     status_script = &script;
-    Sys().open_link = &OpenScriptedStatus;
+    ChangePlatform().open_link = &OpenScriptedStatus;
   }
   void TearDown() override { status_script = nullptr; }
   StatusScript script;
@@ -353,7 +354,7 @@ TEST_F(FossilTest, DrainGivesUpOnACallerWhoTakesNothing) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   drain_clock = &fake.clock;
   drain_fd = sv[0];
-  Sys().open_link = &OpenSocketLine;
+  ChangePlatform().open_link = &OpenSocketLine;
   OpenLine();
   const std::string text(40 * 1024, 'x');
   SendString(text);

@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/clock.h"
 #include "platform/files.h"
-#include "platform/linux_devices.h"
+#include "platform/platform.h"
 #include "platform/signals.h"
 
 namespace vorn {

@@ -19,11 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/link_open.h"
-#include "platform/linux_devices.h"
-#include "platform/signals.h"
-#include "platform/telnet.h"
 #include "link_test_util.h"
+#include "platform/link_open.h"
+#include "platform/platform.h"
+#include "platform/signals.h"
+#include "wire/telnet.h"
 
 namespace vorn {
 namespace {

@@ -11,11 +11,12 @@
 #include <gtest/gtest.h>
 
 #include "link_test_util.h"
-#include "support/loopback_port.h"
 #include "platform/link_fd.h"
+#include "platform/link_listen.h"
 #include "platform/link_open.h"
-#include "platform/linux_devices.h"
+#include "platform/platform.h"
 #include "platform/signals.h"
+#include "support/loopback_port.h"
 
 #include <csignal>
 

@@ -1,5 +1,4 @@
 // Reading VORN_COM<n>: what each value names, and the values refused.
-#include "platform/link_open.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +12,10 @@
 #include <optional>
 
 #include "link_test_util.h"
-#include "platform/linux_devices.h"
+#include "platform/link_default.h"
+#include "platform/link_open.h"
 #include "support/temp_dir.h"
+#include "wire/caller_charset.h"
 
 namespace vorn {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "link_test_util.h"
 #include "platform/link_fd.h"
-#include "platform/linux_devices.h"
+#include "platform/link_open.h"
 #include "support/serial_pair.h"
 #include "support/temp_dir.h"
 

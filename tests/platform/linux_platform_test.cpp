@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "platform/linux_platform.h"
 #include "platform/platform.h"
 
 namespace vorn {

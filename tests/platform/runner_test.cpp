@@ -17,7 +17,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/linux_devices.h"
+#include "platform/platform.h"
+#include "platform/runner.h"
 #include "platform/signals.h"
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"

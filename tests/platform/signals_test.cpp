@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/ending.h"
-#include "platform/linux_devices.h"
 #include "platform/signals.h"
+#include "platform/tty_console.h"
 #include "platform/tty_keyboard.h"
 #include "platform/tty_terminal.h"
 #include "pty_pair.h"

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "console/console.h"
 #include "platform/signals.h"
 #include "platform/tty_display.h"
 #include "platform/tty_keyboard.h"
 #include "pty_pair.h"
+#include "util/cp437.h"
 
 #ifdef VORN_HAVE_VTERM
 #include <vterm.h>

@@ -7,8 +7,8 @@
 #include <csignal>
 #include <sys/wait.h>
 
+#include "console/key_decoder.h"
 #include "platform/ending.h"
-#include "platform/key_decoder.h"
 #include "platform/signals.h"
 #include "platform/tty_keyboard.h"
 #include "pty_pair.h"

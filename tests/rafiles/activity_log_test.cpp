@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 

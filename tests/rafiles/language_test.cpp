@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "door/startup.h"
-#include "platform/console.h"
+#include "rafiles/language_defaults.h"
 #include "rafiles/ral_file.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/host_files.h"
 #include "support/temp_dir.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "rafiles/activity_log.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <utility>
 
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "term/encoder.h"
+#include "console/attribute.h"
+#include "console/console.h"
+#include "util/cp437.h"
 
 namespace vorn::test {
 

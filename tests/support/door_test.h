@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "platform/ending.h"
 #include "support/fake_platform.h"
 

@@ -195,7 +195,7 @@ void FakePlatform::Install() {
     if (fds.link_write_fd == kFakeLineWriteFd && !line.unsent.empty()) return true;
     return fds.link_fd == kFakeLineFd && line.to_door.size() > line.taken_in;
   };
-  Platform& p = Sys();
+  Platform& p = ChangePlatform();
   p.keyboard = &keyboard;
   p.clock = &clock;
   p.display = &display;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/caller_charset.h"
 #include "platform/platform.h"
 #include "platform/seeded_random.h"
+#include "wire/caller_charset.h"
 
 namespace vorn::test {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "term/local_screen.h"
+#include "term/ansi_renderer.h"
 #include "term/pipeline_fixture.h"
 
 namespace vorn::test {

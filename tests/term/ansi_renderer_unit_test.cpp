@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "support/door_test.h"
+#include "term/ansi_renderer.h"
 #include "term/encoder.h"
-#include "term/local_screen.h"
 
 namespace vorn::test {
 namespace {

@@ -29,7 +29,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/console.h"
+#include "console/console.h"
 #include "support/caller_screen.h"
 #include "support/temp_dir.h"
 #include "support/test_name.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "term/local_screen.h"
+#include "term/avatar_layer.h"
 #include "term/pipeline_fixture.h"
 
 namespace vorn::test {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/avatar_commands.h"
-#include "platform/console.h"
+#include "console/console.h"
 #include "support/door_test.h"
+#include "term/avatar_layer.h"
 #include "term/encoder.h"
-#include "term/local_screen.h"
 #include "term/screen_row.h"
+#include "wire/avatar_frame.h"
 
 namespace vorn::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
-#include "state/door_context.h"
+#include "console/console.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "term/code_interpreter.h"
 #include "term/encoder.h"

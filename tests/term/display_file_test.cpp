@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "platform/console.h"
 #include "rafiles/language.h"
 #include "rafiles/ral_file.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
-#include "term/local_screen.h"
+#include "term/avatar_layer.h"
 #include "term/text_device.h"
 
 namespace vorn::test {
@@ -106,7 +106,7 @@ class DisplayFileTest : public DoorTest {
   void SetUp() override {
     DoorTest::SetUp();
     for (const char* d : {"text", "prog", "cwd", "disp"}) std::filesystem::create_directories(tmp.File(d));
-    Language().language_record.set_text_path(tmp.File("text"));
+    LanguageForTests().language_record.set_text_path(tmp.File("text"));
     door.program_dir = tmp.File("prog") + "/";
     door.host_config.set_display_files_dir(tmp.File("disp"));
     kept_dir_ = std::filesystem::current_path();
@@ -114,7 +114,7 @@ class DisplayFileTest : public DoorTest {
     setenv("VORN_DRIVE_C", tmp.path().c_str(), 1);
     script = &line_script;
     fake.Install();
-    Sys().open_link = &OpenScripted;
+    ChangePlatform().open_link = &OpenScripted;
 
     door.local_mode = false;
     door.exitinfo.set_time_left(60);
@@ -597,7 +597,7 @@ TEST_F(DisplayFileTest, AFileThatShowsItselfEnds) {
 }
 
 TEST_F(DisplayFileTest, NotFoundLeavesNoTrace) {
-  StopKeySet() = "";
+  TextDeviceForTests().stop_keys = "";
   EXPECT_EQ(ShowDisplayFile("NOWHERE", "sS", 1), kDisplayNotFound);
   EXPECT_EQ(StopKeySet(), "");
   EXPECT_FALSE(DisplayInProgress());

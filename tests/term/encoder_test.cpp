@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "term/avatar_layer.h"
 #include "term/encoder.h"
-#include "term/local_screen.h"
 #include "term/pipeline_fixture.h"
 
 namespace vorn::test {
@@ -153,7 +153,7 @@ TEST_F(EncoderTest, MoveCursorBeforeStartUpMovesOnlyTheLocalCursor) {
 TEST_F(EncoderTest, PlainCursorMovesEndWhenOutputIsStopped) {
   // Stopped output moves nothing; the imitation must still end.
   UseTerminal(Terminal::kPlain);
-  StopKeySet() = std::string(1, '\0') + "s";
+  TextDeviceForTests().stop_keys = std::string(1, '\0') + "s";
   ConsoleGotoXY(1, 1);
   MoveCursor(40, 10);
   EXPECT_EQ(Sent(), "");

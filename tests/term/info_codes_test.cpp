@@ -10,7 +10,7 @@
 #include "link/fossil.h"
 #include "rafiles/language.h"
 #include "rafiles/ral_file.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
 #include "term/encoder.h"
@@ -98,7 +98,7 @@ class InfoCodesTest : public DoorTest {
     x.set_time_left(60);
     x.set_baud_rate(2400);
     x.set_event_start_time("03:00");
-    Language().language_record.set_name("English");
+    LanguageForTests().language_record.set_name("English");
 
     tmp.Write("start/FGROUPS.RA", Group("General") + Group("Utilities") + Group("Games"));
     tmp.Write("ra/MGROUPS.RA", Group("Local mail"));

@@ -4,15 +4,16 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/console.h"
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"
-#include "platform/console.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
+#include "term/node_messages.h"
 #include "term/text_device.h"
 
 namespace vorn::test {
@@ -109,8 +110,8 @@ TEST_F(NodeMessagesTest, AMessageShowsTextOnlyHoweverItIsEncoded) {
     for (const PcKey& key : fake.keyboard.keys) waiting.push_back(static_cast<char>(key.ascii));
     EXPECT_EQ(waiting, "\r") << "a wait took the Enter";
     fake.keyboard.keys.clear();
-    KeyInput().local_key_queue.clear();
-    KeyInput().caller_key_queue.clear();
+    KeyInputForTests().local_key_queue.clear();
+    KeyInputForTests().caller_key_queue.clear();
   }
 }
 

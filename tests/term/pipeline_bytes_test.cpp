@@ -7,9 +7,10 @@
 #include <string>
 
 #include "input/key_input.h"
+#include "term/ansi_renderer.h"
+#include "term/avatar_layer.h"
 #include "term/code_interpreter.h"
 #include "term/info_codes.h"
-#include "term/local_screen.h"
 #include "term/pipeline_bytes.h"
 #include "term/pipeline_fixture.h"
 

@@ -5,11 +5,11 @@
 
 #include <string>
 
-#include "door/reset.h"
+#include "app/reset.h"
+#include "console/console.h"
 #include "door/startup.h"
 #include "link/fossil.h"
-#include "platform/console.h"
-#include "state/door_context.h"
+#include "support/door_state.h"
 #include "support/door_test.h"
 #include "term/encoder.h"
 #include "term/screen_row.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/console.h"
+#include "console/console.h"
 
 namespace vorn::test {
 

@@ -4,12 +4,13 @@
 #include <random>
 #include <tuple>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
+#include "term/ansi_renderer.h"
+#include "term/avatar_layer.h"
 #include "term/code_interpreter.h"
-#include "term/local_screen.h"
 #include "term/pipeline_fixture.h"
 
 namespace vorn::test {
@@ -152,7 +153,7 @@ TEST_F(TextDeviceTest, StopRequested) {
   for (const Case& c : cases) {
     ResetKeyInput();
     fake.keyboard.keys.clear();
-    StopKeySet() = c.set;
+    TextDeviceForTests().stop_keys = c.set;
     fake.keyboard.Type(c.local_keys);
     if (c.extended) fake.keyboard.TypeExtended(0x50);
     EXPECT_EQ(StopRequested(), c.answer) << c.what;
@@ -386,9 +387,9 @@ TEST_F(TextDeviceTest, AStopKeyArrivingDuringOutputIsSeenWithinAFewBytes) {
     SetStopKeys("s");
     fake.line.from_door.clear();
     KeyArrivingDisplay display(fake, press_at);
-    Sys().display = &display;
+    ChangePlatform().display = &display;
     OutWrite(std::string(120, 'x'));
-    Sys().display = &fake.display;
+    ChangePlatform().display = &fake.display;
     const std::size_t shown = fake.line.from_door.size();
     EXPECT_GT(shown, display.sent_when_pressed) << press_at;
     EXPECT_LE(shown, display.sent_when_pressed + 32) << press_at;

@@ -31,7 +31,7 @@
 #include <random>
 #include <sstream>
 
-#include "door/reset.h"
+#include "app/reset.h"
 #include "door/startup.h"
 #include "support/caller_screen.h"
 #include "term/pipeline_fixture.h"
