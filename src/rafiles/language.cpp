@@ -63,13 +63,15 @@ bool ReadStoredText(std::uint16_t n, std::uint8_t& colour, std::string& text) {
   const bool held = start >= lang.block_at &&
                     start + static_cast<std::int64_t>(want) <= lang.block_at + static_cast<std::int64_t>(lang.block.size());
   if (!held) {
-    // The block from the text on: the texts after it come with it.
+    // The block from the text on: the texts after it come with it. A read
+    // that fails further on keeps what it read before; only the text's own
+    // bytes must be there.
     lang.block.resize(std::max(kLanguageBlock, want));
     std::size_t got = 0;
-    const int err = f.Seek(start) == 0 ? f.Read(lang.block.data(), lang.block.size(), got) : kErrDiskRead;
-    lang.block.resize(err == 0 ? got : 0);
+    if (f.Seek(start) == 0) (void)f.Read(lang.block.data(), lang.block.size(), got);
+    lang.block.resize(got);
     lang.block_at = start;
-    if (lang.block.size() < want) return false;
+    if (got < want) return false;
   }
   const std::uint8_t* bytes = lang.block.data() + (start - lang.block_at);
   colour = bytes[0];
@@ -157,14 +159,16 @@ void OpenLanguageText() {
   lang.block_at = 0;
   std::size_t got = 0;
   const int err = f.Read(block.data(), block.size(), got);
-  block.resize(err == 0 ? got : 0);
-  CheckIo(err);
-  if (got < 2) CheckIo(kErrDiskRead);  // no count: a short read
+  block.resize(got);
+  // A read that fails is a run-time error where it takes the count or the
+  // index; what it read before stands.
+  if (got < 2) CheckIo(err != 0 ? err : kErrDiskRead);  // no count: a short read
   lang.language_text_count = Word(block.data());
   // The index as far as the file holds it; a longer one than the block is
   // read on from where the block ends.
   const std::size_t index_bytes = 2 * static_cast<std::size_t>(lang.language_text_count);
   const std::size_t in_block = std::min(index_bytes, got - 2);
+  if (in_block < index_bytes) CheckIo(err);
   std::vector<std::uint8_t> words(block.begin() + 2, block.begin() + 2 + static_cast<std::ptrdiff_t>(in_block));
   if (in_block < index_bytes && got == kLanguageBlock) {
     words.resize(index_bytes);
