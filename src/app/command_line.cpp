@@ -1,12 +1,12 @@
 #include "app/command_line.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "app/config_check.h"
 #include "platform/files.h"
 #include "platform/linux_platform.h"
 #include "platform/platform.h"
+#include "platform/process.h"
 
 namespace vorn {
 
@@ -25,8 +25,8 @@ std::string ReadmePath() {
 }
 
 void Print(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  WriteStandardOutput(text);
+  FlushStandardOutput();
 }
 
 }  // namespace

@@ -12,11 +12,7 @@
 // check.
 #include "app/config_check.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,7 +33,9 @@
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/display_file.h"
+#include "util/control_bytes.h"
 #include "util/cp437.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 #include "wire/caller_charset.h"
 
@@ -67,7 +65,7 @@ void Say(Verdict verdict, const std::string& item, const std::string& text) {
   const std::string pad(6 - tag.size(), ' ');
   if (check.colour) tag = kColour[v] + tag + "\x1B[0m";
   const std::string line = tag + pad + item + ": " + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  WriteStandardOutput(line);
 }
 
 // A text from a host file or the file system, made safe to show: printable
@@ -85,11 +83,8 @@ std::string Shown(const std::string& text) {
       ++i;
       continue;
     }
-    if (c < 0x20 || c == 0x7F) {
-      static const char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+    if (c < 0x20 || c == kDel) {
+      out += "\\x" + ByteToHex(c);
       ++i;
       continue;
     }
@@ -250,9 +245,7 @@ std::string EndingText(const DoorEnding& ending) {
 }
 
 std::string VersionOf(std::uint16_t version) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%u.%02X", version >> 8, version & 0xFF);
-  return text;
+  return std::to_string(version >> 8) + "." + ByteToHex(static_cast<std::uint8_t>(version & 0xFF));
 }
 
 // The bytes past the whole records, as a reason.
@@ -273,7 +266,7 @@ struct Drive {
 Drive DriveOf(char letter) {
   Drive d;
   d.variable = std::string("VORN_DRIVE_") + letter;
-  d.value = std::getenv(d.variable.c_str());
+  d.value = EnvironmentValue(d.variable);
   d.root = Inspect(std::string(1, letter) + ":\\");
   d.root.written = std::string(1, letter) + ":";
   return d;
@@ -296,7 +289,7 @@ void CheckSetting() {
     // The door reads the variable of the capital letter alone.
     const std::string lower = "VORN_DRIVE_" + std::string(1, static_cast<char>(letter - 'A' + 'a'));
     if (d.value == nullptr) {
-      if (std::getenv(lower.c_str()) != nullptr) {
+      if (EnvironmentValue(lower) != nullptr) {
         Say(Verdict::kWarn, lower, "not read: the door reads " + d.variable + "; " + DriveText(d));
       }
       continue;
@@ -758,7 +751,7 @@ void CheckLine() {
     return;
   }
   const std::string name = LinkVariableName(port);
-  const char* value = std::getenv(name.c_str());
+  const char* value = EnvironmentValue(name);
   const std::string item = "caller's line";
   const std::string named = "COM" + std::to_string(port + 1) + ", " +
                             (value == nullptr ? name + " not set" : name + "=" + Quoted(value));
@@ -890,14 +883,14 @@ void CheckScreenFile() {
 int RunConfigCheck() {
   check = CheckState{};
   SetSharingLocks(false);
-  check.colour = isatty(STDOUT_FILENO) == 1;
+  check.colour = StandardOutputIsTerminal();
   DoorModuleInit();
   ClearStartupRecords();
   TakeCustomiserDirs();
   std::string header = VersionText();
   header.pop_back();
   header += ": checking the node in " + Shown(Door().initial_dir) + "\n";
-  std::fwrite(header.data(), 1, header.size(), stdout);
+  WriteStandardOutput(header);
 
   CheckSetting();
   if (CheckHostConfig()) {
@@ -922,8 +915,8 @@ int RunConfigCheck() {
     summary = "no problems: the door would start a call";
   }
   summary += "\n";
-  std::fwrite(summary.data(), 1, summary.size(), stdout);
-  std::fflush(stdout);
+  WriteStandardOutput(summary);
+  FlushStandardOutput();
   if (check.errors > 0) return 1;
   return check.warnings > 0 ? 2 : 0;
 }

@@ -3,10 +3,12 @@
 #include <array>
 #include <string>
 
+#include "console/attribute.h"
 #include "console/console.h"
 #include "term/encoder.h"
 #include "term/pipeline_bytes.h"
 #include "term/text_device.h"
+#include "util/control_bytes.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -43,7 +45,7 @@ void RepaintCallerScreen() {
 
   ClearScreen();
   OutWrite("`a7:");
-  std::uint8_t current = 7;
+  std::uint8_t current = kLightGreyOnBlack;
 
   std::string text;
   int start = 0;
@@ -60,10 +62,10 @@ void RepaintCallerScreen() {
       text += "`a" + NumberToText(attr) + ":";
       current = attr;
     }
-    const bool blank = ch == ' ' || ch == 0x00;
+    const bool blank = ch == ' ' || ch == kNul;
     if (length == 1) {
       text += CellText(ch, 1);
-    } else if (length > 3 && blank && (attr & 0x70) == 0) {
+    } else if (length > 3 && blank && (attr & kBackgroundMask) == 0) {
       const int next = end + 1;
       text += "`g" + NumberToText(next % 80 + 1) + "," + NumberToText(next / 80 + 1) + ":";
     } else if (length <= 4) {

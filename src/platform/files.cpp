@@ -15,6 +15,8 @@
 #include <ctime>
 #include <vector>
 
+#include "util/control_bytes.h"
+
 namespace vorn {
 namespace {
 
@@ -23,7 +25,6 @@ constexpr int kErrNotOpenForInput = 104;
 constexpr int kErrNotOpenForOutput = 105;
 
 constexpr std::size_t kTextChunk = 4096;
-constexpr std::uint8_t kCtrlZ = 0x1A;
 
 // Why an open was refused when no system call failed (DosFile's
 // open_failure_ holds an errno otherwise).

@@ -17,6 +17,7 @@
 #include "platform/link_listen.h"
 #include "platform/link_serial.h"
 #include "platform/platform.h"
+#include "util/numbers.h"
 #include "wire/caller_charset.h"
 
 namespace vorn {
@@ -25,17 +26,6 @@ namespace {
 
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
-// A decimal number of digits only (no sign, no blanks), at most `max`.
-bool ParseNumber(const std::string& s, long max, long& value) {
-  if (s.empty() || s.size() > 10) return false;
-  value = 0;
-  for (char c : s) {
-    if (c < '0' || c > '9') return false;
-    value = value * 10 + (c - '0');
-  }
-  return value <= max;
 }
 
 // HOST:PORT of listen: and connect:; a PORT alone is on loopback.
@@ -68,8 +58,8 @@ bool ParseHostPort(const std::string& rest, LinkSpec& line_value, std::string& e
       }
     }
   }
-  long number = 0;
-  if (!ParseNumber(port, 65535, number) || number == 0) {
+  std::uint32_t number = 0;
+  if (!ParseDigits(port, 65535, number) || number == 0) {
     error = "the port must be a number from 1 to 65535";
     return false;
   }
@@ -80,11 +70,11 @@ bool ParseHostPort(const std::string& rest, LinkSpec& line_value, std::string& e
 
 bool ParseFd(const std::string& rest, LinkSpec& line_value, std::string& error) {
   const std::size_t colon = rest.find(':');
-  long r = 0, w = 0;
+  std::uint32_t r = 0, w = 0;
   const bool ok = colon == std::string::npos
-                      ? ParseNumber(rest, INT_MAX, r) && (w = r, true)
-                      : ParseNumber(rest.substr(0, colon), INT_MAX, r) &&
-                            ParseNumber(rest.substr(colon + 1), INT_MAX, w);
+                      ? ParseDigits(rest, INT_MAX, r) && (w = r, true)
+                      : ParseDigits(std::string_view(rest).substr(0, colon), INT_MAX, r) &&
+                            ParseDigits(std::string_view(rest).substr(colon + 1), INT_MAX, w);
   if (!ok) {
     error = "fd: takes a descriptor number (fd:N, or fd:R:W to read R and write W)";
     return false;

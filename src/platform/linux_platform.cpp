@@ -79,14 +79,13 @@ void Install(bool want_tty, bool open_lines) {
   d.runner = MakeLinuxRunner(d.display.get());
   d.random = std::make_unique<SystemSeededRandom>();
 
-  Platform& p = ChangePlatform();
-  p.display = d.display.get();
-  p.keyboard = d.keyboard.get();
-  p.clock = d.clock.get();
-  p.runner = d.runner.get();
-  p.random = d.random.get();
-  p.open_link = open_lines ? &OpenLinuxLink : &NoLink;
-  p.caller_charset = &LinuxCallerCharset;
+  ChangePlatform().display = d.display.get();
+  ChangePlatform().keyboard = d.keyboard.get();
+  ChangePlatform().clock = d.clock.get();
+  ChangePlatform().runner = d.runner.get();
+  ChangePlatform().random = d.random.get();
+  ChangePlatform().open_link = open_lines ? &OpenLinuxLink : &NoLink;
+  ChangePlatform().caller_charset = &LinuxCallerCharset;
   if (open_lines) InstallSignalHandlers();
 }
 

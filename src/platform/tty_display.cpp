@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "console/attribute.h"
 #include "console/console.h"
 #include "platform/signals.h"
 #include "util/cp437.h"
@@ -10,10 +11,6 @@
 namespace vorn {
 
 namespace {
-
-// PC colour numbers (blue = 1, red = 4) to ANSI colour numbers (red = 1,
-// blue = 4); the table is its own inverse.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 void AppendNumber(std::string& out, int n) {
   char buf[12];
@@ -127,13 +124,13 @@ void TtyDisplay::SetAttr(std::uint8_t attr) {
   // Whole state each time: reset, foreground (90-97 for the bright colours
   // rather than bold, which some terminals show as a heavier font), background,
   // blink.
-  const int fg = kAnsiColour[attr & 7] + ((attr & 0x08) ? 90 : 30);
-  const int bg = kAnsiColour[(attr >> 4) & 7] + 40;
+  const int fg = kColourMap[attr & kForegroundMask] + ((attr & kBright) ? 90 : 30);
+  const int bg = kColourMap[Background(attr)] + 40;
   out_ += "\x1b[0;";
   AppendNumber(out_, fg);
   out_ += ';';
   AppendNumber(out_, bg);
-  if (attr & 0x80) out_ += ";5";
+  if (attr & kBlink) out_ += ";5";
   out_ += 'm';
   attr_ = attr;
 }

@@ -31,15 +31,13 @@ bool ParseNumber(const std::string& text, std::int32_t& value) {
     ++i;
   }
   if (i == t.size()) return false;
-  // Accumulate in 64 bits; the limit allows -2147483648.
-  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-  std::int64_t v = 0;
+  // The limit allows -2147483648.
+  const std::uint32_t limit = negative ? 2147483648u : 2147483647u;
+  std::uint32_t v = 0;
   for (; i < t.size(); ++i) {
-    if (t[i] < '0' || t[i] > '9') return false;
-    v = v * 10 + (t[i] - '0');
-    if (v > limit) return false;
+    if (!AppendDigit(v, static_cast<std::uint8_t>(t[i]), 10, limit)) return false;
   }
-  value = static_cast<std::int32_t>(negative ? -v : v);
+  value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(v) : v);
   return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "util/control_bytes.h"
+
 namespace vorn {
 
 std::string CutTo(const std::string& text, std::size_t n) {
@@ -40,7 +42,7 @@ char LastChar(const std::string& text) { return text.empty() ? '\0' : text.back(
 
 bool IsControlChar(char ch) {
   const auto c = static_cast<unsigned char>(ch);
-  return c < 0x20 || c == 0x7F;
+  return c < 0x20 || c == kDel;
 }
 
 std::string WithoutControlChars(const std::string& text) {
@@ -54,7 +56,7 @@ std::string WithoutControlChars(const std::string& text) {
 
 bool IsBlank(char ch) {
   const auto c = static_cast<unsigned char>(ch);
-  return c == 0x00 || c == 0x09 || c == 0x20 || c == 0xFF;
+  return c == kNul || c == kTab || c == ' ' || c == 0xFF;
 }
 
 std::string TrimLeft(const std::string& text) {

@@ -1,9 +1,14 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "platform/link_test_util.h"
+#include "platform/pty_pair.h"
 
 namespace vorn {
 namespace {
@@ -54,6 +59,44 @@ TEST(EnvNoCase, TheExactNameWinsOverAnotherSpelling) {
   ScopedVariable lower("vorn_test_both", "other");
   EXPECT_EQ(EnvNoCase("VORN_TEST_BOTH"), "exact");
   EXPECT_EQ(EnvNoCase("vorn_test_both"), "other");
+}
+
+// Puts `fd` in place of standard output for the test's lifetime.
+class ScopedStandardOutput {
+ public:
+  explicit ScopedStandardOutput(int fd) {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    dup2(fd, STDOUT_FILENO);
+  }
+  ~ScopedStandardOutput() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+TEST(StandardOutput, WrittenOutWhenFlushedAndATerminalOnlyWhenItIsOne) {
+  const std::string text = test::Bin("ok    RA: \0\"set\"\n");
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  {
+    ScopedStandardOutput on_pipe(pipe_fds[1]);
+    EXPECT_FALSE(StandardOutputIsTerminal());
+    WriteStandardOutput(text);
+    FlushStandardOutput();
+  }
+  close(pipe_fds[1]);
+  // Every byte as given, a NUL among them, and nothing more.
+  EXPECT_EQ(test::ReadExactly(pipe_fds[0], text.size() + 1), text);
+  close(pipe_fds[0]);
+
+  test::PtyPair pty;
+  ScopedStandardOutput on_terminal(pty.slave());
+  EXPECT_TRUE(StandardOutputIsTerminal());
 }
 
 }  // namespace

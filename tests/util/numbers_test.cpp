@@ -96,6 +96,7 @@ TEST(TextToNumber, Cases) {
       {"-", 0, false},
       {"1 2", 0, false},
       {"0x10", 0, false},
+      {"12a", 0, false},
       {"$10", 0, false},
       {"007", 7, true},
       {"2147483647", 2147483647, true},
