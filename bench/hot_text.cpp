@@ -1,0 +1,202 @@
+// Writes src/app/hot_text.ld: the code every call of the door runs, which
+// the build lays out together at the front of the program text.
+//
+// A page of program text counts in a door's resident memory once anything
+// on it has run, and the kernel maps a file's pages in blocks of up to 64 KiB
+// around the one touched: code that runs at every call scattered among the
+// code that seldom does (the configuration check, chats, the sysop's keys,
+// the error paths) keeps nearly the whole text resident in every node. This
+// program runs the door on the sample system under callgrind as a host
+// starts it, the caller on a socket pair: once with the sample's screen file
+// and a caller who reads at once, once with a megabyte of real art and a
+// caller on a slow line, so that the output waits for the line as on a
+// modem, each until the choice bar and the hang-up. It then names the input
+// section of every door function that ran (the framework is built with a
+// section per function) and writes them, with the start-up code, the C run
+// time's start and the unwinder, as the list the build puts first into the
+// program's .text (CMakeLists.txt).
+//
+// Run it again after a change to what every call runs (a renamed function
+// merely drops out of the group, which start_memory then shows):
+//   build/hot_text src/app/hot_text.ld
+// It needs valgrind and objdump.
+//
+// Usage: hot_text OUTPUT [door-program]
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "art_stream.h"
+#include "door_bench.h"
+
+namespace {
+
+using namespace vorn::bench;
+
+// A caller on a slow line: takes 256 bytes every 2 ms (128 KB/s, slower
+// than the door sends under callgrind, so that its output waits for the
+// line) until `text` has come; false when the time is up or the line closed.
+bool ReadSlowlyUntil(int fd, std::string& received, const std::string& text, int timeout_ms) {
+  const auto deadline = Steady::now() + std::chrono::milliseconds(timeout_ms);
+  char buf[256];
+  std::size_t from = 0;
+  while (received.find(text, from) == std::string::npos) {
+    from = received.size() >= text.size() ? received.size() - text.size() + 1 : 0;
+    if (MsLeft(deadline) == 0) return false;
+    pollfd none{-1, 0, 0};
+    poll(&none, 0, 2);
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, MsLeft(deadline)) <= 0) continue;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    received.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Runs the door under callgrind to the bar and the hang-up; false (with a
+// message) when it did not get there.
+bool Profile(const SampleSystem& sample, const std::string& out, bool slow_line) {
+  vorn::test::DoorProcessOptions o;
+  o.program = sample.Program();
+  o.directory = sample.Ra();
+  o.wrapper = {"valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + out};
+  o.env = {"RA=" + sample.Ra()};
+  o.output_file = sample.root().path() + "/door.out";
+  vorn::test::DoorProcess door(o);
+  std::string received;
+  const bool bar = slow_line ? ReadSlowlyUntil(door.caller_fd(), received, "CUSTOM", 600000)
+                               : ReadUntil(door.caller_fd(), received, "CUSTOM", 600000);
+  door.HangUp();
+  const int code = door.Wait(120000);
+  if (!bar || code < 0) {
+    std::fprintf(stderr, "the door did not reach the bar under callgrind:\n%s\n",
+                 ReadText(o.output_file).c_str());
+    return false;
+  }
+  return true;
+}
+
+// The functions of `program` that ran, by their symbol names, from a
+// callgrind profile: each "fn=" line names (or refers back to) a function of
+// the object the last "ob=" line named.
+void RanIn(const std::string& profile, const std::string& program, std::set<std::string>& ran) {
+  std::ifstream in(profile);
+  std::map<std::string, std::string> objects, functions;
+  const std::regex entry(R"(^(c?ob|c?fn)=\((\d+)\)(?: (.*))?$)");
+  std::string line, object;
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (!std::regex_match(line, m, entry)) continue;
+    const std::string kind = m[1], id = m[2], name = m[3];
+    auto& names = kind.back() == 'b' ? objects : functions;
+    if (!name.empty()) names[id] = name;
+    if (kind == "ob") object = objects[id];
+    if (kind == "fn" && object == program) ran.insert(functions[id]);
+  }
+}
+
+// Symbol name to input section, for every function in the object files of
+// `archive` (objdump's symbol table: "... F SECTION SIZE NAME").
+void SectionsOf(const std::string& archive, std::map<std::string, std::string>& section) {
+  const std::string cmd = "objdump -t '" + archive + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return;
+  char buf[4096];
+  while (std::fgets(buf, sizeof buf, p)) {
+    std::vector<std::string> words;
+    std::istringstream s(buf);
+    for (std::string w; s >> w;) words.push_back(w);
+    // The flag letters come before the section; the name is last.
+    for (std::size_t i = 1; i + 3 < words.size(); ++i) {
+      if (words[i] == "F") {
+        section.emplace(words.back(), words[i + 1]);
+        break;
+      }
+    }
+  }
+  pclose(p);
+}
+
+std::string RunTimeArchive() {
+  FILE* p = popen("${CXX:-c++} -print-file-name=libstdc++.a", "r");
+  if (!p) return "";
+  char buf[1024] = {};
+  if (!std::fgets(buf, sizeof buf, p)) buf[0] = 0;
+  pclose(p);
+  std::string path = buf;
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT [door-program]\n", argv[0]);
+    return 2;
+  }
+  const std::string output = argv[1];
+  SampleSystem sample;
+  if (!sample.Write(DoorProgram(argc, argv, 2))) return 2;
+  const std::vector<std::string> art = RealArt();
+  if (art.empty()) return 2;
+
+  const std::string first = sample.root().path() + "/callgrind.small";
+  const std::string second = sample.root().path() + "/callgrind.art";
+  if (!Profile(sample, first, false)) return 1;
+  {
+    const std::string big = Repeated(art, 1u << 20);
+    std::ofstream out(sample.DoorDir() + "/valdorin.ans", std::ios::binary | std::ios::trunc);
+    out.write(big.data(), static_cast<std::streamsize>(big.size()));
+  }
+  if (!Profile(sample, second, true)) return 1;
+
+  std::set<std::string> ran;
+  RanIn(first, sample.Program(), ran);
+  RanIn(second, sample.Program(), ran);
+  std::map<std::string, std::string> section;
+  SectionsOf(VORN_BINARY_DIR "/libvorn.a", section);
+  SectionsOf(RunTimeArchive(), section);
+
+  // Sections of their own only: the start-up code, the C run time's start
+  // and the unwinder (which every hang-up runs, and which sit in a plain
+  // .text of their objects) are taken whole below.
+  std::set<std::string> sections;
+  for (const std::string& f : ran) {
+    const auto it = section.find(f);
+    if (it == section.end()) continue;
+    const std::string& s = it->second;
+    if (s.rfind(".text.", 0) == 0 && s.rfind(".text.startup", 0) != 0) sections.insert(s);
+  }
+  if (sections.size() < 50) {
+    std::fprintf(stderr, "only %zu functions named: is the framework built with a section per function?\n",
+                 sections.size());
+    return 1;
+  }
+
+  std::ofstream out(output, std::ios::trunc);
+  out << "/* Written by bench/hot_text.cpp: the input sections of the code every call\n"
+         "   of the door runs, from its start to the choice bar and the hang-up. The\n"
+         "   build puts them first into the program text, so that the pages of code\n"
+         "   that seldom runs are not made resident in every node. */\n"
+         "*(.text.startup .text.startup.*)\n"
+         "*crt*.o(.text .text.*)\n"
+         "*libgcc_eh.a:*(.text .text.*)\n";
+  for (const std::string& s : sections) out << "*(" << s << ")\n";
+  if (!out) {
+    std::fprintf(stderr, "cannot write %s\n", output.c_str());
+    return 1;
+  }
+  std::printf("%zu functions ran; %zu sections written to %s\n", ran.size(), sections.size(),
+              output.c_str());
+  return 0;
+}
