@@ -12,14 +12,14 @@
 // caller on a slow line, so that the output waits for the line as on a
 // modem, each until the choice bar and the hang-up. It then names the input
 // section of every door function that ran (the framework is built with a
-// section per function) and writes them, with the start-up code, the C run
-// time's start and the unwinder, as the list the build puts first into the
-// program's .text (CMakeLists.txt).
+// section per function), what ran up to the bar first, with the start-up
+// code and the C run time's start, then what only the hang-up ran and the
+// unwinder, as the list the build puts first into the program's .text
+// (CMakeLists.txt). It needs valgrind (callgrind_control) and objdump.
 //
 // Run it again after a change to what every call runs (a renamed function
 // merely drops out of the group, which start_memory then shows):
 //   build/hot_text src/app/hot_text.ld
-// It needs valgrind and objdump.
 //
 // Usage: hot_text OUTPUT [door-program]
 #include <poll.h>
@@ -75,9 +75,13 @@ bool Profile(const SampleSystem& sample, const std::string& out, bool slow_line)
   std::string received;
   const bool bar = slow_line ? ReadSlowlyUntil(door.caller_fd(), received, "CUSTOM", 600000)
                                : ReadUntil(door.caller_fd(), received, "CUSTOM", 600000);
+  // What ran up to the bar goes to out.1, what runs from there to the end
+  // to out.
+  const std::string dump = "callgrind_control --dump=bar " + std::to_string(door.pid()) + " >/dev/null 2>&1";
+  const bool dumped = bar && std::system(dump.c_str()) == 0;
   door.HangUp();
   const int code = door.Wait(120000);
-  if (!bar || code < 0) {
+  if (!bar || !dumped || code < 0) {
     std::fprintf(stderr, "the door did not reach the bar under callgrind:\n%s\n",
                  ReadText(o.output_file).c_str());
     return false;
@@ -160,43 +164,56 @@ int main(int argc, char** argv) {
   }
   if (!Profile(sample, second, true)) return 1;
 
-  std::set<std::string> ran;
-  RanIn(first, sample.Program(), ran);
-  RanIn(second, sample.Program(), ran);
+  // What every call keeps running, from the start to the bar, comes first;
+  // what only the hang-up runs (the unwinder among it) after it, so that a
+  // door waiting at the bar has as few blocks of its text mapped as can be.
+  std::set<std::string> to_bar, to_end;
+  RanIn(first + ".1", sample.Program(), to_bar);
+  RanIn(second + ".1", sample.Program(), to_bar);
+  RanIn(first, sample.Program(), to_end);
+  RanIn(second, sample.Program(), to_end);
   std::map<std::string, std::string> section;
   SectionsOf(VORN_BINARY_DIR "/libvorn.a", section);
   SectionsOf(RunTimeArchive(), section);
 
   // Sections of their own only: the start-up code, the C run time's start
-  // and the unwinder (which every hang-up runs, and which sit in a plain
-  // .text of their objects) are taken whole below.
-  std::set<std::string> sections;
-  for (const std::string& f : ran) {
-    const auto it = section.find(f);
-    if (it == section.end()) continue;
-    const std::string& s = it->second;
-    if (s.rfind(".text.", 0) == 0 && s.rfind(".text.startup", 0) != 0) sections.insert(s);
-  }
-  if (sections.size() < 50) {
+  // and the unwinder (which sit in a plain .text of their objects) are taken
+  // whole below.
+  auto sections_of = [&](const std::set<std::string>& ran, const std::set<std::string>& not_in) {
+    std::set<std::string> sections;
+    for (const std::string& f : ran) {
+      const auto it = section.find(f);
+      if (it == section.end()) continue;
+      const std::string& s = it->second;
+      if (s.rfind(".text.", 0) == 0 && s.rfind(".text.startup", 0) != 0 && !not_in.count(s)) {
+        sections.insert(s);
+      }
+    }
+    return sections;
+  };
+  const std::set<std::string> steady = sections_of(to_bar, {});
+  const std::set<std::string> ending = sections_of(to_end, steady);
+  if (steady.size() < 50) {
     std::fprintf(stderr, "only %zu functions named: is the framework built with a section per function?\n",
-                 sections.size());
+                 steady.size());
     return 1;
   }
 
   std::ofstream out(output, std::ios::trunc);
   out << "/* Written by bench/hot_text.cpp: the input sections of the code every call\n"
-         "   of the door runs, from its start to the choice bar and the hang-up. The\n"
-         "   build puts them first into the program text, so that the pages of code\n"
-         "   that seldom runs are not made resident in every node. */\n"
+         "   of the door runs, from its start to the choice bar, then of what its\n"
+         "   hang-up runs. The build puts them first into the program text, so that\n"
+         "   the pages of code that seldom runs are not made resident in every node. */\n"
          "*(.text.startup .text.startup.*)\n"
-         "*crt*.o(.text .text.*)\n"
-         "*libgcc_eh.a:*(.text .text.*)\n";
-  for (const std::string& s : sections) out << "*(" << s << ")\n";
+         "*crt*.o(.text .text.*)\n";
+  for (const std::string& s : steady) out << "*(" << s << ")\n";
+  for (const std::string& s : ending) out << "*(" << s << ")\n";
+  out << "*libgcc_eh.a:*(.text .text.*)\n";
   if (!out) {
     std::fprintf(stderr, "cannot write %s\n", output.c_str());
     return 1;
   }
-  std::printf("%zu functions ran; %zu sections written to %s\n", ran.size(), sections.size(),
-              output.c_str());
+  std::printf("%zu sections up to the bar and %zu more to the end written to %s\n", steady.size(),
+              ending.size(), output.c_str());
   return 0;
 }
