@@ -27,6 +27,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -89,22 +90,38 @@ bool Profile(const SampleSystem& sample, const std::string& out, bool slow_line)
   return true;
 }
 
-// The functions of `program` that ran, by their symbol names, from a
-// callgrind profile: each "fn=" line names (or refers back to) a function of
-// the object the last "ob=" line named.
-void RanIn(const std::string& profile, const std::string& program, std::set<std::string>& ran) {
+// The functions of `program` that ran, by their symbol names, with the
+// instructions each ran itself, added to `ran`, from a callgrind profile:
+// each "fn=" line names (or refers back to) a function of the object the
+// last "ob=" line named; the cost lines after it are the function's own,
+// but for the one after each "calls=" line, which is what the call cost.
+void RanIn(const std::string& profile, const std::string& program,
+           std::map<std::string, long long>& ran) {
   std::ifstream in(profile);
   std::map<std::string, std::string> objects, functions;
   const std::regex entry(R"(^(c?ob|c?fn)=\((\d+)\)(?: (.*))?$)");
   std::string line, object;
+  long long* cost = nullptr;
+  bool call_cost = false;
   std::smatch m;
   while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line.rfind("calls=", 0) == 0) {
+      call_cost = true;
+      continue;
+    }
+    const char c = line[0];
+    if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '*') {
+      if (cost && !call_cost) *cost += std::atoll(line.c_str() + line.find_last_of(' ') + 1);
+      call_cost = false;
+      continue;
+    }
     if (!std::regex_match(line, m, entry)) continue;
     const std::string kind = m[1], id = m[2], name = m[3];
     auto& names = kind.back() == 'b' ? objects : functions;
     if (!name.empty()) names[id] = name;
     if (kind == "ob") object = objects[id];
-    if (kind == "fn" && object == program) ran.insert(functions[id]);
+    if (kind == "fn") cost = object == program ? &ran[functions[id]] : nullptr;
   }
 }
 
@@ -167,7 +184,7 @@ int main(int argc, char** argv) {
   // What every call keeps running, from the start to the bar, comes first;
   // what only the hang-up runs (the unwinder among it) after it, so that a
   // door waiting at the bar has as few blocks of its text mapped as can be.
-  std::set<std::string> to_bar, to_end;
+  std::map<std::string, long long> to_bar, to_end;
   RanIn(first + ".1", sample.Program(), to_bar);
   RanIn(second + ".1", sample.Program(), to_bar);
   RanIn(first, sample.Program(), to_end);
@@ -178,21 +195,29 @@ int main(int argc, char** argv) {
 
   // Sections of their own only: the start-up code, the C run time's start
   // and the unwinder (which sit in a plain .text of their objects) are taken
-  // whole below.
-  auto sections_of = [&](const std::set<std::string>& ran, const std::set<std::string>& not_in) {
-    std::set<std::string> sections;
-    for (const std::string& f : ran) {
+  // whole below. Each group goes the busiest first, so that the code every
+  // byte of output runs shares as few cache lines and pages as it can.
+  auto sections_of = [&](const std::map<std::string, long long>& ran,
+                         const std::vector<std::string>& not_in) {
+    std::map<std::string, long long> cost;
+    for (const auto& [f, n] : ran) {
       const auto it = section.find(f);
       if (it == section.end()) continue;
       const std::string& s = it->second;
-      if (s.rfind(".text.", 0) == 0 && s.rfind(".text.startup", 0) != 0 && !not_in.count(s)) {
-        sections.insert(s);
+      if (s.rfind(".text.", 0) == 0 && s.rfind(".text.startup", 0) != 0 &&
+          std::find(not_in.begin(), not_in.end(), s) == not_in.end()) {
+        cost[s] += n;
       }
     }
+    std::vector<std::pair<long long, std::string>> order;
+    for (const auto& [s, n] : cost) order.push_back({-n, s});
+    std::sort(order.begin(), order.end());
+    std::vector<std::string> sections;
+    for (const auto& o : order) sections.push_back(o.second);
     return sections;
   };
-  const std::set<std::string> steady = sections_of(to_bar, {});
-  const std::set<std::string> ending = sections_of(to_end, steady);
+  const std::vector<std::string> steady = sections_of(to_bar, {});
+  const std::vector<std::string> ending = sections_of(to_end, steady);
   if (steady.size() < 50) {
     std::fprintf(stderr, "only %zu functions named: is the framework built with a section per function?\n",
                  steady.size());
