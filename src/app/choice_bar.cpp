@@ -15,6 +15,7 @@
 #include "term/display_file.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
+#include "util/control_bytes.h"
 
 namespace vorn {
 
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::uint8_t kHotKeyAuto = 0x01;   // the host runs the item by itself
 constexpr std::uint8_t kHotKeyLeave = 0x20;  // the host leaves the item alone
-constexpr std::uint8_t kEnter = 13;
 
 // The sysop's Up and Down keys do nothing while the bar waits.
 void NoHook() {}
@@ -72,39 +72,40 @@ void DrawChoiceBar(int choice) {
 }
 
 void RunChoiceBar() {
-  LoginCustomiserState& c = ChangeCustomiser();
+  const LoginCustomiserState& c = Customiser();
   for (;;) {
     ClearScreen();
     ShowDisplayFile(CustomiserScreenFile(), "s", 0);
     if (!c.title_text.empty()) PlayTitleAnimation();
-    ChangeDoor().key_hook_table[0x48] = &NoHook;
-    ChangeDoor().key_hook_table[0x50] = &NoHook;
-    c.choice = kChoiceCustom;
+    SetKeyHook(scan::kUp, &NoHook);
+    SetKeyHook(scan::kDown, &NoHook);
+    ChangeCustomiser().choice = kChoiceCustom;
     do {
       DoorDelay(80);
       DrainOutput();
       DrawChoiceBar(c.choice);
-      c.key = GetKey();
+      ChangeCustomiser().key = GetKey();
       switch (c.key) {
-        case 'C': case 'c': c.choice = kChoiceCustom; break;
-        case 'N': case 'n': c.choice = kChoiceNo; break;
-        case 'Y': case 'y': c.choice = kChoiceYes; break;
-        case 'S': case 's': c.choice = kChoiceSetup; break;
+        case 'C': case 'c': ChangeCustomiser().choice = kChoiceCustom; break;
+        case 'N': case 'n': ChangeCustomiser().choice = kChoiceNo; break;
+        case 'Y': case 'y': ChangeCustomiser().choice = kChoiceYes; break;
+        case 'S': case 's': ChangeCustomiser().choice = kChoiceSetup; break;
         default: break;
       }
-      if (c.key == 0) {
+      if (c.key == kExtendedKey) {
         // The scan code of an extended key is read on its own, so that it
         // can never be taken for Enter.
-        const std::string_view name = KeyName(GetKey());
-        if (name == "Right") --c.choice;
-        if (name == "Left") ++c.choice;
-        if (c.choice == 5) c.choice = kChoiceSetup;
-        if (c.choice == 0) c.choice = kChoiceCustom;
+        const std::uint8_t code = GetKey();
+        if (code == scan::kRight) --ChangeCustomiser().choice;
+        if (code == scan::kLeft) ++ChangeCustomiser().choice;
+        // Past either end the bar goes round to the other.
+        if (c.choice > kChoiceCustom) ChangeCustomiser().choice = kChoiceSetup;
+        if (c.choice < kChoiceSetup) ChangeCustomiser().choice = kChoiceCustom;
       }
-    } while (c.key != kEnter);
+    } while (c.key != kCr);
 
     if (c.choice == kChoiceSetup) {
-      c.title_text.clear();
+      ChangeCustomiser().title_text.clear();
       RunSelectionSetup();
       // The framework's copy takes the new selection, so that its write-back
       // at the end does not undo it. The selection is all it takes from the
@@ -112,53 +113,55 @@ void RunChoiceBar() {
       // entry, while the framework's copy holds what the call has changed
       // since (minutes used, time left, the sysop's changes), which a whole
       // re-read would throw away.
-      CheckIo(c.exitinfo_file.Close());
+      CheckIo(ChangeCustomiser().exitinfo_file.Close());
       const ExitInfoRecord during_call = Door().exitinfo;
       ReadExitInfo();
       const std::int32_t selection = Door().exitinfo.netmail_credit();
-      ChangeDoor().exitinfo = during_call;
+      RestoreExitInfo(during_call);
       ChangeDoor().exitinfo.set_netmail_credit(selection);
       WriteExitInfo();
       OpenCustomiserExitInfo();
       continue;
     }
     PatchMenu(c.choice);
-    if (c.menu_file.IsOpen()) (void)c.menu_file.Close();
-    ShowStatusPage(1);
+    if (c.menu_file.IsOpen()) (void)ChangeCustomiser().menu_file.Close();
+    ShowStatusPage(kStatusPageCaller);
     Halt(0);
   }
 }
 
 void PatchMenu(int choice) {
-  LoginCustomiserState& c = ChangeCustomiser();
-  CheckIo(c.menu_file.SeekRecord(1));
+  const LoginCustomiserState& c = Customiser();
+  CheckIo(ChangeCustomiser().menu_file.SeekRecord(1));
   if (choice == kChoiceCustom) {
-    if (c.exitinfo_file.IsOpen()) (void)c.exitinfo_file.Close();
-    CheckIo(c.exitinfo_file.Open(c.exitinfo_file_name, FileAccess::ReadWrite, FileShare::Compat));
-    CheckIo(c.exitinfo_file.SeekRecord(0));
-    CheckIo(c.exitinfo_file.ReadRecord(c.exitinfo_copy.data()));
+    if (c.exitinfo_file.IsOpen()) (void)ChangeCustomiser().exitinfo_file.Close();
+    CheckIo(ChangeCustomiser().exitinfo_file.Open(c.exitinfo_file_name, FileAccess::ReadWrite,
+                                                  FileShare::Compat));
+    CheckIo(ChangeCustomiser().exitinfo_file.SeekRecord(0));
+    CheckIo(ChangeCustomiser().exitinfo_file.ReadRecord(ChangeCustomiser().exitinfo_copy.data()));
     LoadSelection();
-    c.item_count = 0;
+    ChangeCustomiser().item_count = 0;
   }
   // Whole records only: a partial record at the end of the file is left as
   // it is.
   while (!c.menu_file.AtEnd()) {
-    CheckIo(c.menu_file.ReadRecord(c.menu_record.data()));
+    CheckIo(ChangeCustomiser().menu_file.ReadRecord(ChangeCustomiser().menu_record.data()));
     if (!c.menu_record.is_action_item()) continue;
     bool marked = false;
     if (choice == kChoiceCustom) {
-      if (c.item_count < INT16_MAX) ++c.item_count;
+      if (c.item_count < INT16_MAX) ++ChangeCustomiser().item_count;
       // The stored selection covers items 1 to 16. Later items, which the
       // caller can never unmark, are included as an untouched selection
       // includes every item; leaving them as they were would carry the
       // previous caller's choice over to this one.
       marked = c.item_count > 16 || c.item_toggles[c.item_count];
     }
-    c.menu_record.set_hot_key(std::string(1, static_cast<char>(HotKeyFor(choice, marked))));
-    CheckIo(c.menu_file.SeekRecord(c.menu_file.RecordPosition() - 1));
-    CheckIo(c.menu_file.WriteRecord(c.menu_record.data()));
+    const char hot_key = static_cast<char>(HotKeyFor(choice, marked));
+    ChangeCustomiser().menu_record.set_hot_key(std::string(1, hot_key));
+    CheckIo(ChangeCustomiser().menu_file.SeekRecord(c.menu_file.RecordPosition() - 1));
+    CheckIo(ChangeCustomiser().menu_file.WriteRecord(c.menu_record.data()));
   }
-  CheckIo(c.menu_file.Close());
+  CheckIo(ChangeCustomiser().menu_file.Close());
 }
 
 }  // namespace vorn

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "state/door_context.h"
 #include "term/text_device.h"
+#include "util/numbers.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -47,14 +48,15 @@ void ProgramBody() {
 }
 
 void CustomiserMain() {
-  LoginCustomiserState& c = ChangeCustomiser();
-  c.title_text = "Valdorin \xFE sKyFoRgE`f0: ";
+  const LoginCustomiserState& c = Customiser();
+  ChangeCustomiser().title_text = "Valdorin \xFE sKyFoRgE`f0: ";
   DoorStartup();
-  ShowStatusPage(10);
+  ShowStatusPage(kStatusPageNone);
   TakeCustomiserDirs();
   OpenCustomiserExitInfo();
   ReadCustomiserConfig();
-  if (const int err = c.menu_file.Open(c.menu_file_name, FileAccess::ReadWrite, FileShare::Compat)) {
+  if (const int err = ChangeCustomiser().menu_file.Open(c.menu_file_name, FileAccess::ReadWrite,
+                                                        FileShare::Compat)) {
     if (!NotThere(err)) CannotOpen(c.menu_file_name, c.menu_file.file().OpenFailure());
     ErrorLines({" ", "Error! Can not find:  " + c.menu_file_name, " ",
                 "Be sure that the menu name in VALDORIN.CFG is correct"});
@@ -63,13 +65,12 @@ void CustomiserMain() {
 }
 
 void TakeCustomiserDirs() {
-  LoginCustomiserState& c = ChangeCustomiser();
   const char* ra = EnvironmentValue("RA");
-  c.ra_env = ra != nullptr ? ra : "";
+  ChangeCustomiser().ra_env = ra != nullptr ? ra : "";
   // The directory of the running program, in directory form, as start-up
   // took it from the program's own path up to its last separator, whatever
   // the file's name is.
-  c.home_dir = Door().program_dir;
+  ChangeCustomiser().home_dir = Door().program_dir;
 }
 
 std::array<std::string, 2> CustomiserExitInfoPaths() {
@@ -80,14 +81,15 @@ std::string CustomiserConfigPath() { return Customiser().home_dir + "VALDORIN.CF
 std::string CustomiserScreenFile() { return Customiser().home_dir + "valdorin.ans"; }
 
 void OpenCustomiserExitInfo() {
-  LoginCustomiserState& c = ChangeCustomiser();
-  if (c.exitinfo_file.IsOpen()) (void)c.exitinfo_file.Close();
+  const LoginCustomiserState& c = Customiser();
+  if (c.exitinfo_file.IsOpen()) (void)ChangeCustomiser().exitinfo_file.Close();
   const std::array<std::string, 2> paths = CustomiserExitInfoPaths();
   // The first place that is not simply missing names the failure.
   std::string failed_path, why;
   for (const std::string& path : paths) {
-    c.exitinfo_file_name = path;
-    const int err = c.exitinfo_file.Open(path, FileAccess::ReadWrite, FileShare::Compat);
+    ChangeCustomiser().exitinfo_file_name = path;
+    const int err =
+        ChangeCustomiser().exitinfo_file.Open(path, FileAccess::ReadWrite, FileShare::Compat);
     if (err == 0) break;
     if (!NotThere(err) && why.empty()) {
       failed_path = path;
@@ -106,13 +108,13 @@ void OpenCustomiserExitInfo() {
   // another file among them) is not written through.
   const FileIdentity id = c.exitinfo_file.file().Identity();
   if (again && id != c.exitinfo_identity) {
-    (void)c.exitinfo_file.Close();
+    (void)ChangeCustomiser().exitinfo_file.Close();
     CannotOpen(c.exitinfo_file_name, "it is no longer the file read at the start of the call");
   }
-  c.exitinfo_identity = id;
-  c.exitinfo_identity_name = c.exitinfo_file_name;
-  CheckIo(c.exitinfo_file.SeekRecord(0));
-  CheckIo(c.exitinfo_file.ReadRecord(c.exitinfo_copy.data()));
+  ChangeCustomiser().exitinfo_identity = id;
+  ChangeCustomiser().exitinfo_identity_name = c.exitinfo_file_name;
+  CheckIo(ChangeCustomiser().exitinfo_file.SeekRecord(0));
+  CheckIo(ChangeCustomiser().exitinfo_file.ReadRecord(ChangeCustomiser().exitinfo_copy.data()));
 }
 
 std::int16_t ConfigNumber(const std::string& line) {
@@ -125,7 +127,7 @@ bool ParseConfigNumber(const std::string& line, std::int16_t& number) {
   std::size_t i = 0;
   while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
   bool negative = false;
-  int base = 10;
+  unsigned base = 10;
   if (i < line.size() && line[i] == '$') {
     base = 16;
     ++i;
@@ -134,55 +136,42 @@ bool ParseConfigNumber(const std::string& line, std::int16_t& number) {
     ++i;
   }
   if (i == line.size()) return false;
-  std::int64_t value = 0;
+  std::uint32_t value = 0;
   for (; i < line.size(); ++i) {
-    const char ch = line[i];
-    int digit;
-    if (ch >= '0' && ch <= '9') {
-      digit = ch - '0';
-    } else if (base == 16 && ch >= 'a' && ch <= 'f') {
-      digit = ch - 'a' + 10;
-    } else if (base == 16 && ch >= 'A' && ch <= 'F') {
-      digit = ch - 'A' + 10;
-    } else {
-      return false;  // trailing blanks, letters: not a number
-    }
-    value = value * base + digit;
-    // Beyond 32 bits the line is not a number at all.
-    if (value > 0xFFFFFFFFll) return false;
+    // Trailing blanks, letters, or beyond 32 bits: the line is not a number.
+    if (!AppendDigit(value, static_cast<std::uint8_t>(line[i]), base, 0xFFFFFFFFu)) return false;
   }
-  if (negative) value = -value;
   // A number is kept as its 16-bit value.
-  number = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+  const std::uint32_t bits = negative ? 0u - value : value;
+  number = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits & 0xFFFF));
   return true;
 }
 
 void ReadCustomiserConfig() {
-  LoginCustomiserState& c = ChangeCustomiser();
   TextFile cfg;
   if (const int err = cfg.OpenRead(CustomiserConfigPath())) {
     if (!NotThere(err)) CannotOpen(CustomiserConfigPath(), cfg.file().OpenFailure());
     ErrorLines({" ", "Error! Can not find:  " + CustomiserConfigPath(), " ",
                 "Be sure that VALDORIN.CFG exists in path"});
   }
-  std::array<std::string, 6>& lines = c.config_lines;
-  c.config_line_count = 0;
-  for (std::string& line : lines) {
+  ChangeCustomiser().config_line_count = 0;
+  for (std::string& line : ChangeCustomiser().config_lines) {
     int error = 0;
     if (!cfg.ReadLine(line, &error)) {
       CheckIo(error);
       line.clear();  // a file with fewer lines: empty text, number 0
     } else {
-      ++c.config_line_count;
+      ++ChangeCustomiser().config_line_count;
     }
   }
   (void)cfg.Close();
-  c.menu_file_name = CutTo(lines[0], 255);
-  c.bar_column = ConfigNumber(lines[1]);
-  c.bar_row = ConfigNumber(lines[2]);
-  c.hilite_colour = ConfigNumber(lines[3]);
-  c.text_colour = ConfigNumber(lines[4]);
-  c.bar_colour = ConfigNumber(lines[5]);
+  const std::array<std::string, 6>& lines = Customiser().config_lines;
+  ChangeCustomiser().menu_file_name = CutTo(lines[0], 255);
+  ChangeCustomiser().bar_column = ConfigNumber(lines[1]);
+  ChangeCustomiser().bar_row = ConfigNumber(lines[2]);
+  ChangeCustomiser().hilite_colour = ConfigNumber(lines[3]);
+  ChangeCustomiser().text_colour = ConfigNumber(lines[4]);
+  ChangeCustomiser().bar_colour = ConfigNumber(lines[5]);
 }
 
 void PlayTitleAnimation() {

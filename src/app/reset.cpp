@@ -1,8 +1,10 @@
 #include "app/reset.h"
 
+#include "chat/chat_entry.h"
 #include "console/console.h"
 #include "door/default_hooks.h"
 #include "door/fault_ending.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "link/fossil.h"
@@ -29,10 +31,14 @@ void ResetFramework() {
   ResetInfoCodes();
   ResetDisplayFiles();
   ResetKeyInput();
+  ResetKeyHooks();
   ResetMonitor();
+  ResetMonitorHooks();
   ResetLanguage();
   ResetSignalFlags();
   DisarmFaultEnding();
+  ResetStartupTexts();
+  ResetChat();
   // The layers are joined as the door's module initialisation joins them.
   InstallLayerHooks();
 }

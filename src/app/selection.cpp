@@ -9,13 +9,13 @@
 #include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
+#include "util/control_bytes.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr std::uint8_t kSpace = 32;
-constexpr std::uint8_t kEscape = 27;
+constexpr std::uint8_t kSpace = ' ';
 constexpr char kMark = '\xAF';
 constexpr int kListedItems = 15;
 
@@ -24,9 +24,8 @@ std::string Num(int value) { return std::to_string(value); }
 std::string MarkOf(int k) { return Customiser().item_toggles[k] ? std::string(1, kMark) : " "; }
 
 void ReadItemRecord(int k) {
-  LoginCustomiserState& c = ChangeCustomiser();
-  CheckIo(c.menu_file.SeekRecord(c.item_records[k]));
-  CheckIo(c.menu_file.ReadRecord(c.menu_record.data()));
+  CheckIo(ChangeCustomiser().menu_file.SeekRecord(Customiser().item_records[k]));
+  CheckIo(ChangeCustomiser().menu_file.ReadRecord(ChangeCustomiser().menu_record.data()));
 }
 
 void DrawItemUnselected(int k) {
@@ -52,16 +51,16 @@ void DrawItemSelected(int k, bool after_space) {
 // listed there is nothing to move over: no bar is drawn and the keys do
 // nothing.
 void MoveBar(int step) {
-  LoginCustomiserState& c = ChangeCustomiser();
+  const LoginCustomiserState& c = Customiser();
   if (c.item_count <= 0) return;
   DoorDelay(80);
   DrainOutput();
   ReadItemRecord(c.current_item);
   DrawItemUnselected(c.current_item);
   if (step > 0) {
-    c.current_item = c.current_item == c.item_count ? 1 : c.current_item + 1;
+    ChangeCustomiser().current_item = c.current_item == c.item_count ? 1 : c.current_item + 1;
   } else {
-    c.current_item = c.current_item == 1 ? c.item_count : c.current_item - 1;
+    ChangeCustomiser().current_item = c.current_item == 1 ? c.item_count : c.current_item - 1;
   }
   ReadItemRecord(c.current_item);
   DrawItemSelected(c.current_item, false);
@@ -73,31 +72,37 @@ void MoveUp() { MoveBar(-1); }
 }  // namespace
 
 void LoadSelection() {
-  LoginCustomiserState& c = ChangeCustomiser();
+  const LoginCustomiserState& c = Customiser();
   // Stored complemented: a field of 0, what a caller who never used Setup
   // has, marks every item.
-  c.selection_mask =
+  ChangeCustomiser().selection_mask =
       static_cast<std::uint16_t>(~static_cast<std::uint32_t>(c.exitinfo_copy.netmail_credit()));
-  for (int i = 1; i <= 16; ++i) c.item_toggles[i] = (c.selection_mask >> (i - 1)) & 1;
+  for (int i = 1; i <= 16; ++i) {
+    ChangeCustomiser().item_toggles[i] = (c.selection_mask >> (i - 1)) & 1;
+  }
 }
 
 void StoreSelection() {
-  LoginCustomiserState& c = ChangeCustomiser();
-  c.selection_mask = 0;
+  const LoginCustomiserState& c = Customiser();
+  ChangeCustomiser().selection_mask = 0;
   for (int i = 1; i <= 16; ++i) {
-    if (c.item_toggles[i]) c.selection_mask |= static_cast<std::uint16_t>(1u << (i - 1));
+    if (c.item_toggles[i]) {
+      ChangeCustomiser().selection_mask |= static_cast<std::uint16_t>(1u << (i - 1));
+    }
   }
-  c.exitinfo_copy.set_netmail_credit(static_cast<std::uint16_t>(~c.selection_mask));
+  const std::uint16_t stored = static_cast<std::uint16_t>(~c.selection_mask);
+  ChangeCustomiser().exitinfo_copy.set_netmail_credit(stored);
   // The record is written over the old one and the file then cut to its
   // size, so that EXITINFO.BBS never holds less than a whole record, even
   // when the write fails half-way.
-  CheckIo(c.exitinfo_file.SeekRecord(0));
-  CheckIo(c.exitinfo_file.WriteRecord(c.exitinfo_copy.data()));
-  CheckIo(c.exitinfo_file.file().Truncate(static_cast<std::int64_t>(kExitInfoSize)));
+  CheckIo(ChangeCustomiser().exitinfo_file.SeekRecord(0));
+  CheckIo(ChangeCustomiser().exitinfo_file.WriteRecord(c.exitinfo_copy.data()));
+  const std::int64_t whole_record = static_cast<std::int64_t>(kExitInfoSize);
+  CheckIo(ChangeCustomiser().exitinfo_file.file().Truncate(whole_record));
 }
 
 void RunSelectionSetup() {
-  LoginCustomiserState& c = ChangeCustomiser();
+  const LoginCustomiserState& c = Customiser();
   const std::string h = Num(c.hilite_colour);
   const std::string t = Num(c.text_colour);
   ClearScreen();
@@ -110,36 +115,36 @@ void RunSelectionSetup() {
   OutWriteLn(" `f8:[`f" + h + ":SPACE`f8:] `f" + t + ":Toggle");
   OutWriteLn("  `f8:[`f" + h + ":ESC`f8:]  `f" + t + ":Exit");
 
-  CheckIo(c.menu_file.SeekRecord(1));
-  c.item_count = 0;
+  CheckIo(ChangeCustomiser().menu_file.SeekRecord(1));
+  ChangeCustomiser().item_count = 0;
   LoadSelection();
   while (!c.menu_file.AtEnd() && c.item_count < kListedItems) {
     const std::int64_t record = c.menu_file.RecordPosition();
-    CheckIo(c.menu_file.ReadRecord(c.menu_record.data()));
+    CheckIo(ChangeCustomiser().menu_file.ReadRecord(ChangeCustomiser().menu_record.data()));
     if (!c.menu_record.is_action_item()) continue;
-    ++c.item_count;
-    c.item_records[c.item_count] = static_cast<std::int32_t>(record);
+    ++ChangeCustomiser().item_count;
+    ChangeCustomiser().item_records[c.item_count] = static_cast<std::int32_t>(record);
     OutWrite("`y" + Num(c.item_count + 1) + ":`x22:`f8:[`f" + t + ":");
     OutWrite(MarkOf(c.item_count));
     OutWrite("`f8:] [`f" + t + ":" + c.menu_record.display_text() + "`f8:]");
   }
-  c.current_item = c.item_count;
+  ChangeCustomiser().current_item = c.item_count;
   MoveDown();
 
   do {
-    ChangeDoor().key_hook_table[0x48] = &MoveUp;
-    ChangeDoor().key_hook_table[0x50] = &MoveDown;
-    c.key = GetKey();
-    if (c.key == 0) {
-      const std::string_view name = KeyName(GetKey());
-      if (name == "Up") MoveUp();
-      if (name == "Down") MoveDown();
+    SetKeyHook(scan::kUp, &MoveUp);
+    SetKeyHook(scan::kDown, &MoveDown);
+    ChangeCustomiser().key = GetKey();
+    if (c.key == kExtendedKey) {
+      const std::uint8_t code = GetKey();
+      if (code == scan::kUp) MoveUp();
+      if (code == scan::kDown) MoveDown();
     }
     if (c.key == kSpace && c.item_count > 0) {
-      c.item_toggles[c.current_item] = !c.item_toggles[c.current_item];
+      ChangeCustomiser().item_toggles[c.current_item] = !c.item_toggles[c.current_item];
       DrawItemSelected(c.current_item, true);
     }
-  } while (c.key != kEscape);
+  } while (c.key != kEsc);
   StoreSelection();
 }
 

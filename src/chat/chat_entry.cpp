@@ -6,8 +6,12 @@
 #include "chat/line_chat.h"
 #include "chat/repaint.h"
 #include "chat/split_chat.h"
+#include "console/pc_key.h"
+#include "console/scan_codes.h"
 #include "door/external.h"
 #include "door/screen_save.h"
+#include "input/key_input.h"
+#include "input/monitor.h"
 #include "input/status_line.h"
 #include "platform/platform.h"
 #include "platform/process.h"
@@ -18,6 +22,8 @@ namespace vorn {
 
 namespace {
 
+ChatEntryState state;
+
 bool EmsiChatOffered() {
   return Door().exitinfo.emsi_session() &&
          UpCase(Door().exitinfo.emsi_capabilities()).find("CHT") != std::string::npos;
@@ -25,24 +31,28 @@ bool EmsiChatOffered() {
 
 }  // namespace
 
+bool ChatActive() { return state.chat_active; }
+ChatEntryState& ChatEntryForTests() { return state; }
+void ResetChat() { state = ChatEntryState{}; }
+
 // The sysop starts a chat with Alt-C.
-void ChatModuleInit() { ChangeDoor().key_hook_table[0x2E] = &RunChat; }
+void ChatModuleInit() { SetKeyHook(scan::kAltC, &RunChat); }
 
 bool CallerCanSplitOrEmsi() {
   return Door().ansi_enabled || Door().avatar_enabled || EmsiChatOffered();
 }
 
 void RunChat() {
-  const bool shift_held = (Sys().keyboard->ShiftFlags() & 0x03) != 0;
-  if (Door().chat_active) return;
+  const bool shift_held = (Sys().keyboard->ShiftFlags() & kShiftFlagsEitherShift) != 0;
+  if (state.chat_active) return;
 
   std::unique_ptr<SavedScreen> screen = SaveScreen(1, 1, 80, 25);
-  ChangeDoor().exitinfo.set_wants_chat(false);
-  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
-  ChangeDoor().sysop_keys_enabled = true;
-  const bool was_frozen = Door().time_frozen;
-  ChangeDoor().time_frozen = true;
-  ChangeDoor().chat_active = true;
+  ClearWantsChat();
+  ShowStatusPage(Redrawn(Door().exitinfo.status_line_page()));
+  SetSysopKeysEnabled(true);
+  const bool was_frozen = TimeFrozen();
+  SetTimeFrozen(true);
+  state.chat_active = true;
 
   const bool graphics = Door().ansi_enabled || Door().avatar_enabled;
   int mode = 0;
@@ -80,8 +90,8 @@ void RunChat() {
 
   RestoreScreen(std::move(screen));
   RepaintCallerScreen();
-  ChangeDoor().chat_active = false;
-  ChangeDoor().time_frozen = was_frozen;
+  state.chat_active = false;
+  SetTimeFrozen(was_frozen);
 }
 
 }  // namespace vorn

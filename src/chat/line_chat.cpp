@@ -5,6 +5,8 @@
 #include "chat/chat_entry.h"
 #include "chat/chat_text.h"
 #include "console/console.h"
+#include "console/scan_codes.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "platform/ending.h"
 #include "platform/files.h"
@@ -12,16 +14,16 @@
 #include "rafiles/language.h"
 #include "state/door_context.h"
 #include "term/text_device.h"
+#include "util/control_bytes.h"
 #include "util/strings.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr std::uint8_t kCtrlA = 0x01;
-constexpr std::uint8_t kCtrlS = 0x13;
-constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::size_t kWrapAt = 79;
+// The longest line the sysop types locally (the name of the capture log).
+constexpr std::size_t kLocalLineMax = 79;
 
 // The state of one line chat. It lives as long as the chat: an ending
 // that unwinds the chat closes a capture log left open, with every line it
@@ -46,19 +48,19 @@ std::string ReadLocalLine() {
   std::string line;
   for (;;) {
     const std::uint8_t k = ReadLocalKeyByte();
-    if (k == 0x00) {
+    if (k == kExtendedKey) {
       ReadLocalKeyByte();
       continue;
     }
-    if (k == 0x0D) break;
-    if (k == 0x08) {
+    if (k == kCr) break;
+    if (k == kBs) {
       if (!line.empty()) {
         line.pop_back();
         LocalWrite("\b \b");
       }
       continue;
     }
-    if (k < 0x20 || line.size() >= 79) continue;
+    if (k < ' ' || line.size() >= kLocalLineMax) continue;
     line.push_back(static_cast<char>(k));
     LocalWrite(std::string(1, static_cast<char>(k)));
   }
@@ -112,7 +114,7 @@ int LineChat() {
   LineChatState chat;
   OutWriteLn();
   OutWriteLn();
-  OutWriteLn(Door().chat_start_text);
+  OutWriteLn(TextsTakenAtStartup().chat_start_text);
   LocalWriteLn("\xFE Press ^A for capture, or ^S for splitscreen chat.");
   OutWrite(kSysopChatColour);
 
@@ -124,7 +126,7 @@ int LineChat() {
       OutWrite(sysop ? kSysopChatColour : kCallerChatColour);
       chat.chat_last_side = sysop;
     }
-    if (key == 0x00) {
+    if (key == kExtendedKey) {
       GetKey();
     } else if (key == kCtrlA) {
       if (!sysop) continue;
@@ -133,14 +135,14 @@ int LineChat() {
       } else {
         OpenCapture(chat);
       }
-    } else if (key == 0x07) {
+    } else if (key == kBel) {
       OutWrite("\a");
-    } else if (key == 0x08) {
+    } else if (key == kBs) {
       if (!chat.line.empty()) {
         OutWrite("\b \b");
         chat.line.pop_back();
       }
-    } else if (key == 0x0D) {
+    } else if (key == kCr) {
       OutWriteLn();
       CaptureLine(chat, chat.line);
       chat.line.clear();
@@ -148,7 +150,7 @@ int LineChat() {
       if (sysop && CallerCanSplitOrEmsi()) ending = kCtrlS;
     } else if (key == kEsc) {
       if (sysop) ending = kEsc;
-    } else if (TypedText(key) && key != 0x7F) {
+    } else if (TypedText(key) && key != kDel) {
       OutWrite(std::string(1, static_cast<char>(key)));
       chat.line.push_back(static_cast<char>(key));
       if (chat.line.size() >= kWrapAt) WrapLine(chat);
@@ -158,7 +160,7 @@ int LineChat() {
   if (chat.capture.IsOpen()) CloseCapture(chat);
   OutWriteLn();
   if (ending == kCtrlS) return 1;
-  OutWriteLn(Door().chat_end_text);
+  OutWriteLn(TextsTakenAtStartup().chat_end_text);
   return 0;
 }
 

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "chat/chat_text.h"
+#include "console/scan_codes.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
+#include "util/control_bytes.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -17,8 +19,6 @@ namespace {
 
 constexpr std::size_t kLineWidth = 79;
 constexpr int kMaxLines = 11;
-constexpr std::uint8_t kCtrlS = 0x13;
-constexpr std::uint8_t kEsc = 0x1B;
 
 struct ChatWindow {
   bool insert = false;
@@ -88,23 +88,23 @@ void DrawFrame(int r) {
 void ExtendedKey(ChatWindow& w, std::uint8_t scan) {
   std::string& text = w.Current();
   switch (scan) {
-    case 0x47: w.column = 0; break;                                  // Home
-    case 0x48: if (w.line > 0) --w.line; break;                      // Up
-    case 0x4B: if (w.column > 0) --w.column; break;                  // Left
-    case 0x4D: if (w.column < 78) ++w.column; break;                 // Right
-    case 0x4F: {                                                     // End
+    case scan::kHome: w.column = 0; break;
+    case scan::kUp: if (w.line > 0) --w.line; break;
+    case scan::kLeft: if (w.column > 0) --w.column; break;
+    case scan::kRight: if (w.column < 78) ++w.column; break;
+    case scan::kEnd: {
       // After the line's last character, but on a full line on that
       // character: the cursor never leaves columns 0 to 78.
       const std::size_t end = Trimmed(text).size();
       w.column = static_cast<std::uint8_t>(end < kLineWidth ? end : kLineWidth - 1);
       break;
     }
-    case 0x50: ++w.line; break;                                      // Down
-    case 0x52:                                                       // Ins
+    case scan::kDown: ++w.line; break;
+    case scan::kIns:
       w.insert = !w.insert;
       OutWrite("`g75," + Num(w.top + 1) + ":`a112:" + (w.insert ? "I" : " ") + "`a3:");
       break;
-    case 0x53:                                                       // Del
+    case scan::kDel:
       text.erase(w.column, 1);
       text.push_back(' ');
       if (Door().avatar_enabled) {
@@ -175,10 +175,10 @@ void SettleWindow(ChatWindow& w, const std::optional<std::string>& carried) {
 }  // namespace
 
 int SplitScreenChat() {
-  HookProc kept_up = Door().key_hook_table[0x48];
-  HookProc kept_down = Door().key_hook_table[0x50];
-  ChangeDoor().key_hook_table[0x48] = nullptr;
-  ChangeDoor().key_hook_table[0x50] = nullptr;
+  const HookProc kept_up = KeyHook(scan::kUp);
+  const HookProc kept_down = KeyHook(scan::kDown);
+  SetKeyHook(scan::kUp, nullptr);
+  SetKeyHook(scan::kDown, nullptr);
 
   int r = Door().exitinfo.screen_length() < 23 ? Door().exitinfo.screen_length() : 23;
   // Without a usable screen length the caller is taken to have the usual
@@ -204,13 +204,13 @@ int SplitScreenChat() {
       break;
     }
     std::optional<std::string> carried;
-    if (key == 0x00) {
+    if (key == kExtendedKey) {
       ExtendedKey(w, GetKey());
-    } else if (key == 0x07) {
-      SendChar(0x07);
-    } else if (key == 0x08) {
+    } else if (key == kBel) {
+      SendChar(kBel);
+    } else if (key == kBs) {
       Backspace(w);
-    } else if (key == 0x0D) {
+    } else if (key == kCr) {
       w.column = 0;
       ++w.line;
     } else if (TypedText(key)) {
@@ -220,8 +220,8 @@ int SplitScreenChat() {
   }
 
   ClearScreen();
-  ChangeDoor().key_hook_table[0x48] = kept_up;
-  ChangeDoor().key_hook_table[0x50] = kept_down;
+  SetKeyHook(scan::kUp, kept_up);
+  SetKeyHook(scan::kDown, kept_down);
   return ending == kCtrlS ? 1 : 0;
 }
 

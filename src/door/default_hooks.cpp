@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "door/external.h"
 #include "door/screen_save.h"
+#include "input/key_input.h"
 #include "link/fossil.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
@@ -43,7 +44,7 @@ void RunCommandInText(const std::string& command) {
 }
 
 void InstallLayerHooks() {
-  ChangeDoor().sysop_key_runner = &RunWithoutStopKeys;
+  SetSysopKeyRunner(&RunWithoutStopKeys);
   ChangeDoor().text_command_hook = &RunCommandInText;
 }
 

@@ -139,16 +139,18 @@ std::vector<std::string> CommandWords(const std::string& command, bool& keep_fos
   return words;
 }
 
+void ClearWantsChat() { ChangeDoor().exitinfo.set_wants_chat(false); }
+
 void RunExternal(const std::string& command) {
   bool keep_fossil = false;
   bool clear_chat = false;
   std::vector<std::string> args = CommandWords(command, keep_fossil, clear_chat);
 
   // The caller's time stops while the child runs.
-  const bool kept_frozen = Door().time_frozen;
-  ChangeDoor().time_frozen = true;
+  const bool kept_frozen = TimeFrozen();
+  SetTimeFrozen(true);
   WriteExitInfo();
-  ShowStatusPage(10);
+  ShowStatusPage(kStatusPageNone);
 
   const std::string saved_dir = CurrentDirectory();
   ChangeDirectoryOrFail(Door().initial_dir);
@@ -189,9 +191,9 @@ void RunExternal(const std::string& command) {
   ResumeMonitor();
   ChangeDirectoryOrFail(saved_dir);
   ReadExitInfo();
-  if (clear_chat) ChangeDoor().exitinfo.set_wants_chat(false);
-  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
-  ChangeDoor().time_frozen = kept_frozen;
+  if (clear_chat) ClearWantsChat();
+  ShowStatusPage(Redrawn(Door().exitinfo.status_line_page()));
+  SetTimeFrozen(kept_frozen);
   UpdateUserOnEntry();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "input/monitor.h"
 #include "platform/ending.h"
 #include "platform/files.h"
 #include "state/door_context.h"
@@ -40,14 +41,13 @@ StartOrHostPaths ModemRaPaths() { return {Door().start_dir + "Modem.Ra", Door().
 StartOrHostPaths LimitsRaPaths() { return {Door().start_dir + "LIMITS.RA", Door().ra_dir + "LIMITS.RA"}; }
 
 void PresetHostConfigColours() {
-  HostConfig& c = ChangeDoor().host_config;
-  c.SetU8(1522, 7);
-  c.set_status_colour_bg(7);
-  c.SetU8(1527, 15);
-  c.set_chat_colour_fg(7);
-  c.SetU8(1543, 15);
-  c.SetU8(2586, 15);
-  c.SetU8(2953, 15);
+  ChangeDoor().host_config.SetU8(1522, 7);
+  ChangeDoor().host_config.set_status_colour_bg(7);
+  ChangeDoor().host_config.SetU8(1527, 15);
+  ChangeDoor().host_config.set_chat_colour_fg(7);
+  ChangeDoor().host_config.SetU8(1543, 15);
+  ChangeDoor().host_config.SetU8(2586, 15);
+  ChangeDoor().host_config.SetU8(2953, 15);
 }
 
 void ReadHostConfig() {
@@ -84,7 +84,7 @@ void ReadModemRa() {
 }
 
 void ApplySecurityLimits(std::uint16_t new_level) {
-  ExitInfoRecord& e = ChangeDoor().exitinfo;
+  const ExitInfoRecord& e = Door().exitinfo;
   DosFile limits;
   if (OpenFromStartOrHost(limits, LimitsRaPaths())) {
     LimitsRecord best;  // all zero: no record applies
@@ -106,11 +106,13 @@ void ApplySecurityLimits(std::uint16_t new_level) {
     // A negative count of minutes used could take the difference past what
     // the 16-bit field holds; it is held at the largest value instead of
     // wrapping round to no time at all.
-    e.set_time_left(limit > used ? static_cast<std::uint16_t>(std::min<std::int32_t>(limit - used, 0xFFFF))
-                                 : 1);
-    e.set_download_limit_kb(best.DownloadLimitFor(e.baud_rate()));
+    SetTimeLeft(limit > used ? static_cast<std::uint16_t>(std::min<std::int32_t>(limit - used, 0xFFFF))
+                             : 1);
+    ChangeDoor().exitinfo.set_download_limit_kb(best.DownloadLimitFor(e.baud_rate()));
   }
-  e.set_security_level(new_level);
+  SetSecurityLevel(new_level);
 }
+
+void SetSecurityLevel(std::uint16_t level) { ChangeDoor().exitinfo.set_security_level(level); }
 
 }  // namespace vorn

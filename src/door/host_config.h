@@ -19,7 +19,11 @@ using StartOrHostPaths = std::array<std::string, 2>;
 StartOrHostPaths ConfigRaPaths();
 StartOrHostPaths ModemRaPaths();
 StartOrHostPaths LimitsRaPaths();
+// The caller's new security level, and the time and download limits of the
+// LIMITS.RA record for it.
 void ApplySecurityLimits(std::uint16_t new_level);
+// The level alone, the limits left as they are (the sysop's lockout).
+void SetSecurityLevel(std::uint16_t level);
 // The colour presets written into the zero-filled CONFIG.RA image.
 void PresetHostConfigColours();
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/screen.h"
 #include "input/status_line.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
@@ -22,10 +23,10 @@ std::unique_ptr<SavedScreen> SaveScreen(std::uint8_t left, std::uint8_t top, std
                                         std::uint8_t height) {
   // The area is kept inside the screen: a corner of 0 counts as 1, and an
   // area reaching past column 80 or row 25 ends there.
-  const int l = std::clamp<int>(left, 1, 80);
-  const int t = std::clamp<int>(top, 1, 25);
-  const int w = std::min<int>(width, 80 - l + 1);
-  const int h = std::min<int>(height, 25 - t + 1);
+  const int l = std::clamp<int>(left, 1, kScreenColumns);
+  const int t = std::clamp<int>(top, 1, kScreenRows);
+  const int w = std::min<int>(width, kScreenColumns - l + 1);
+  const int h = std::min<int>(height, kScreenRows - t + 1);
 
   auto saved = std::make_unique<SavedScreen>();
   std::vector<std::uint8_t>& b = saved->block;
@@ -47,7 +48,7 @@ void RestoreScreen(std::unique_ptr<SavedScreen> saved) {
   const std::vector<std::uint8_t>& b = saved->block;
   const int l = b[0], t = b[1], w = b[4], h = b[5];
   // Only a block as SaveScreen made it is put back.
-  if (l < 1 || t < 1 || l + w - 1 > 80 || t + h - 1 > 25 ||
+  if (l < 1 || t < 1 || l + w - 1 > kScreenColumns || t + h - 1 > kScreenRows ||
       b.size() != kHeaderSize + static_cast<std::size_t>(w) * h * 2) {
     return;
   }
@@ -57,7 +58,7 @@ void RestoreScreen(std::unique_ptr<SavedScreen> saved) {
   SetCallerAttribute(b[6]);
   ConsoleRestoreRect(l, t, l + w - 1, t + h - 1, b.data() + kHeaderSize);
   // The whole screen: the status bar shown at save time comes back.
-  if (w + h == 105) ShowStatusPage(b[7] + 10);
+  if (w == kScreenColumns && h == kScreenRows) ShowStatusPage(Redrawn(b[7]));
 }
 
 }  // namespace vorn

@@ -33,9 +33,7 @@ std::string Hex16(std::uint16_t value) {
 void RunExitSteps(const DoorEnding& ending) {
   if (Door().door_started) {
     // The record goes back with the page the caller had, not the hidden one.
-    const std::uint8_t page = Door().exitinfo.status_line_page();
-    ShowStatusPage(10);
-    ChangeDoor().exitinfo.set_status_line_page(page);
+    HideStatusLine();
 
     if (ending.error_number > 0) {
       WriteLogLine("Runtime error " + std::to_string(ending.error_number) + " at " +

@@ -8,6 +8,7 @@
 #include "door/fault_ending.h"
 #include "door/host_config.h"
 #include "door/sysop_keys.h"
+#include "input/key_input.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
 #include "link/fossil.h"
@@ -30,7 +31,21 @@ namespace {
 // How long the sysop has to read a language warning that says to wait.
 constexpr unsigned kLanguageWarningWaitMs = 1000;
 
+StartupTexts texts;
+
+// ANSI and AVATAR as the caller's record has them.
+void TakeGraphicsModes() {
+  ChangeDoor().ansi_enabled = (Door().exitinfo.user_attr1() & kUserAttr1Ansi) != 0;
+  ChangeDoor().avatar_enabled = (Door().exitinfo.user_attr2() & kUserAttr2Avatar) != 0;
+}
+
 }  // namespace
+
+const StartupTexts& TextsTakenAtStartup() { return texts; }
+StartupTexts& StartupTextsForTests() { return texts; }
+void ResetStartupTexts() { texts = StartupTexts{}; }
+
+void SetLogFileName(const std::string& name) { ChangeDoor().host_config.set_log_file_name(name); }
 
 // DORINFO1.DEF lies in the node's own directory on a multi-line host.
 std::string DoorInfoPath() {
@@ -50,12 +65,12 @@ void DoorModuleInit() {
   ChangeDoor().initial_dir = CurrentDirectory();
   ChangeDoor().start_dir = DirWithBackslash(Door().initial_dir);
 
-  ChangeDoor().key_hook_table.fill(nullptr);
-  ChangeDoor().sysop_keys_enabled = true;
+  ClearKeyHooks();
+  SetSysopKeysEnabled(true);
   SetIdleCounting(true);
   InstallDefaultSysopKeys();
   InstallLayerHooks();
-  ChangeDoor().time_frozen = false;
+  SetTimeFrozen(false);
 
   ChangeDoor().com_port = 0;
   ChangeDoor().node_number = 1;
@@ -102,12 +117,12 @@ void ReadExitInfo() {
   CheckIo(file.Read(ChangeDoor().exitinfo.data(), kExitInfoSize, got));
   ChangeDoor().exitinfo_identity = file.Identity();
   CheckIo(file.Close());
-  ExitInfoRecord& x = ChangeDoor().exitinfo;
-  if (x.time_left() == 0) x.set_time_left(1);
-  ChangeDoor().ansi_enabled = (x.user_attr1() & 0x08) != 0;
-  ChangeDoor().avatar_enabled = (x.user_attr2() & 0x02) != 0;
+  if (Door().exitinfo.time_left() == 0) SetTimeLeft(1);
+  TakeGraphicsModes();
   ChangeDoor().exitinfo_loaded = true;
 }
+
+void RestoreExitInfo(const ExitInfoRecord& record) { ChangeDoor().exitinfo = record; }
 
 void ReadDoorFile() {
   ReadDorInfo();
@@ -309,22 +324,21 @@ void DoorStartup() {
   ArmFaultEnding();
   LoadLanguage();
   RetakeFaultEndingMonths();
-  ChangeDoor().chat_start_text = GetLanguageText(69);
-  ChangeDoor().chat_end_text = GetLanguageText(71);
-  ChangeDoor().shell_text_1 = "\r\n" + GetLanguageText(72) + "\r\n";
-  ChangeDoor().shell_text_2 = "\r\n" + GetLanguageText(73) + "\r\n";
+  texts.chat_start_text = GetLanguageText(69);
+  texts.chat_end_text = GetLanguageText(71);
+  texts.shell_text_1 = "\r\n" + GetLanguageText(72) + "\r\n";
+  texts.shell_text_2 = "\r\n" + GetLanguageText(73) + "\r\n";
 
   DecideLocalMode();
   OpenCallerLine();
 
   BindDoorDevice();
   MonitorCall();
-  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
-  ChangeDoor().minute_hook = &DefaultMinuteHook;
-  ChangeDoor().idle_hook = &DefaultIdleHook;
+  ShowStatusPage(Redrawn(Door().exitinfo.status_line_page()));
+  SetMinuteHook(&DefaultMinuteHook);
+  SetIdleHook(&DefaultIdleHook);
   WriteActivity(CutTo("Using a door created with VORN v3.00", 70));
-  ChangeDoor().ansi_enabled = (Door().exitinfo.user_attr1() & 0x08) != 0;
-  ChangeDoor().avatar_enabled = (Door().exitinfo.user_attr2() & 0x02) != 0;
+  TakeGraphicsModes();
   ClearScreen();
   // The door is up: its first screen goes to the caller now, not at the
   // line's next look.

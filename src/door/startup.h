@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "state/exitinfo_record.h"
+
 namespace vorn {
 
 // Runs when the program loads, before the program's own code: program and
@@ -10,9 +12,27 @@ namespace vorn {
 // hooks that join the layers.
 void DoorModuleInit();
 void DoorStartup();
+
+// The texts start-up takes from the language once it is loaded, for the
+// sysop's chat and DOS shell.
+struct StartupTexts {
+  std::string chat_start_text, chat_end_text;
+  std::string shell_text_1, shell_text_2;
+};
+const StartupTexts& TextsTakenAtStartup();
+// The texts to set up in tests.
+StartupTexts& StartupTextsForTests();
+void ResetStartupTexts();
+
+// The activity log's file name, before CONFIG.RA is read (the door's own
+// log in the program directory) and in tests.
+void SetLogFileName(const std::string& name);
 bool FileInDirOrEnv(const std::string& file_name, const std::string& env_name);
 void DetectBbs();
 void ReadExitInfo();
+// Puts the door's copy of the caller's record back as it was before a
+// re-read of the file (the customiser takes only its selection from it).
+void RestoreExitInfo(const ExitInfoRecord& record);
 void ReadDoorFile();
 void UpdateUserOnEntry();
 // Opens the caller's line unless the call is local or has no caller: at

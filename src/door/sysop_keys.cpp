@@ -3,9 +3,11 @@
 #include <array>
 
 #include "console/console.h"
+#include "console/scan_codes.h"
 #include "door/external.h"
 #include "door/host_config.h"
 #include "door/screen_save.h"
+#include "door/startup.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "input/status_line.h"
@@ -20,15 +22,12 @@
 #include "term/encoder.h"
 #include "term/pipeline_bytes.h"
 #include "term/text_device.h"
+#include "util/control_bytes.h"
 #include "util/strings.h"
 
 namespace vorn {
 
 namespace {
-
-constexpr std::uint8_t kBs = 0x08;
-constexpr std::uint8_t kCr = 0x0D;
-constexpr std::uint8_t kEsc = 0x1B;
 
 // Writes a prompt line on row 24 or 25 (from 1) in the status attribute.
 void WritePromptRow(int row, const std::string& text) {
@@ -59,7 +58,7 @@ void ConfiguredCommandKey() {
 // showing garbage; and XON and XOFF, which would hold the caller's output.
 // Text, line controls, the bell and ESC are noise as a bad line makes it.
 bool NoiseExcluded(int r) {
-  if (r == 0x11 || r == 0x13) return true;
+  if (r == kCtrlQ || r == kCtrlS) return true;
   switch (PipelineByteKind(static_cast<std::uint8_t>(r))) {
     case PipelineByte::kText:
     case PipelineByte::kLineControl:
@@ -74,27 +73,26 @@ bool NoiseExcluded(int r) {
 }  // namespace
 
 void InstallDefaultSysopKeys() {
-  auto& t = ChangeDoor().key_hook_table;
-  t[0x10] = &SysopQuit;
-  t[0x18] = &SysopPagingOptions;
-  t[0x1F] = &SysopChangeSecurity;
-  t[0x22] = &SysopLineNoise;
-  t[0x23] = &SysopHangUp;
-  t[0x24] = &SysopDosShell;
-  t[0x26] = &SysopLockOut;
-  t[0x31] = &SysopToggleNext;
-  t[0x48] = &SysopMoreTime;
-  t[0x50] = &SysopLessTime;
-  t[0x68] = &ConfiguredCommandKey<1>;
-  t[0x69] = &ConfiguredCommandKey<2>;
-  t[0x6A] = &ConfiguredCommandKey<3>;
-  t[0x6B] = &ConfiguredCommandKey<4>;
-  t[0x6C] = &ConfiguredCommandKey<5>;
-  t[0x6D] = &ConfiguredCommandKey<6>;
-  t[0x6E] = &ConfiguredCommandKey<7>;
-  t[0x6F] = &ConfiguredCommandKey<8>;
-  t[0x70] = &ConfiguredCommandKey<9>;
-  t[0x71] = &ConfiguredCommandKey<10>;
+  SetKeyHook(scan::kAltQ, &SysopQuit);
+  SetKeyHook(scan::kAltO, &SysopPagingOptions);
+  SetKeyHook(scan::kAltS, &SysopChangeSecurity);
+  SetKeyHook(scan::kAltG, &SysopLineNoise);
+  SetKeyHook(scan::kAltH, &SysopHangUp);
+  SetKeyHook(scan::kAltJ, &SysopDosShell);
+  SetKeyHook(scan::kAltL, &SysopLockOut);
+  SetKeyHook(scan::kAltN, &SysopToggleNext);
+  SetKeyHook(scan::kUp, &SysopMoreTime);
+  SetKeyHook(scan::kDown, &SysopLessTime);
+  SetKeyHook(scan::AltFunctionKey(1), &ConfiguredCommandKey<1>);
+  SetKeyHook(scan::AltFunctionKey(2), &ConfiguredCommandKey<2>);
+  SetKeyHook(scan::AltFunctionKey(3), &ConfiguredCommandKey<3>);
+  SetKeyHook(scan::AltFunctionKey(4), &ConfiguredCommandKey<4>);
+  SetKeyHook(scan::AltFunctionKey(5), &ConfiguredCommandKey<5>);
+  SetKeyHook(scan::AltFunctionKey(6), &ConfiguredCommandKey<6>);
+  SetKeyHook(scan::AltFunctionKey(7), &ConfiguredCommandKey<7>);
+  SetKeyHook(scan::AltFunctionKey(8), &ConfiguredCommandKey<8>);
+  SetKeyHook(scan::AltFunctionKey(9), &ConfiguredCommandKey<9>);
+  SetKeyHook(scan::AltFunctionKey(10), &ConfiguredCommandKey<10>);
 }
 
 void SysopQuit() { Halt(0); }
@@ -106,8 +104,7 @@ void SysopHangUp() {
 }
 
 void SysopLockOut() {
-  ExitInfoRecord& r = ChangeDoor().exitinfo;
-  r.set_security_level(0);
+  SetSecurityLevel(0);
   if (!Door().local_mode) PurgeOutput();
   SetStopKeys("");
   OutWrite("`a255:`a7:");
@@ -117,7 +114,7 @@ void SysopLockOut() {
   if (!Door().local_mode) DrainOutput();
   // All the minutes left move to the minutes used today, in steps a signed
   // 16-bit count can hold.
-  std::int32_t left = r.time_left();
+  std::int32_t left = Door().exitinfo.time_left();
   while (left > 0) {
     const std::int32_t step = left > 32767 ? 32767 : left;
     AdjustTimeLeft(static_cast<std::int16_t>(-step));
@@ -129,17 +126,17 @@ void SysopLockOut() {
 
 void SysopToggleNext() {
   ChangeDoor().exitinfo.set_sysop_next(!Door().exitinfo.sysop_next());
-  ShowStatusPage(11);
+  ShowStatusPage(Redrawn(kStatusPageCaller));
 }
 
 void SysopMoreTime() {
   AdjustTimeLeft(1);
-  ShowStatusPage(1);
+  ShowStatusPage(kStatusPageCaller);
 }
 
 void SysopLessTime() {
   EndCurrentMinute();
-  ShowStatusPage(1);
+  ShowStatusPage(kStatusPageCaller);
   MonitorCall();
 }
 
@@ -156,7 +153,7 @@ void SysopPagingOptions() {
   if (key == 'O') SetPageStatus(2);
   if (key == 'N') SetPageStatus(3);
   rows.PutBack();
-  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
+  ShowStatusPage(Redrawn(Door().exitinfo.status_line_page()));
 }
 
 void SysopChangeSecurity() {
@@ -183,7 +180,7 @@ void SysopChangeSecurity() {
   } while (key != kCr && key != kEsc);
   if (key == kCr) ApplySecurityLimits(static_cast<std::uint16_t>(v));
   rows.PutBack();
-  ShowStatusPage(Door().exitinfo.status_line_page() + 10);
+  ShowStatusPage(Redrawn(Door().exitinfo.status_line_page()));
   ConsoleSetTextAttr(kept);
 }
 
@@ -203,13 +200,13 @@ void SysopLineNoise() {
 }
 
 void SysopDosShell() {
-  OutWrite(Door().shell_text_1);
+  OutWrite(TextsTakenAtStartup().shell_text_1);
   std::unique_ptr<SavedScreen> screen = SaveScreen(1, 1, 80, 25);
-  ShowStatusPage(10);
+  ShowStatusPage(kStatusPageNone);
   ConsoleClrScr();
   RunExternal(Door().host_config.shell_flag() ? "*C*M" : "*C");
   RestoreScreen(std::move(screen));
-  OutWrite(Door().shell_text_2);
+  OutWrite(TextsTakenAtStartup().shell_text_2);
 }
 
 void SysopConfiguredCommand(int n) {

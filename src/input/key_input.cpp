@@ -1,5 +1,6 @@
 #include "input/key_input.h"
 
+#include "console/scan_codes.h"
 #include "input/caller_keys.h"
 #include "input/delay.h"
 #include "input/monitor.h"
@@ -14,6 +15,7 @@ namespace vorn {
 namespace {
 
 KeyInputState state;
+SysopKeyHooks hooks;
 
 void Append(std::string& queue, std::uint8_t a) { queue.push_back(static_cast<char>(a)); }
 void Append(std::string& queue, std::uint8_t a, std::uint8_t b) {
@@ -30,26 +32,27 @@ void TakeLocalKey() {
     return;
   }
   const std::uint8_t sc = key.scan;
-  const bool page_key = sc >= 0x3B && sc <= 0x44;                       // F1..F10
-  const bool direct_page = (sc >= 0x3B && sc <= 0x41) || sc == 0x44;  // F1..F7, F10
+  const bool page_key = sc >= scan::kF1 && sc <= scan::kF10;
+  // F1 to F7 and F10 only show their page; F8 and F9 may be sysop keys.
+  const bool direct_page = (sc >= scan::kF1 && sc <= scan::kF7) || sc == scan::kF10;
   if (!direct_page) {
-    HookProc hook = sc < kKeyHookCount ? Door().key_hook_table[sc] : nullptr;
-    if (hook != nullptr && Door().sysop_keys_enabled) {
+    HookProc hook = KeyHook(sc);
+    if (hook != nullptr && hooks.sysop_keys_enabled) {
       // A sysop function runs with the other sysop keys off and without the
       // stop keys of the output it interrupted (the runner the door installs
       // takes them away).
-      ChangeDoor().sysop_keys_enabled = false;
-      if (Door().sysop_key_runner != nullptr) {
-        Door().sysop_key_runner(hook);
+      hooks.sysop_keys_enabled = false;
+      if (hooks.sysop_key_runner != nullptr) {
+        hooks.sysop_key_runner(hook);
       } else {
         hook();
       }
-      ChangeDoor().sysop_keys_enabled = true;
-    } else if (sc != 0x42 && sc != 0x43) {  // F8 and F9 only select pages
-      Append(state.local_key_queue, 0x00, sc);
+      hooks.sysop_keys_enabled = true;
+    } else if (sc != scan::kF8 && sc != scan::kF9) {  // F8 and F9 only select pages
+      Append(state.local_key_queue, kExtendedKey, sc);
     }
   }
-  if (page_key) ShowStatusPage(sc - 0x3A + 10);
+  if (page_key) ShowStatusPage(Redrawn(sc - scan::kF1 + 1));
 }
 
 namespace {
@@ -81,6 +84,21 @@ const KeyInputState& KeyInput() { return state; }
 KeyInputState& KeyInputForTests() { return state; }
 
 void ResetKeyInput() { state = KeyInputState{}; }
+
+const SysopKeyHooks& KeyHooks() { return hooks; }
+
+HookProc KeyHook(int scan) {
+  return scan >= 0 && scan < kKeyHookCount ? hooks.key_hook_table[scan] : nullptr;
+}
+
+void SetKeyHook(int scan, HookProc hook) {
+  if (scan >= 0 && scan < kKeyHookCount) hooks.key_hook_table[scan] = hook;
+}
+
+void ClearKeyHooks() { hooks.key_hook_table.fill(nullptr); }
+void SetSysopKeysEnabled(bool on) { hooks.sysop_keys_enabled = on; }
+void SetSysopKeyRunner(SysopKeyRunnerProc runner) { hooks.sysop_key_runner = runner; }
+void ResetKeyHooks() { hooks = SysopKeyHooks{}; }
 
 bool LocalKeyWaiting() { return state.local_pending_scan >= 0 || Sys().keyboard->KeyWaiting(); }
 
@@ -145,7 +163,7 @@ std::uint8_t GetKey() {
       state.local_key_queue.empty()) {
     state.caller_pair_pending = false;
     const std::uint8_t k = static_cast<std::uint8_t>(state.caller_key_queue.front());
-    if (k == 0x00 && state.caller_key_queue.size() > 1) state.caller_pair_pending = true;
+    if (k == kExtendedKey && state.caller_key_queue.size() > 1) state.caller_pair_pending = true;
     state.caller_key_queue.erase(0, 1);
     state.last_key_local = false;
     return k;
@@ -159,7 +177,7 @@ std::uint8_t GetKey() {
 std::uint8_t WaitKeyIn(const std::string& keys) {
   for (;;) {
     std::uint8_t k = GetKey();
-    if (k == 0x00) GetKey();
+    if (k == kExtendedKey) GetKey();
     if (keys.find(static_cast<char>(k)) != std::string::npos) return k;
   }
 }

@@ -2,10 +2,42 @@
 // stream; the poll that every wait of the door goes through.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
 namespace vorn {
+
+// A sysop function a key runs from inside whatever wait polls the keyboard.
+using HookProc = void (*)();
+// How a hook is run: the door has the output device run it without the stop
+// keys of the output it interrupts.
+using SysopKeyRunnerProc = void (*)(HookProc hook);
+
+// One hook per scan code below this.
+inline constexpr int kKeyHookCount = 151;
+
+// The sysop keys as the layers above install them: a hook per scan code (the
+// door's sysop keys, the chat's Alt-C, the customiser's Up and Down), whether
+// they run, and how. Kept apart from KeyInputState, which is the keys in
+// flight: putting the queues back leaves the installed keys as they are.
+struct SysopKeyHooks {
+  std::array<HookProc, kKeyHookCount> key_hook_table{};
+  // Off while a hook runs, so that a sysop function is never entered twice.
+  bool sysop_keys_enabled = true;
+  // Empty: a hook is called as it is.
+  SysopKeyRunnerProc sysop_key_runner = nullptr;
+};
+const SysopKeyHooks& KeyHooks();
+// The hook of a scan code; empty for none, and for a code past the table.
+HookProc KeyHook(int scan);
+// A code past the table has no hook to set.
+void SetKeyHook(int scan, HookProc hook);
+void ClearKeyHooks();
+void SetSysopKeysEnabled(bool on);
+void SetSysopKeyRunner(SysopKeyRunnerProc runner);
+// Every hook empty, the keys on, no runner: as at program load.
+void ResetKeyHooks();
 
 struct KeyInputState {
   std::string local_key_queue;

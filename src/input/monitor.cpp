@@ -17,6 +17,13 @@ namespace {
 
 MonitorState state;
 
+struct MonitorHooks {
+  MinuteHookProc minute_hook = nullptr;
+  IdleHookProc idle_hook = nullptr;
+  bool time_frozen = false;
+};
+MonitorHooks hooks;
+
 // How far the wall clock's ticks may differ from the time that passed, as
 // the clock that is never set measures it, before the wall clock counts as
 // set meanwhile: about a second (the two are read a moment apart).
@@ -40,7 +47,7 @@ void AccountTicks() {
     const std::uint64_t d64 = apart <= kClockSetTicks ? (now > state.last_tick ? wall : 0) : passed;
     const std::uint16_t d = static_cast<std::uint16_t>(d64 > 0xFFFF ? 0xFFFF : d64);
     if (state.idle_counting) state.idle_ticks = static_cast<std::uint16_t>(state.idle_ticks + d);
-    if (!Door().time_frozen) state.time_ticks = static_cast<std::uint16_t>(state.time_ticks + d);
+    if (!hooks.time_frozen) state.time_ticks = static_cast<std::uint16_t>(state.time_ticks + d);
   }
   state.last_tick = now;
   state.last_elapsed_ms = elapsed;
@@ -67,6 +74,15 @@ std::uint32_t StatusClockDueIn(std::uint32_t now) {
   return now < state.clock_mark || now >= due ? 0 : due - now;
 }
 
+// `n` minutes more used today and fewer left (a negative `n` gives them
+// back), both counts wrapping as the record's fields do.
+void UseMinutes(int n) {
+  const std::int16_t used = static_cast<std::int16_t>(Door().exitinfo.minutes_used_today() + n);
+  const std::uint16_t left = static_cast<std::uint16_t>(Door().exitinfo.time_left() - n);
+  ChangeDoor().exitinfo.set_minutes_used_today(used);
+  ChangeDoor().exitinfo.set_time_left(left);
+}
+
 void EndForLostCarrier() {
   WriteLogLine("Carrier lost.");
   Halt(0);
@@ -82,7 +98,7 @@ void WriteStatusCell(int column, int row, const std::string& text, std::uint8_t 
 
 void RefreshStatus() {
   const std::uint8_t page = Door().exitinfo.status_line_page();
-  if (page == 1) {
+  if (page == kStatusPageCaller) {
     const std::uint16_t left = Door().exitinfo.time_left();
     const std::uint8_t wants = Door().exitinfo.U8(1317);  // wants_chat as stored
     if (left != state.shown_minutes || wants != state.shown_wants_chat) {
@@ -91,7 +107,7 @@ void RefreshStatus() {
       state.shown_minutes = left;
       state.shown_wants_chat = wants;
     }
-  } else if (page == 4) {
+  } else if (page == kStatusPageClock) {
     const std::uint32_t now = Sys().clock->Ticks();
     if (StatusClockDueIn(now) == 0) {
       state.clock_mark = now;
@@ -105,6 +121,16 @@ void RefreshStatus() {
 const MonitorState& Monitor() { return state; }
 MonitorState& MonitorForTests() { return state; }
 void ResetMonitor() { state = MonitorState{}; }
+
+void SetMinuteHook(MinuteHookProc hook) { hooks.minute_hook = hook; }
+void SetIdleHook(IdleHookProc hook) { hooks.idle_hook = hook; }
+MinuteHookProc MinuteHook() { return hooks.minute_hook; }
+IdleHookProc IdleHook() { return hooks.idle_hook; }
+void SetTimeFrozen(bool frozen) { hooks.time_frozen = frozen; }
+bool TimeFrozen() { return hooks.time_frozen; }
+void ResetMonitorHooks() { hooks = MonitorHooks{}; }
+
+void SetTimeLeft(std::uint16_t minutes) { ChangeDoor().exitinfo.set_time_left(minutes); }
 
 void RestartIdleCount() {
   state.idle_ticks = 0;
@@ -133,11 +159,10 @@ void MonitorCall() {
 
   while (MinuteDueIn() == 0) {
     state.time_ticks = static_cast<std::uint16_t>(state.time_ticks - kTicksPerMinute);
-    ExitInfoRecord& r = ChangeDoor().exitinfo;
-    r.set_time_left(static_cast<std::uint16_t>(r.time_left() - 1));
-    r.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() + 1));
-    if (Door().minute_hook != nullptr) Door().minute_hook(r.time_left());
-    ShowStatusPage(r.status_line_page() + 10);
+    UseMinutes(1);
+    const ExitInfoRecord& r = Door().exitinfo;
+    if (hooks.minute_hook != nullptr) hooks.minute_hook(r.time_left());
+    ShowStatusPage(Redrawn(r.status_line_page()));
     // Above 60000 the count went below zero.
     if (r.time_left() == 0 || r.time_left() > 60000) Halt(0);
   }
@@ -148,7 +173,7 @@ void MonitorCall() {
 void CheckInactivity() {
   if (InactivityDueIn() != 0) return;
   state.idle_mark = state.idle_ticks;
-  if (Door().idle_hook != nullptr && Door().idle_hook(state.idle_ticks / kTicksPerMinute)) {
+  if (hooks.idle_hook != nullptr && hooks.idle_hook(state.idle_ticks / kTicksPerMinute)) {
     WriteLogLine("Keyboard inactivity timeout. User disconnected.");
     SetDtr(false);
     Halt(0);
@@ -164,7 +189,7 @@ void MonitorWakeTime(WakeTime& wake) {
   wake.AfterTicks(last, last == 0 ? 1 : last < kTicksPerDay - 1 ? kTicksPerDay - 1 - last : 1);
   // The next minute of the caller's time (due at once when ticks were
   // accounted without a monitoring step, after a child program).
-  if (!Door().time_frozen) wake.AfterTicks(last, MinuteDueIn());
+  if (!hooks.time_frozen) wake.AfterTicks(last, MinuteDueIn());
   // The next report of inactivity. One that is due already waits for the
   // next poll that checks for it (a wait inside a key sequence runs only the
   // monitor).
@@ -175,22 +200,19 @@ void MonitorWakeTime(WakeTime& wake) {
   // The clock on status page 4. A refresh that is due (the page has just
   // been selected) comes at the next tick, as the poll after a wait of one
   // tick made it.
-  if (Door().exitinfo.status_line_page() == 4) {
+  if (Door().exitinfo.status_line_page() == kStatusPageClock) {
     const std::uint32_t clock_in = StatusClockDueIn(last);
     wake.AfterTicks(last, clock_in == 0 ? 1 : clock_in);
   }
 }
 
 void AdjustTimeLeft(std::int16_t n) {
-  ExitInfoRecord& r = ChangeDoor().exitinfo;
   while (n != 0) {
     if (n < 0) {
-      r.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() + 1));
-      r.set_time_left(static_cast<std::uint16_t>(r.time_left() - 1));
+      UseMinutes(1);
       ++n;
     } else {
-      r.set_minutes_used_today(static_cast<std::int16_t>(r.minutes_used_today() - 1));
-      r.set_time_left(static_cast<std::uint16_t>(r.time_left() + 1));
+      UseMinutes(-1);
       --n;
     }
     MonitorCall();

@@ -23,6 +23,28 @@ const MonitorState& Monitor();
 MonitorState& MonitorForTests();
 void ResetMonitor();
 
+// What the layers above tell the caller through the monitor: the minute
+// hook once a minute of his time has gone (with the minutes left), the idle
+// hook once a minute of inactivity has passed (with the idle minutes; true
+// ends the call). Kept apart from MonitorState, the counting, so that the
+// counts can start afresh under the same hooks.
+using MinuteHookProc = void (*)(std::uint16_t minutes_left);
+using IdleHookProc = bool (*)(std::uint16_t idle_minutes);
+void SetMinuteHook(MinuteHookProc hook);
+void SetIdleHook(IdleHookProc hook);
+MinuteHookProc MinuteHook();
+IdleHookProc IdleHook();
+// While frozen, the ticks that pass are not taken off the caller's time (a
+// child program, a chat).
+void SetTimeFrozen(bool frozen);
+bool TimeFrozen();
+// No hooks, the time running: as at program load.
+void ResetMonitorHooks();
+
+// The caller's time left, as the call's other parts set it (the record read
+// back, the security level's limit).
+void SetTimeLeft(std::uint16_t minutes);
+
 void MonitorCall();
 void CheckInactivity();
 void AdjustTimeLeft(std::int16_t n);

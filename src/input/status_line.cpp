@@ -1,5 +1,6 @@
 #include "input/status_line.h"
 
+#include "console/attribute.h"
 #include "console/console.h"
 #include "link/fossil.h"
 #include "platform/ending.h"
@@ -183,12 +184,12 @@ void Page7(std::string& a, std::string& b) {
 
 std::uint8_t StatusAttribute() {
   const HostConfig& c = Door().host_config;
-  return static_cast<std::uint8_t>(c.status_colour_fg() + 16 * c.status_colour_bg());
+  return Attribute(c.status_colour_fg(), c.status_colour_bg());
 }
 
 std::uint8_t WantsChatAttribute() {
   const HostConfig& c = Door().host_config;
-  return static_cast<std::uint8_t>((c.chat_colour_fg() + 16 * c.chat_colour_bg()) | 0x80);
+  return static_cast<std::uint8_t>(Attribute(c.chat_colour_fg(), c.chat_colour_bg()) | kBlink);
 }
 
 void BuildStatusPage(int n, std::string& a, std::string& b) {
@@ -211,7 +212,7 @@ void BuildStatusPage(int n, std::string& a, std::string& b) {
       b = std::string("     [S]ecurity [O]verride Paging  ") + '\x18' + "-Inc Time " + '\x19' +
           "-Dec Time  [F1]-[F7]=Extra Stats";
       break;
-    default: break;  // page 10: both lines empty
+    default: break;  // kStatusPageNone: both lines empty
   }
   // Every line is a short string of at most 80 characters.
   CutAt(a, kLineWidth);
@@ -230,9 +231,9 @@ void ShowStatusPage(int p) {
   const std::uint8_t shown = Door().exitinfo.status_line_page();
   if (p == shown) return;
   int n;
-  if (p >= 11 && p <= 20) {
-    n = p - 10;
-  } else if (p >= 1 && p <= 10) {
+  if (p > kStatusPageRedraw && p <= Redrawn(kStatusPageNone)) {
+    n = p - kStatusPageRedraw;
+  } else if (p >= kStatusPageCaller && p <= kStatusPageNone) {
     n = p;
   } else {
     return;
@@ -242,12 +243,12 @@ void ShowStatusPage(int p) {
   BuildStatusPage(n, a, b);
 
   const std::uint8_t kept = ConsoleTextAttr();
-  ConsoleSetTextAttr(n == 10 ? 0x07 : StatusAttribute());
-  if (!(n == 10 && shown == 10)) {
+  ConsoleSetTextAttr(n == kStatusPageNone ? kLightGreyOnBlack : StatusAttribute());
+  if (!(n == kStatusPageNone && shown == kStatusPageNone)) {
     WriteToScreen(0, 23, PadRightSpaces(a, kLineWidth));
     WriteToScreen(0, 24, PadRightSpaces(b, kLineWidth));
   }
-  if (n == 1 && Door().exitinfo.wants_chat()) {
+  if (n == kStatusPageCaller && Door().exitinfo.wants_chat()) {
     ConsoleSetTextAttr(WantsChatAttribute());
     WriteToScreen(56, 24, "[WANTS CHAT]");
   }
@@ -255,7 +256,7 @@ void ShowStatusPage(int p) {
 
   const int x = ConsoleWhereX();
   int y = ConsoleWhereY();
-  if (n == 10) {
+  if (n == kStatusPageNone) {
     ConsoleWindow(1, 1, 80, 25);
   } else {
     if (y > 23) y = 23;
@@ -264,6 +265,12 @@ void ShowStatusPage(int p) {
   ConsoleGotoXY(x, y);
 
   ChangeDoor().exitinfo.set_status_line_page(static_cast<std::uint8_t>(n));
+}
+
+void HideStatusLine() {
+  const std::uint8_t page = Door().exitinfo.status_line_page();
+  ShowStatusPage(kStatusPageNone);
+  ChangeDoor().exitinfo.set_status_line_page(page);
 }
 
 std::uint8_t CallerAge() {

@@ -28,6 +28,9 @@ void WriteToScreen(int column, int row, const std::string& text);
 // p as a plain number, so that status_line_page + 10 above 255 still counts
 // as above 20 instead of wrapping round to a page.
 void ShowStatusPage(int p);
+// Hides the bar as page 10 does, while the caller's record keeps the page
+// that was shown (the record goes back to the host with it).
+void HideStatusLine();
 std::uint8_t CallerAge();
 // The two lines of page n (1..10), before padding.
 void BuildStatusPage(int n, std::string& line_a, std::string& line_b);

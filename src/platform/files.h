@@ -159,6 +159,7 @@ class RecordFile {
   [[nodiscard]] int ReadRecord(void* buffer);
   [[nodiscard]] int WriteRecord(const void* buffer);
   DosFile& file() { return file_; }
+  const DosFile& file() const { return file_; }
   std::size_t record_size() const { return record_size_; }
 
  private:

@@ -8,6 +8,8 @@
 
 namespace vorn {
 
+std::string LogFileName() { return Door().host_config.log_file_name(); }
+
 std::string LogFilePath() {
   std::string path = UpCase(LogFileName());
   const std::size_t at = path.find("*N");

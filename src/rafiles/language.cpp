@@ -123,18 +123,17 @@ bool OpenLanguageRecord(std::uint8_t n) {
 
 LanguageChoice ChooseLanguage() {
   LanguageState& lang = State();
-  ExitInfoRecord& info = ChangeDoor().exitinfo;
   LanguageChoice choice;
-  if (info.language_number() == 0) info.set_language_number(1);
+  if (Door().exitinfo.language_number() == 0) ChangeDoor().exitinfo.set_language_number(1);
 
-  choice.usable = OpenLanguageRecord(info.language_number());
+  choice.usable = OpenLanguageRecord(Door().exitinfo.language_number());
   if (!choice.usable) {
     choice.warnings.push_back({"Unable to use requested .RAL file. Trying language 1.", true});
     choice.usable = OpenLanguageRecord(1);
   }
   if (!choice.usable) {
     choice.warnings.push_back({std::string("Unable to use language 1. Trying ") + kDefaultLanguageFile});
-    info.set_language_number(0);
+    ChangeDoor().exitinfo.set_language_number(0);
     lang.language_record.set_name("Default");
     lang.language_record.set_text_file(CutTo(Trim(kDefaultLanguageFile), 60));
     choice.usable = CanOpenForReading(lang.language_record.text_file());

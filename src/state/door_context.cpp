@@ -6,6 +6,6 @@ namespace door_detail {
 DoorContext record;
 }  // namespace door_detail
 
-void ResetDoorContext() { ChangeDoor() = DoorContext{}; }
+void ResetDoorContext() { door_detail::record = DoorContext{}; }
 
 }  // namespace vorn

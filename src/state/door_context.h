@@ -1,7 +1,6 @@
 // The framework's one process-wide state record.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 
@@ -12,13 +11,7 @@
 
 namespace vorn {
 
-using HookProc = void (*)();
-using MinuteHookProc = void (*)(std::uint16_t minutes_left);
-using IdleHookProc = bool (*)(std::uint16_t idle_minutes);
-using SysopKeyRunnerProc = void (*)(HookProc hook);
 using TextCommandHookProc = void (*)(const std::string& command);
-
-inline constexpr int kKeyHookCount = 151;
 
 // bbs_type values.
 inline constexpr std::uint8_t kBbsRemoteAccess = 0;
@@ -55,21 +48,8 @@ struct DoorContext {
   std::string start_dir;
   std::string initial_dir;
   std::string ra_dir;
-  std::string chat_start_text, chat_end_text;
-  std::string shell_text_1, shell_text_2;
-  std::array<HookProc, kKeyHookCount> key_hook_table{};
-  bool sysop_keys_enabled = true;
-  MinuteHookProc minute_hook = nullptr;
-  IdleHookProc idle_hook = nullptr;
-  // How key input runs a sysop key's hook: the door has the output device
-  // run it without the stop keys of the output it interrupts. Empty: the
-  // hook is called as it is.
-  SysopKeyRunnerProc sysop_key_runner = nullptr;
   // Runs the DOS command of a Ctrl-X in text. Empty: the command is dropped.
   TextCommandHookProc text_command_hook = nullptr;
-  bool time_frozen = false;
-  // The chat module's flag: a chat is running.
-  bool chat_active = false;
 };
 
 namespace door_detail {
@@ -85,9 +65,5 @@ inline DoorContext& ChangeDoor() { return door_detail::record; }
 
 // Puts the door state back to its values at program load.
 void ResetDoorContext();
-
-// The activity log's file name, the CONFIG.RA field inside host_config.
-inline std::string LogFileName() { return Door().host_config.log_file_name(); }
-inline void SetLogFileName(const std::string& name) { ChangeDoor().host_config.set_log_file_name(name); }
 
 }  // namespace vorn

@@ -8,6 +8,11 @@ namespace vorn {
 
 inline constexpr std::size_t kExitInfoSize = 2363;
 
+// The caller's terminal in the attribute bytes: ANSI in the first, AVATAR in
+// the second.
+inline constexpr std::uint8_t kUserAttr1Ansi = 0x08;
+inline constexpr std::uint8_t kUserAttr2Avatar = 0x02;
+
 struct ExitInfoRecord : ByteRecord<kExitInfoSize> {
   VORN_FIELD_U16(baud_rate, 0)
   VORN_FIELD_I32(total_system_calls, 2)

@@ -1,6 +1,7 @@
 #include "app/choice_bar.h"
 #include "app/customiser_state.h"
 #include "customiser_fixture.h"
+#include "input/key_input.h"
 #include "term/text_device.h"
 
 namespace vorn::test {
@@ -122,8 +123,8 @@ TEST_F(ChoiceBarTest, TheSysopsUpAndDownDoNothingWhileTheBarWaits) {
     };
     EXPECT_EQ(RunBar(), 0);
     fake.clock.on_wait = nullptr;
-    EXPECT_NE(door.key_hook_table[0x48], nullptr);
-    EXPECT_NE(door.key_hook_table[0x50], nullptr);
+    EXPECT_NE(KeyHook(0x48), nullptr);
+    EXPECT_NE(KeyHook(0x50), nullptr);
     EXPECT_EQ(Customiser().choice, kChoiceCustom);
     EXPECT_EQ(door.exitinfo.time_left(), caller.time_left()) << keys.size() << " keys";
     EXPECT_EQ(door.exitinfo.minutes_used_today(), caller.minutes_used_today())

@@ -24,6 +24,9 @@ TEST(ConfigNumberTest, ReadsDecimalAndDollarHexWithNothingLeftOver) {
       {"", 0},         {"   ", 0},     {"-3", -3},       {"+7", 7},      {"1x", 0},
       {"$", 0},        {"-", 0},       {"$FFFF", -1},    {"\t15", 15},   {"0012", 12},
       {"1 2", 0},      {"-$0C", 0},    {"$G", 0},        {"65537", 1},   {"99999999999", 0},
+      // Up to 32 bits a line is a number, kept as its low 16 bits.
+      {"4294967295", -1}, {"4294967296", 0}, {"-4294967295", 1}, {"$FFFFFFFF", -1},
+      {"$100000000", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ConfigNumber(c.line), c.value) << '"' << c.line << '"';
 }

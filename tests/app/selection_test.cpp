@@ -1,6 +1,7 @@
 #include "app/customiser_state.h"
 #include "app/selection.h"
 #include "customiser_fixture.h"
+#include "input/key_input.h"
 
 namespace vorn::test {
 namespace {
@@ -43,8 +44,8 @@ class SelectionTest : public CustomiserTest {
   // taken the sysop's Up and Down from their default hooks; here no hook is
   // set, so that a key read early is queued and reaches the list as a key.
   void RunSetup(std::vector<PcKey> keys) {
-    door.key_hook_table[0x48] = nullptr;
-    door.key_hook_table[0x50] = nullptr;
+    SetKeyHook(0x48, nullptr);
+    SetKeyHook(0x50, nullptr);
     fake.keyboard.keys.assign(keys.begin(), keys.end());
     const auto ending = EndingOf(&RunSelectionSetup);
     ASSERT_FALSE(ending.has_value()) << "ended with " << ending->exit_code;
@@ -122,11 +123,11 @@ TEST_F(SelectionTest, TheSysopsArrowKeysMoveTheBarThroughTheHooks) {
   RunSetup({kDown, kDown, kEsc});
   EXPECT_EQ(Customiser().current_item, 3);
   // The hooks stay on the list after it ends, until the bar empties them.
-  ASSERT_NE(door.key_hook_table[0x50], nullptr);
-  ASSERT_NE(door.key_hook_table[0x48], nullptr);
-  door.key_hook_table[0x50]();
+  ASSERT_NE(KeyHook(0x50), nullptr);
+  ASSERT_NE(KeyHook(0x48), nullptr);
+  KeyHook(0x50)();
   EXPECT_EQ(Customiser().current_item, 1) << "Down wraps from the last item";
-  door.key_hook_table[0x48]();
+  KeyHook(0x48)();
   EXPECT_EQ(Customiser().current_item, 3) << "Up wraps from the first";
 }
 

@@ -6,6 +6,8 @@
 #include "chat/chat_entry.h"
 #include "chat_test_support.h"
 #include "door/shutdown.h"
+#include "input/key_input.h"
+#include "input/monitor.h"
 #include "input/status_line.h"
 #include "support/temp_dir.h"
 #include "term/encoder.h"
@@ -54,13 +56,13 @@ class ChatEntryTest : public ChatTest {
 };
 
 TEST_F(ChatEntryTest, AltCWhileAChatRunsDoesNothing) {
-  door.chat_active = true;
+  ChatEntryForTests().chat_active = true;
   door.exitinfo.set_wants_chat(true);
   const ScreenBuffer before = Console().screen;
   RunChat();
   EXPECT_TRUE(Sent().empty());
   EXPECT_TRUE(door.exitinfo.wants_chat());
-  EXPECT_FALSE(door.time_frozen);
+  EXPECT_FALSE(TimeFrozen());
   EXPECT_TRUE(Console().screen == before);
 }
 
@@ -97,7 +99,7 @@ TEST_F(ChatEntryTest, TheFormFollowsTheTerminalTheSettingAndShift) {
     EXPECT_EQ(SplitChatRan(), c.split);
     EXPECT_EQ(LineChatRan(), !c.split);
     EXPECT_FALSE(EmsiChatAsked());
-    EXPECT_FALSE(door.chat_active);
+    EXPECT_FALSE(ChatActive());
   }
 }
 
@@ -153,18 +155,18 @@ TEST_F(ChatEntryTest, TheChatFreezesTimeClearsTheRequestAndPutsTheScreenBack) {
   door.exitinfo.set_wants_chat(true);
   bool frozen_during = false, active_during = false, keys_during = false;
   fake.clock.on_wait = [&] {
-    frozen_during = door.time_frozen;
-    active_during = door.chat_active;
-    keys_during = door.sysop_keys_enabled;
+    frozen_during = TimeFrozen();
+    active_during = ChatActive();
+    keys_during = KeyHooks().sysop_keys_enabled;
     fake.keyboard.Type("\x1b");
   };
-  door.sysop_keys_enabled = false;  // as while a hook runs
+  SetSysopKeysEnabled(false);  // as while a hook runs
   RunChat();
   EXPECT_TRUE(frozen_during);
   EXPECT_TRUE(active_during);
   EXPECT_TRUE(keys_during);
-  EXPECT_FALSE(door.time_frozen);
-  EXPECT_FALSE(door.chat_active);
+  EXPECT_FALSE(TimeFrozen());
+  EXPECT_FALSE(ChatActive());
   EXPECT_FALSE(door.exitinfo.wants_chat());
   // The bar loses the request's label; everything above it is as it was.
   ScreenBuffer expected = before;
@@ -176,9 +178,9 @@ TEST_F(ChatEntryTest, TheChatFreezesTimeClearsTheRequestAndPutsTheScreenBack) {
   // The caller's screen is drawn again at the end.
   EXPECT_GT(Sent().rfind("before"), Sent().find(kSplitTitle));
 
-  door.time_frozen = true;
+  SetTimeFrozen(true);
   RunChat();
-  EXPECT_TRUE(door.time_frozen) << "time frozen before the chat stays frozen";
+  EXPECT_TRUE(TimeFrozen()) << "time frozen before the chat stays frozen";
 }
 
 class ExternalChatTest : public ChatEntryTest {
@@ -196,14 +198,14 @@ class ExternalChatTest : public ChatEntryTest {
 
 TEST_F(ExternalChatTest, TheConfiguredProgramRunsInsteadOfTheBuiltInChat) {
   bool active_during = false;
-  fake.runner.on_run = [&] { active_during = door.chat_active; };
+  fake.runner.on_run = [&] { active_during = ChatActive(); };
   RunChat();
   ASSERT_EQ(fake.runner.runs.size(), 1u);
   EXPECT_EQ(fake.runner.runs[0].program, "CHATPROG");
   EXPECT_EQ(fake.runner.runs[0].args, std::vector<std::string>{"4"});
   EXPECT_TRUE(active_during);
   EXPECT_FALSE(LineChatRan());
-  EXPECT_FALSE(door.chat_active);
+  EXPECT_FALSE(ChatActive());
 }
 
 TEST_F(ExternalChatTest, ShiftOrAnEmsiChatCallerUsesTheBuiltInChat) {

@@ -20,8 +20,8 @@ class ChatTest : public DoorTest {
     door.local_mode = false;
     door.exitinfo.set_user_name("JOHN SMITH");
     door.exitinfo.set_screen_length(24);
-    door.chat_start_text = "Sysop breaking in for a chat:";
-    door.chat_end_text = "Sysop chat mode ended";
+    StartupTextsForTests().chat_start_text = "Sysop breaking in for a chat:";
+    StartupTextsForTests().chat_end_text = "Sysop chat mode ended";
     SetComPort(0);
     InitFossil();
     BindDoorDevice();

@@ -62,19 +62,19 @@ TEST_F(SplitChatTest, SysopsTextGoesToTheUpperHalfAndTheCallersToTheLower) {
 }
 
 TEST_F(SplitChatTest, CtrlSAsksForTheLineChatAndTheHooksComeBack) {
-  door.key_hook_table[0x48] = &Dummy;
-  door.key_hook_table[0x50] = &Dummy;
+  SetKeyHook(0x48, &Dummy);
+  SetKeyHook(0x50, &Dummy);
   bool hooks_detached = false;
   fake.clock.on_wait = [&] {
     if (fake.keyboard.keys.empty()) {
-      hooks_detached = door.key_hook_table[0x48] == nullptr && door.key_hook_table[0x50] == nullptr;
+      hooks_detached = KeyHook(0x48) == nullptr && KeyHook(0x50) == nullptr;
       fake.keyboard.Type("\x13");
     }
   };
   EXPECT_EQ(SplitScreenChat(), 1);
   EXPECT_TRUE(hooks_detached);
-  EXPECT_EQ(door.key_hook_table[0x48], &Dummy);
-  EXPECT_EQ(door.key_hook_table[0x50], &Dummy);
+  EXPECT_EQ(KeyHook(0x48), &Dummy);
+  EXPECT_EQ(KeyHook(0x50), &Dummy);
 }
 
 TEST_F(SplitChatTest, RightArrowStopsAtColumn79) {

@@ -281,7 +281,7 @@ TEST_F(ExternalTest, DoorStateAroundTheChild) {
   int page_during = -1;
   int window_bottom_during = 0;
   fake.runner.on_run = [&] {
-    frozen_during = door.time_frozen;
+    frozen_during = TimeFrozen();
     cwd_during = CurrentDirectory();
     page_during = door.exitinfo.status_line_page();
     window_bottom_during = Console().win_bottom;
@@ -292,7 +292,7 @@ TEST_F(ExternalTest, DoorStateAroundTheChild) {
   EXPECT_EQ(page_during, 10);
   EXPECT_EQ(window_bottom_during, 25);
 
-  EXPECT_FALSE(door.time_frozen);
+  EXPECT_FALSE(TimeFrozen());
   EXPECT_EQ(CurrentDirectory(), start_cwd);
   EXPECT_EQ(door.exitinfo.status_line_page(), 1);
   EXPECT_EQ(Console().win_bottom, 23);
@@ -304,13 +304,13 @@ TEST_F(ExternalTest, TheChildsTimeIsNeitherCallTimeNorInactivity) {
   Remote();
   // Run by a sysop key, and by the chat (whose time is frozen already).
   for (const bool frozen : {false, true}) {
-    door.time_frozen = frozen;
+    SetTimeFrozen(frozen);
     door.exitinfo.set_time_left(30);
     door.exitinfo.set_minutes_used_today(0);
     MonitorCall();
     fake.runner.on_run = [&] { fake.clock.AdvanceTicks(4 * kTicksPerMinute + kTicksPerMinute / 2); };
     RunExternal("PROG");
-    door.time_frozen = false;
+    SetTimeFrozen(false);
     MonitorCall();
     EXPECT_EQ(door.exitinfo.time_left(), 30) << frozen;
     EXPECT_EQ(door.exitinfo.minutes_used_today(), 0) << frozen;
@@ -332,9 +332,9 @@ TEST_F(ExternalTest, EveryChildOfACallWithoutAPortIsToldCom1) {
 }
 
 TEST_F(ExternalTest, FrozenTimeStaysFrozenAfterTheRun) {
-  door.time_frozen = true;  // a chat runs the external chat program
+  SetTimeFrozen(true);  // a chat runs the external chat program
   RunExternal("CHAT");
-  EXPECT_TRUE(door.time_frozen);
+  EXPECT_TRUE(TimeFrozen());
 }
 
 TEST_F(ExternalTest, LocalCallGivesTheChildNoLine) {
@@ -352,7 +352,7 @@ TEST_F(ExternalTest, FailedStartLeavesNoTrace) {
   door.exitinfo.set_time_left(20);
   EXPECT_FALSE(EndingOf([] { RunExternal("NO-SUCH-PROGRAM"); }).has_value());
   EXPECT_EQ(door.exitinfo.time_left(), 20);
-  EXPECT_FALSE(door.time_frozen);
+  EXPECT_FALSE(TimeFrozen());
 }
 
 TEST_F(ExternalTest, EmptyCommandRunsNothing) {

@@ -4,6 +4,8 @@
 
 #include "console/console.h"
 #include "door/default_hooks.h"
+#include "input/key_input.h"
+#include "input/monitor.h"
 #include "platform/files.h"
 #include "rafiles/language.h"
 #include "rafiles/language_defaults.h"
@@ -54,17 +56,18 @@ TEST_F(StartupTest, ModuleInitTakesTheProgramAndStartDirectories) {
   EXPECT_EQ(door.start_dir, door.initial_dir + "/");
   EXPECT_EQ(door.node_number, 1);
   EXPECT_EQ(door.com_port, 0);
-  EXPECT_TRUE(door.sysop_keys_enabled);
-  EXPECT_NE(door.key_hook_table[0x10], nullptr) << "Alt-Q, a default sysop key";
-  EXPECT_EQ(door.key_hook_table[0x2E], nullptr) << "Alt-C is the chat module's";
+  EXPECT_TRUE(KeyHooks().sysop_keys_enabled);
+  EXPECT_NE(KeyHook(0x10), nullptr) << "Alt-Q, a default sysop key";
+  EXPECT_EQ(KeyHook(0x2E), nullptr) << "Alt-C is the chat module's";
 }
 
 TEST_F(StartupTest, ModuleInitJoinsTheLayersBelowTheDoor) {
   // As the program has them when it loads: nothing installed yet.
   ResetDoorContext();
-  ASSERT_EQ(door.sysop_key_runner, nullptr);
+  ResetKeyHooks();
+  ASSERT_EQ(KeyHooks().sysop_key_runner, nullptr);
   DoorModuleInit();
-  EXPECT_EQ(door.sysop_key_runner, &RunWithoutStopKeys) << "sysop keys without the stop keys";
+  EXPECT_EQ(KeyHooks().sysop_key_runner, &RunWithoutStopKeys) << "sysop keys without the stop keys";
   EXPECT_EQ(door.text_command_hook, &RunCommandInText) << "Ctrl-X in text runs a program";
 }
 
@@ -114,9 +117,9 @@ TEST_F(StartupTest, LocalCallReadsTheHostAndTheCallerAndNeverOpensTheLine) {
   EXPECT_TRUE(door.local_mode);
   EXPECT_EQ(fake.line.opens, 0) << "a local call never opens the line";
   EXPECT_TRUE(DoorDeviceBound());
-  EXPECT_NE(door.minute_hook, nullptr);
-  EXPECT_NE(door.idle_hook, nullptr);
-  EXPECT_EQ(door.chat_start_text, DefaultLanguageText(69));
+  EXPECT_NE(MinuteHook(), nullptr);
+  EXPECT_NE(IdleHook(), nullptr);
+  EXPECT_EQ(TextsTakenAtStartup().chat_start_text, DefaultLanguageText(69));
 }
 
 // Without a line there is no carrier either: the first look of the call

@@ -52,8 +52,8 @@ class SysopKeysTest : public StatusFixture {
     r.set_time_left(30);
     r.set_minutes_used_today(10);
     r.set_screen_length(24);
-    door.minute_hook = &DefaultMinuteHook;
-    door.idle_hook = &DefaultIdleHook;
+    SetMinuteHook(&DefaultMinuteHook);
+    SetIdleHook(&DefaultIdleHook);
     door.host_config.set_display_files_dir(dir.path() + "/");
     dir.Write("EXITINFO.BBS", std::string(kExitInfoSize, '\0'));  // as the host left it
     door.exitinfo_path = dir.File("EXITINFO.BBS");
@@ -102,18 +102,18 @@ TEST_F(SysopKeysTest, DefaultHooksSitOnTheirKeys) {
   const std::set<int> keys = {kAltQ, kAltO, kAltS, kAltG, kAltH, kAltJ, kAltL, kAltN, kUp, kDown,
                               0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F, 0x70, 0x71};
   for (int sc = 0; sc < kKeyHookCount; ++sc) {
-    EXPECT_EQ(door.key_hook_table[sc] != nullptr, keys.count(sc) == 1) << "scan " << sc;
+    EXPECT_EQ(KeyHook(sc) != nullptr, keys.count(sc) == 1) << "scan " << sc;
   }
-  EXPECT_EQ(door.key_hook_table[kAltQ], &SysopQuit);
-  EXPECT_EQ(door.key_hook_table[kAltO], &SysopPagingOptions);
-  EXPECT_EQ(door.key_hook_table[kAltS], &SysopChangeSecurity);
-  EXPECT_EQ(door.key_hook_table[kAltG], &SysopLineNoise);
-  EXPECT_EQ(door.key_hook_table[kAltH], &SysopHangUp);
-  EXPECT_EQ(door.key_hook_table[kAltJ], &SysopDosShell);
-  EXPECT_EQ(door.key_hook_table[kAltL], &SysopLockOut);
-  EXPECT_EQ(door.key_hook_table[kAltN], &SysopToggleNext);
-  EXPECT_EQ(door.key_hook_table[kUp], &SysopMoreTime);
-  EXPECT_EQ(door.key_hook_table[kDown], &SysopLessTime);
+  EXPECT_EQ(KeyHook(kAltQ), &SysopQuit);
+  EXPECT_EQ(KeyHook(kAltO), &SysopPagingOptions);
+  EXPECT_EQ(KeyHook(kAltS), &SysopChangeSecurity);
+  EXPECT_EQ(KeyHook(kAltG), &SysopLineNoise);
+  EXPECT_EQ(KeyHook(kAltH), &SysopHangUp);
+  EXPECT_EQ(KeyHook(kAltJ), &SysopDosShell);
+  EXPECT_EQ(KeyHook(kAltL), &SysopLockOut);
+  EXPECT_EQ(KeyHook(kAltN), &SysopToggleNext);
+  EXPECT_EQ(KeyHook(kUp), &SysopMoreTime);
+  EXPECT_EQ(KeyHook(kDown), &SysopLessTime);
 }
 
 TEST_F(SysopKeysTest, AltQEndsTheDoor) {
@@ -440,8 +440,8 @@ TEST_F(SysopKeysTest, ConfiguredProgramCommandClearsAndRuns) {
 TEST_F(SysopKeysTest, AltJRunsTheCommandInterpreterAndPutsTheScreenBack) {
   Remote();
   ::setenv("COMSPEC", "/bin/true", 1);
-  door.shell_text_1 = "\r\nShelling to DOS...\r\n";
-  door.shell_text_2 = "\r\nBack in the door.\r\n";
+  StartupTextsForTests().shell_text_1 = "\r\nShelling to DOS...\r\n";
+  StartupTextsForTests().shell_text_2 = "\r\nBack in the door.\r\n";
   ShowStatusPage(1);
   ConsoleGotoXY(1, 5);
   OutWrite("Some text on the screen");
@@ -465,7 +465,7 @@ TEST_F(SysopKeysTest, AltJRunsTheCommandInterpreterAndPutsTheScreenBack) {
     EXPECT_NE(RowText(5).find("Some text on the screen"), std::string::npos) << "put back";
     EXPECT_EQ(door.exitinfo.status_line_page(), 1);
     EXPECT_EQ(RowText(24).substr(0, 10), "JOHN SMITH");
-    EXPECT_EQ(fake.line.from_door, door.shell_text_1 + door.shell_text_2);
+    EXPECT_EQ(fake.line.from_door, TextsTakenAtStartup().shell_text_1 + TextsTakenAtStartup().shell_text_2);
   }
   ::unsetenv("COMSPEC");
 }

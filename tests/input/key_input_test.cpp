@@ -365,7 +365,7 @@ TEST_F(TimedLineTest, ZeroByteLookDoesNotWait) {
 }
 
 TEST_F(TimedLineTest, CursorSequenceWaitsForItsThirdByteWithoutTimeLimit) {
-  door.idle_hook = &DefaultIdleHook;  // four idle minutes would end the call
+  SetIdleHook(&DefaultIdleHook);  // four idle minutes would end the call
   const std::uint16_t left = door.exitinfo.time_left();
   MonitorCall();  // the count starts here
   line.bytes = {{0x1B}, {'[', 30}, {'A', 6 * 60 * 1000 + 1000}};
@@ -590,7 +590,7 @@ std::string keys_queued_inside_hook;
 
 void RecordingHook() {
   hook_runs.push_back(0);
-  enabled_inside_hook = door.sysop_keys_enabled;
+  enabled_inside_hook = KeyHooks().sysop_keys_enabled;
   stop_keys_inside_hook = StopKeySet();
 }
 
@@ -635,7 +635,7 @@ TEST_F(SysopKeyTest, FunctionKeyRedrawsItsPageEvenWhenShown) {
 }
 
 TEST_F(SysopKeyTest, HooksOnF1ToF7AndF10NeverRunButF8AndF9Do) {
-  for (int sc = 0x3B; sc <= 0x44; ++sc) door.key_hook_table[sc] = &RecordingHook;
+  for (int sc = 0x3B; sc <= 0x44; ++sc) SetKeyHook(sc, &RecordingHook);
   for (int sc = 0x3B; sc <= 0x44; ++sc) {
     fake.keyboard.TypeExtended(static_cast<std::uint8_t>(sc));
     PollInput();
@@ -647,9 +647,9 @@ TEST_F(SysopKeyTest, HooksOnF1ToF7AndF10NeverRunButF8AndF9Do) {
 
 TEST_F(SysopKeyTest, F8AndF9WithoutHooksOrWithHooksOffAreNotQueued) {
   for (bool enabled : {true, false}) {
-    door.key_hook_table[0x42] = enabled ? nullptr : &RecordingHook;
-    door.key_hook_table[0x43] = enabled ? nullptr : &RecordingHook;
-    door.sysop_keys_enabled = enabled;
+    SetKeyHook(0x42, enabled ? nullptr : &RecordingHook);
+    SetKeyHook(0x43, enabled ? nullptr : &RecordingHook);
+    SetSysopKeysEnabled(enabled);
     fake.keyboard.TypeExtended(0x42);
     fake.keyboard.TypeExtended(0x43);
     PollInput();
@@ -668,21 +668,32 @@ TEST_F(SysopKeyTest, ExtendedKeyWithoutHookIsQueued) {
   EXPECT_EQ(Hex(TakeAllKeys()), Hex(Bytes({0x00, 0x2D, 0x00, 0x48, 0x00, 0x85, 0x00, 0xA0})));
 }
 
+TEST_F(SysopKeyTest, ACodePastTheHookTableHasNoHookToSet) {
+  for (const int sc : {-1, kKeyHookCount, 0xA0}) {
+    SCOPED_TRACE(sc);
+    SetKeyHook(sc, &RecordingHook);
+    EXPECT_EQ(KeyHook(sc), nullptr);
+  }
+  fake.keyboard.TypeExtended(0xA0);
+  EXPECT_EQ(Hex(TakeAllKeys()), Hex(Bytes({0x00, 0xA0})));
+  EXPECT_TRUE(hook_runs.empty());
+}
+
 TEST_F(SysopKeyTest, HookRunsWithSysopKeysOffAndNoStopKeys) {
-  door.key_hook_table[0x2D] = &RecordingHook;
+  SetKeyHook(0x2D, &RecordingHook);
   TextDeviceForTests().stop_keys = "sS\x03";
   fake.keyboard.TypeExtended(0x2D);
   EXPECT_FALSE(PollInput()) << "the hooked key is not queued";
   ASSERT_EQ(hook_runs.size(), 1u);
   EXPECT_FALSE(enabled_inside_hook);
   EXPECT_EQ(stop_keys_inside_hook, "");
-  EXPECT_TRUE(door.sysop_keys_enabled) << "put back";
+  EXPECT_TRUE(KeyHooks().sysop_keys_enabled) << "put back";
   EXPECT_EQ(StopKeySet(), "sS\x03") << "put back";
 }
 
 TEST_F(SysopKeyTest, KeysTypedWhileAHookRunsAreQueuedNotDispatched) {
-  door.key_hook_table[0x2D] = &PollingHook;
-  door.key_hook_table[0x2E] = &RecordingHook;
+  SetKeyHook(0x2D, &PollingHook);
+  SetKeyHook(0x2E, &RecordingHook);
   fake.keyboard.TypeExtended(0x2D);
   fake.keyboard.TypeExtended(0x2E);  // read by the hook's own poll
   PollInput();
@@ -693,15 +704,15 @@ TEST_F(SysopKeyTest, KeysTypedWhileAHookRunsAreQueuedNotDispatched) {
 }
 
 TEST_F(SysopKeyTest, HookKeyWithSysopKeysOffIsQueued) {
-  door.key_hook_table[0x2D] = &RecordingHook;
-  door.sysop_keys_enabled = false;
+  SetKeyHook(0x2D, &RecordingHook);
+  SetSysopKeysEnabled(false);
   fake.keyboard.TypeExtended(0x2D);
   EXPECT_EQ(Hex(TakeAllKeys()), Hex(Bytes({0x00, 0x2D})));
   EXPECT_TRUE(hook_runs.empty());
 }
 
 TEST_F(SysopKeyTest, KeysFromTheCallerNeverRunAHookNorSelectAPage) {
-  for (HookProc& hook : door.key_hook_table) hook = &RecordingHook;
+  for (int sc = 0; sc < kKeyHookCount; ++sc) SetKeyHook(sc, &RecordingHook);
   door.exitinfo.set_status_line_page(1);
   const std::string sent = Bytes({0x00, 0x2D, 0x00, 0x3D, 0x00, 0x43, 0x01, 0x03, 0x07, 0x12}) +
                            "\x1b[A\x1b[K";

@@ -50,8 +50,8 @@ class MonitorTest : public StatusFixture {
     door.exitinfo.set_time_left(30);
     door.exitinfo.set_minutes_used_today(10);
     door.exitinfo.set_security_level(100);
-    door.minute_hook = &DefaultMinuteHook;
-    door.idle_hook = &DefaultIdleHook;
+    SetMinuteHook(&DefaultMinuteHook);
+    SetIdleHook(&DefaultIdleHook);
     door.local_mode = false;
     door.com_port = 1;
     SetComPort(0);
@@ -65,7 +65,7 @@ class MonitorTest : public StatusFixture {
 };
 
 TEST_F(MonitorTest, AMinuteIsExactly1092Ticks) {
-  door.minute_hook = &RecordingMinuteHook;
+  SetMinuteHook(&RecordingMinuteHook);
   MonitorForTests().time_ticks = 1090;
   Ticks(1);
   MonitorCall();
@@ -92,7 +92,7 @@ TEST_F(MonitorTest, FirstStepCountsNothing) {
 }
 
 TEST_F(MonitorTest, ThreeMinutesBetweenPollsRunTheMinuteStepThreeTimes) {
-  door.minute_hook = &RecordingMinuteHook;
+  SetMinuteHook(&RecordingMinuteHook);
   ShowStatusPage(1);
   Ticks(3 * 1092 + 5);
   MonitorCall();
@@ -146,7 +146,7 @@ TEST_F(MonitorTest, LastMinuteShowsTimeUpAndEndsTheCall) {
 }
 
 TEST_F(MonitorTest, ACountBelowZeroEndsTheCall) {
-  door.minute_hook = &RecordingMinuteHook;
+  SetMinuteHook(&RecordingMinuteHook);
   door.exitinfo.set_time_left(0);
   Ticks(1092);
   const auto ending = EndingOf([] { MonitorCall(); });
@@ -156,8 +156,8 @@ TEST_F(MonitorTest, ACountBelowZeroEndsTheCall) {
 }
 
 TEST_F(MonitorTest, FrozenTimeStopsTheCountButNotTheIdleCount) {
-  door.time_frozen = true;
-  door.idle_hook = &RecordingIdleHook;
+  SetTimeFrozen(true);
+  SetIdleHook(&RecordingIdleHook);
   for (int i = 0; i < 100; ++i) {
     Ticks(110);
     MonitorCall();
@@ -172,7 +172,7 @@ TEST_F(MonitorTest, FrozenTimeStopsTheCountButNotTheIdleCount) {
 }
 
 TEST_F(MonitorTest, IdleHookSeesRisingMinutesAboutOncePerMinute) {
-  door.idle_hook = &RecordingIdleHook;
+  SetIdleHook(&RecordingIdleHook);
   for (int i = 0; i < 33; ++i) {  // 3300 ticks: just over three minutes
     Ticks(100);
     MonitorCall();
@@ -204,7 +204,7 @@ TEST_F(MonitorTest, InactivityWarnsAtThreeMinutesAndEndsAtFour) {
 }
 
 TEST_F(MonitorTest, AKeyFromEitherSideRestartsTheIdleCount) {
-  door.idle_hook = &RecordingIdleHook;
+  SetIdleHook(&RecordingIdleHook);
   for (int side = 0; side < 2; ++side) {
     for (int i = 0; i < 20; ++i) {
       Ticks(100);
@@ -225,7 +225,7 @@ TEST_F(MonitorTest, AKeyFromEitherSideRestartsTheIdleCount) {
 }
 
 TEST_F(MonitorTest, MidnightLosesOnlyThePollingIntervalAndRefreshesTheClock) {
-  door.minute_hook = &RecordingMinuteHook;
+  SetMinuteHook(&RecordingMinuteHook);
   fake.clock.SetTime(23, 59, 0);
   ResetMonitor();
   ShowStatusPage(4);
@@ -312,13 +312,13 @@ TEST_F(MonitorTest, RefreshesTouchOnlyThePageOnDisplay) {
   door.exitinfo.set_time_left(12);
   door.exitinfo.set_wants_chat(true);
   Ticks(5000);
-  door.minute_hook = nullptr;
+  SetMinuteHook(nullptr);
   MonitorCall();  // four minutes: the forced redraws draw page 3 again
   EXPECT_TRUE(Console().screen == before);
 }
 
 TEST_F(MonitorTest, PageFourClockRefreshesAfterAMinute) {
-  door.time_frozen = true;  // no minute step redraws the page meanwhile
+  SetTimeFrozen(true);  // no minute step redraws the page meanwhile
   ShowStatusPage(4);
   MonitorCall();
   ConsoleForTests().screen.Char(23, 67) = '*';
@@ -360,7 +360,7 @@ TEST_F(MonitorTest, LocalCallNeverTestsTheCarrier) {
 }
 
 TEST_F(MonitorTest, AdjustTimeLeftMovesMinutesBothWays) {
-  door.minute_hook = &RecordingMinuteHook;
+  SetMinuteHook(&RecordingMinuteHook);
   ShowStatusPage(1);
   AdjustTimeLeft(-5);
   EXPECT_EQ(door.exitinfo.time_left(), 25);
@@ -439,7 +439,7 @@ TEST_F(MonitorTest, TheNextActionOfTheMonitor) {
     m.idle_mark = c.idle_mark;
     m.idle_counting = c.idle_counting;
     m.clock_mark = c.clock_mark < 0 ? c.last : static_cast<std::uint32_t>(c.clock_mark);
-    door.time_frozen = c.frozen;
+    SetTimeFrozen(c.frozen);
     door.exitinfo.set_status_line_page(c.page);
     WakeTime wake(c.last);
     MonitorWakeTime(wake);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/console.h"
+#include "door/startup.h"
 #include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"

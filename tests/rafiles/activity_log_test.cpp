@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "door/startup.h"
 #include "support/door_state.h"
 #include "support/door_test.h"
 #include "support/temp_dir.h"

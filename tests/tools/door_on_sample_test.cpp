@@ -5,6 +5,7 @@
 
 #include "door/host_config.h"
 #include "door/startup.h"
+#include "rafiles/activity_log.h"
 #include "rafiles/language.h"
 #include "rafiles/language_defaults.h"
 #include "support/door_state.h"

@@ -16,12 +16,12 @@ namespace {
 
 std::string OwnerTool() { return VORN_SOURCE_DIR "/tools/owner_check.sh"; }
 
-// The rules the real tree keeps so far: the state of DoorContext still has
-// writers outside its owners.
-TEST(OwnerCheck, TheSourceTreeKeepsTheOperatingSystemInPlatform) {
-  const ToolResult r = RunTool(OwnerTool(), {"--rules", "os", VORN_SOURCE_DIR "/src"}, true);
+// Both rules on the real tree: a write from a file its row does not name, or
+// an operating-system call outside platform/, fails the suite.
+TEST(OwnerCheck, TheSourceTreeKeepsToItsOwners) {
+  const ToolResult r = RunTool(OwnerTool(), {VORN_SOURCE_DIR "/src"}, true);
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "the operating system stays in platform/\n");
+  EXPECT_EQ(r.out, "every file keeps to its own state and the operating system stays in platform/\n");
 }
 
 // A tree where every rule holds: a door record with one writer accessor and
