@@ -7,10 +7,11 @@
 // code that seldom does (the configuration check, chats, the sysop's keys,
 // the error paths) keeps nearly the whole text resident in every node. This
 // program runs the door on the sample system under callgrind as a host
-// starts it, the caller on a socket pair: once with the sample's screen file
-// and a caller who reads at once, once with a megabyte of real art and a
-// caller on a slow line, so that the output waits for the line as on a
-// modem, each until the choice bar and the hang-up. It then names the input
+// starts it: with the sample's screen file and a caller on a socket pair who
+// reads at once, and a telnet caller with the sysop's console on a terminal;
+// with a megabyte of real art and a caller on a slow line, so that the
+// output waits for the line as on a modem; each until the choice bar and the
+// hang-up. It then names the input
 // section of every door function that ran (the framework is built with a
 // section per function), what ran up to the bar first, with the start-up
 // code and the C run time's start, then what only the hang-up ran and the
@@ -22,21 +23,24 @@
 //   build/hot_text src/app/hot_text.ld
 //
 // Usage: hot_text OUTPUT [door-program]
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <algorithm>
 #include <map>
 #include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "art_stream.h"
 #include "door_bench.h"
+#include "support/loopback_port.h"
 
 namespace {
 
@@ -63,24 +67,84 @@ bool ReadSlowlyUntil(int fd, std::string& received, const std::string& text, int
   return true;
 }
 
+// The callers the door is profiled with.
+enum class Caller {
+  kQuick,            // a socket pair, read at once
+  kSlowLine,         // a socket pair read slowly
+  kTelnetOnConsole,  // telnet on TCP, the sysop's console a terminal
+};
+
+// A telnet caller: connects to the door's port, takes what it sends (the
+// console drained meanwhile) until `text` has come; the connection, or -1.
+int TelnetUntil(vorn::test::DoorProcess& door, int port, std::string& received,
+                const std::string& text, int timeout_ms) {
+  const auto deadline = Steady::now() + std::chrono::milliseconds(timeout_ms);
+  int fd = -1;
+  while (fd < 0 && door.Running() && MsLeft(deadline) > 0) {
+    fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      close(fd);
+      fd = -1;
+      door.Watch(10);  // not listening yet
+    }
+  }
+  char buf[4096];
+  while (fd >= 0 && received.find(text) == std::string::npos) {
+    if (MsLeft(deadline) == 0) break;
+    door.Watch(1);
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) continue;
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    received.append(buf, static_cast<std::size_t>(n));
+  }
+  if (fd >= 0 && received.find(text) == std::string::npos) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
 // Runs the door under callgrind to the bar and the hang-up; false (with a
 // message) when it did not get there.
-bool Profile(const SampleSystem& sample, const std::string& out, bool slow_line) {
+bool Profile(const SampleSystem& sample, const std::string& out, Caller caller) {
   vorn::test::DoorProcessOptions o;
   o.program = sample.Program();
   o.directory = sample.Ra();
   o.wrapper = {"valgrind", "--tool=callgrind", "--demangle=no", "--callgrind-out-file=" + out};
   o.env = {"RA=" + sample.Ra()};
   o.output_file = sample.root().path() + "/door.out";
+  const int port = vorn::test::FreeLoopbackPort();
+  if (caller == Caller::kTelnetOnConsole) {
+    o.caller_line = false;
+    o.console_terminal = true;
+    o.env.push_back("VORN_COM1=listen:127.0.0.1:" + std::to_string(port));
+  }
   vorn::test::DoorProcess door(o);
   std::string received;
-  const bool bar = slow_line ? ReadSlowlyUntil(door.caller_fd(), received, "CUSTOM", 600000)
-                               : ReadUntil(door.caller_fd(), received, "CUSTOM", 600000);
+  int telnet = -1;
+  bool bar = false;
+  switch (caller) {
+    case Caller::kQuick: bar = ReadUntil(door.caller_fd(), received, "CUSTOM", 600000); break;
+    case Caller::kSlowLine: bar = ReadSlowlyUntil(door.caller_fd(), received, "CUSTOM", 600000); break;
+    case Caller::kTelnetOnConsole:
+      telnet = TelnetUntil(door, port, received, "CUSTOM", 600000);
+      bar = telnet >= 0;
+      break;
+  }
   // What ran up to the bar goes to out.1, what runs from there to the end
   // to out.
   const std::string dump = "callgrind_control --dump=bar " + std::to_string(door.pid()) + " >/dev/null 2>&1";
   const bool dumped = bar && std::system(dump.c_str()) == 0;
-  door.HangUp();
+  if (telnet >= 0) {
+    close(telnet);
+  } else {
+    door.HangUp();
+  }
   const int code = door.Wait(120000);
   if (!bar || !dumped || code < 0) {
     std::fprintf(stderr, "the door did not reach the bar under callgrind:\n%s\n",
@@ -173,22 +237,21 @@ int main(int argc, char** argv) {
 
   const std::string first = sample.root().path() + "/callgrind.small";
   const std::string second = sample.root().path() + "/callgrind.art";
-  if (!Profile(sample, first, false)) return 1;
+  const std::string third = sample.root().path() + "/callgrind.telnet";
+  if (!Profile(sample, first, Caller::kQuick)) return 1;
+  if (!Profile(sample, third, Caller::kTelnetOnConsole)) return 1;
   {
     const std::string big = Repeated(art, 1u << 20);
     std::ofstream out(sample.DoorDir() + "/valdorin.ans", std::ios::binary | std::ios::trunc);
     out.write(big.data(), static_cast<std::streamsize>(big.size()));
   }
-  if (!Profile(sample, second, true)) return 1;
+  if (!Profile(sample, second, Caller::kSlowLine)) return 1;
 
-  // What every call keeps running, from the start to the bar, comes first;
-  // what only the hang-up runs (the unwinder among it) after it, so that a
-  // door waiting at the bar has as few blocks of its text mapped as can be.
   std::map<std::string, long long> to_bar, to_end;
-  RanIn(first + ".1", sample.Program(), to_bar);
-  RanIn(second + ".1", sample.Program(), to_bar);
-  RanIn(first, sample.Program(), to_end);
-  RanIn(second, sample.Program(), to_end);
+  for (const std::string& profile : {first, second, third}) {
+    RanIn(profile + ".1", sample.Program(), to_bar);
+    RanIn(profile, sample.Program(), to_end);
+  }
   std::map<std::string, std::string> section;
   SectionsOf(VORN_BINARY_DIR "/libvorn.a", section);
   SectionsOf(RunTimeArchive(), section);
