@@ -12,6 +12,7 @@
 #include "support/fake_platform.h"
 #include "support/temp_dir.h"
 #include "term/display_file.h"
+#include "term/page_count.h"
 #include "term/text_device.h"
 
 using namespace vorn;
@@ -36,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = data[0];
   const std::uint8_t length = data[1];
   setup->dir.Write("prog/FUZZ.ASC", std::string(reinterpret_cast<const char*>(data + 2), size - 2));
+
+  // The page count over the file's bytes, a new page begun whenever one is
+  // full, as the pause's Enter begins one: every state it is in is valid.
+  PageCount page;
+  page.rows = length < 2 ? 2 : length;
+  for (std::size_t i = 2; i < size; ++i) {
+    if (Feed(page, data[i]) == PageStep::kPageFull) page.row = 1;
+    if (!Valid(page)) std::abort();
+  }
 
   test::FakePlatform& fake = setup->fake;
   test::NewRemoteCall(fake, 30);

@@ -19,6 +19,7 @@
 #include <exception>
 #include <string>
 
+#include "input/caller_keys.h"
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "platform/ending.h"
@@ -172,5 +173,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(from_sysop == typed);
   }
   Check(fake->line.to_door.empty());
+
+  // The scanner under the translation, on the same bytes: every state it
+  // moves to is one it can be in, and no step gives more than one sequence.
+  CallerKeyScan scan;
+  for (std::size_t i = 0; i < sent_size; ++i) {
+    const CallerKeyStep step = Feed(scan, sent[i]);
+    Check(Valid(scan));
+    Check(step.count <= 3 && (step.kind == CallerKeyKind::kKeys) == (scan.at == CallerKeyScan::At::kStart));
+  }
+  Check(Finish(scan).count <= 2 && Valid(scan));
   return 0;
 }

@@ -40,6 +40,7 @@ void CheckInvariants() {
   Require(y >= 1 && y <= con.win_bottom - con.win_top + 1, "cursor row inside the window");
   Require(TextDevice().position == 0, "device buffer handed over at the end of a write");
   Require(StopKeySet().size() <= kStopKeysMax, "stop-key set");
+  Require(Valid(CodeInterpreter()), "code scanner");
   Require(CodeInterpreter().code.length <= kCodeBufferMax, "code buffer");
   Require(CodeInterpreter().command_length <= kCommandBufferMax, "command buffer");
   Require(AvatarState().length < kAvatarCommandMax, "AVATAR sequence buffer");

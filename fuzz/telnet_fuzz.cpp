@@ -1,7 +1,10 @@
 // Arbitrary caller bytes through the telnet input parser, in pieces of
 // arbitrary size: the data never outgrows the input, answers stay bounded,
 // the parser state stays one it can be in, and what the door escapes for the
-// wire comes back as it was (Enter's CR NUL and CR LF read as CR).
+// wire comes back as it was (Enter's CR NUL and CR LF read as CR). The
+// tracker of the door's own output, fed what the door would write (the
+// escaped bytes, with the parser's answers between them), stays in a state
+// it can be in and finds exactly the data bytes among the commands.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -50,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(got <= n);
     // An answer is three bytes for a command that ends in this piece.
     Check(reply.size() <= 3 * n && reply.size() % 3 == 0);
-    Check(TelnetStateValid(s));
+    Check(Valid(s));
   }
 
   std::vector<std::uint8_t> wire(2 * size);
@@ -61,5 +64,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   back.resize(TelnetDecode(fresh, wire.data(), wire.size(), back.data(), reply));
   Check(reply.empty());
   Check(back == EnterAsCr(data, size));
+
+  TelnetState answering;
+  std::vector<std::uint8_t> written, answers;
+  TelnetOpen(answering, written);
+  for (std::size_t i = 0; i < size; i += piece) {
+    const std::size_t n = size - i < piece ? size - i : piece;
+    const std::size_t at = written.size();
+    written.resize(at + 2 * n);
+    written.resize(at + TelnetEscape(data + i, n, written.data() + at));
+    answers.clear();
+    std::vector<std::uint8_t> unused(n);
+    TelnetDecode(answering, data + i, n, unused.data(), answers);
+    written.insert(written.end(), answers.begin(), answers.end());
+  }
+  TelnetWire tracker;
+  std::vector<std::uint8_t> found;
+  for (const std::uint8_t b : written) {
+    switch (Feed(tracker, b)) {
+      case TelnetWireStep::kData: found.push_back(b); break;
+      case TelnetWireStep::kDoubled: found.push_back(telnet::kIac); break;
+      case TelnetWireStep::kIac:
+      case TelnetWireStep::kCommand: break;
+    }
+    Check(Valid(tracker));
+  }
+  Check(tracker.at == TelnetWireAt::kData);
+  Check(found == std::vector<std::uint8_t>(data, data + size));
   return 0;
 }

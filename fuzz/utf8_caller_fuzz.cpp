@@ -10,7 +10,8 @@
 // (nothing broken swallows an ESC or the key after it); the line reports a
 // key waiting only when one is; a character is left unfinished only when the
 // input ends inside it. For the output: it never grows past its room and is
-// always well-formed UTF-8.
+// always well-formed UTF-8. The scanner under both stays in a state it can
+// be in.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "link/charset_layer.h"
 #include "support/fake_platform.h"
 #include "util/cp437.h"
+#include "util/utf8.h"
 #include "wire/caller_charset.h"
 
 using namespace vorn;
@@ -125,6 +127,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Utf8KeyDecoder whole;
   for (std::size_t i = 0; i < n; ++i) whole.Take(sent[i]);
   Check(whole.pending() == open);
+  Utf8Scan scan;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (Feed(scan, sent[i]).kind == Utf8Kind::kCutShort) Feed(scan, sent[i]);
+    Check(Valid(scan));
+  }
+
+  // The same bytes as the caller's while the probe waits for its answer:
+  // every byte is either the caller's, in order, or part of an answer.
+  ProbeScan probe;
+  std::string probe_keys;
+  std::size_t answered = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t held = probe.held_length;
+    ProbeStep step = Feed(probe, sent[i]);
+    if (step.kind == ProbeKind::kRelease) {
+      probe_keys.append(step.released);
+      step = Feed(probe, sent[i]);
+    }
+    if (step.kind == ProbeKind::kKey) probe_keys.push_back(static_cast<char>(sent[i]));
+    if (step.kind == ProbeKind::kUtf8 || step.kind == ProbeKind::kCp437) answered += held + 1;
+    Check(Valid(probe));
+  }
+  probe_keys.append(Finish(probe));
+  Check(probe_keys.size() + answered == n);
 
   // The same bytes as the door's output, in the same pieces.
   Utf8Output output;

@@ -1,6 +1,7 @@
 #include "chat/emsi_chat.h"
 
 #include <string>
+#include <string_view>
 
 #include "chat/chat_text.h"
 #include "console/console.h"
@@ -11,6 +12,7 @@
 #include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/text_device.h"
+#include "util/control_bytes.h"
 #include "util/strings.h"
 
 namespace vorn {
@@ -19,14 +21,11 @@ namespace {
 
 constexpr const char* kEnterChat = "**EMSI_CHTF5D4\r";
 constexpr const char* kLeaveChat = "**EMSI_TCH3C60\r";
-constexpr const char* kAccepted = "**EMSI_ACKA490\r";
-constexpr const char* kRefused = "**EMSI_NAKEEC3\r";
-constexpr std::size_t kSequenceLength = 15;
+constexpr std::string_view kAccepted = "**EMSI_ACKA490\r";
+constexpr std::string_view kRefused = "**EMSI_NAKEEC3\r";
+static_assert(kAccepted.size() == kEmsiSequenceLength && kRefused.size() == kEmsiSequenceLength);
 constexpr std::uint32_t kAnswerTicks = 182;  // about 10 seconds
 constexpr int kSends = 3;
-
-constexpr std::uint8_t kCtrlS = 0x13;
-constexpr std::uint8_t kEsc = 0x1B;
 
 struct Side {
   std::string line;
@@ -67,12 +66,28 @@ void WaitForCaller(std::uint32_t sent_at) {
 
 }  // namespace
 
+EmsiAnswer Feed(EmsiAnswerScan& s, std::uint8_t b) {
+  const char c = UpCaseChar(static_cast<char>(b));
+  // Line noise before the answer is skipped up to the next "*"; a sequence
+  // that is whole and no answer takes nothing more until it is given up.
+  if (s.length < kEmsiSequenceLength && (s.length != 0 || c == '*')) s.chars[s.length++] = c;
+  const std::string_view seen(s.chars.data(), s.length);
+  if (seen == kAccepted) return EmsiAnswer::kAccepted;
+  if (seen == kRefused) return EmsiAnswer::kRefused;
+  return EmsiAnswer::kNone;
+}
+
+bool Valid(const EmsiAnswerScan& s) {
+  return s.length <= kEmsiSequenceLength && (s.length == 0 || s.chars[0] == '*');
+}
+
 bool EmsiChatRequest(bool start) {
   OutWrite(":\b \b");
   bool send = true;
   int sends = 0;
   std::uint32_t sent_at = 0;
-  std::string buffer;
+  EmsiAnswerScan scan;
+  EmsiAnswer answer = EmsiAnswer::kNone;
   bool done = false;
   // A hang-up, a lost carrier or a request to end gives the exchange up:
   // the call monitor ends the call at the next poll.
@@ -83,17 +98,15 @@ bool EmsiChatRequest(bool start) {
       send = false;
     }
     if (CharWaiting()) {
-      const char c = UpCaseChar(static_cast<char>(ReceiveChar()));
-      if (buffer.size() < kSequenceLength) buffer.push_back(c);
-      // Line noise before the answer is skipped up to the next "*".
-      while (!buffer.empty() && buffer[0] != '*') buffer.erase(0, 1);
-      if (buffer == kAccepted) done = true;
+      answer = Feed(scan, ReceiveChar());
+      if (answer == EmsiAnswer::kAccepted) done = true;
     } else {
       WaitForCaller(sent_at);
     }
     const std::uint32_t now = Sys().clock->Ticks();
-    if (now - sent_at > kAnswerTicks || now < sent_at || buffer == kRefused) {
-      buffer.clear();
+    if (now - sent_at > kAnswerTicks || now < sent_at || answer == EmsiAnswer::kRefused) {
+      scan = EmsiAnswerScan{};
+      answer = EmsiAnswer::kNone;
       if (++sends == kSends) {
         done = true;
       } else {
@@ -101,7 +114,7 @@ bool EmsiChatRequest(bool start) {
       }
     }
   }
-  return buffer == kAccepted;
+  return answer == EmsiAnswer::kAccepted;
 }
 
 int EmsiChat() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "util/cp437.h"
+#include "util/utf8.h"
 
 namespace vorn {
 
@@ -294,37 +295,20 @@ KeyMatch DecodeHigh(const std::uint8_t* bytes, std::size_t n, bool more) {
     // sends Alt that way. A byte that is no Alt key means nothing.
     return AltKey(static_cast<std::uint8_t>(b & 0x7F), 1);
   };
-  std::size_t need = 0;
-  char32_t cp = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 1;
-    cp = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 2;
-    cp = b & 0x0F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 3;
-    cp = b & 0x07;
-  } else {
-    return meta();
-  }
-  for (std::size_t i = 1; i <= need; ++i) {
+  Utf8Scan scan;
+  if (Feed(scan, b).kind != Utf8Kind::kMore) return meta();
+  for (std::size_t i = 1;; ++i) {
     if (i >= n) return more ? Partial() : meta();
-    std::uint8_t lo = 0x80, hi = 0xBF;
-    if (i == 1) {
-      // No overlong forms, no surrogates, nothing above U+10FFFF.
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    }
-    if (bytes[i] < lo || bytes[i] > hi) return meta();
-    cp = (cp << 6) | (bytes[i] & 0x3F);
+    const Utf8Step step = Feed(scan, bytes[i]);
+    if (step.kind == Utf8Kind::kMore) continue;
+    // A byte that cannot go on with the character, or one past which the
+    // bytes can make none (an overlong form, a surrogate, beyond U+10FFFF).
+    if (step.kind != Utf8Kind::kChar) return meta();
+    const int code = UnicodeToCp437(step.code);
+    // A character the PC cannot show is no key.
+    if (code < 0) return NoMatch(i + 1);
+    return Found(PcKey{static_cast<std::uint8_t>(code), 0, 0}, i + 1);
   }
-  const int code = UnicodeToCp437(cp);
-  // A character the PC cannot show is no key.
-  if (code < 0) return NoMatch(need + 1);
-  return Found(PcKey{static_cast<std::uint8_t>(code), 0, 0}, need + 1);
 }
 
 }  // namespace

@@ -3,35 +3,33 @@
 // extended keys, each waiting as long as its sequence may take.
 #include "input/caller_keys.h"
 
+#include "console/scan_codes.h"
 #include "input/delay.h"
 #include "input/key_input.h"
 #include "input/monitor.h"
 #include "link/fossil.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
+#include "util/control_bytes.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-
-void Append(std::string& queue, std::uint8_t a) { queue.push_back(static_cast<char>(a)); }
-void Append(std::string& queue, std::uint8_t a, std::uint8_t b) {
-  queue.push_back(static_cast<char>(a));
-  queue.push_back(static_cast<char>(b));
-}
+CallerKeyStep Keys(std::uint8_t a) { return {CallerKeyKind::kKeys, 1, {a, 0, 0}}; }
+CallerKeyStep Keys(std::uint8_t a, std::uint8_t b) { return {CallerKeyKind::kKeys, 2, {a, b, 0}}; }
+CallerKeyStep NeedByte() { return {CallerKeyKind::kNeedByte, 0, {0, 0, 0}}; }
 
 // Control keys of the caller's terminal that stand for PC editing keys.
 std::uint8_t CallerControlScan(std::uint8_t c) {
   switch (c) {
-    case 0x01: return 0x73;  // Ctrl-A: Ctrl-Left
-    case 0x03: return 0x51;  // Ctrl-C: PgDn
-    case 0x06: return 0x74;  // Ctrl-F: Ctrl-Right
-    case 0x07: return 0x53;  // Ctrl-G: Del
-    case 0x12: return 0x49;  // Ctrl-R: PgUp
-    case 0x16: return 0x52;  // Ctrl-V: Ins
-    case 0x7F: return 0x53;  // DEL: Del
+    case kCtrlA: return scan::kCtrlLeft;
+    case kCtrlC: return scan::kPgDn;
+    case kCtrlF: return scan::kCtrlRight;
+    case kBel: return scan::kDel;  // Ctrl-G
+    case kCtrlR: return scan::kPgUp;
+    case kCtrlV: return scan::kIns;
+    case kDel: return scan::kDel;
     default: return 0;
   }
 }
@@ -39,12 +37,12 @@ std::uint8_t CallerControlScan(std::uint8_t c) {
 // The final byte of a caller's ESC [ x cursor sequence as a scan code.
 std::uint8_t CallerCursorScan(std::uint8_t x) {
   switch (x) {
-    case 'A': return 0x48;  // Up
-    case 'B': return 0x50;  // Down
-    case 'C': return 0x4D;  // Right
-    case 'D': return 0x4B;  // Left
-    case 'H': return 0x47;  // Home
-    case 'K': return 0x4F;  // End
+    case 'A': return scan::kUp;
+    case 'B': return scan::kDown;
+    case 'C': return scan::kRight;
+    case 'D': return scan::kLeft;
+    case 'H': return scan::kHome;
+    case 'K': return scan::kEnd;
     default: return 0;
   }
 }
@@ -55,7 +53,7 @@ std::uint8_t CallerCursorScan(std::uint8_t x) {
 // so that a caller who sends ESC [ and nothing more cannot shield himself
 // from the sysop's hang-up. (A sysop function that reads the caller's keys
 // itself, a chat, takes that byte as its first key.)
-std::uint8_t AwaitCallerByte() {
+void AwaitCallerByte() {
   while (!CharWaiting()) {
     MonitorCall();
     if (Sys().keyboard->KeyWaiting() && PollTakesLocalKeys()) {
@@ -64,7 +62,15 @@ std::uint8_t AwaitCallerByte() {
     }
     ReleaseTimeSlice();
   }
-  return ReceiveChar();
+}
+
+// A terminal that sends PC codes sends a 00h's scan code at once: the line
+// is looked at 255 times for it and no longer waited on.
+bool PcPairFollows() {
+  for (int i = 0; i < 255; ++i) {
+    if (CharWaiting()) return true;
+  }
+  return false;
 }
 
 // The wait after a caller's ESC for what may follow it: about 100 ms, ended
@@ -86,43 +92,68 @@ bool AwaitEscapeFollower() {
 
 }  // namespace
 
-void TakeCallerByte(std::string& q) {
-  const std::uint8_t c = ReceiveChar();
-  if (c == 0x00) {
-    // An extended key from a terminal that sends PC codes: its scan code
-    // follows at once or not at all.
-    for (int i = 0; i < 255; ++i) {
-      if (CharWaiting()) {
-        Append(q, 0x00, ReceiveChar());
-        return;
+CallerKeyStep Feed(CallerKeyScan& s, std::uint8_t b) {
+  using At = CallerKeyScan::At;
+  const At at = s.at;
+  s.at = At::kStart;
+  switch (at) {
+    case At::kStart:
+      if (b == kNul) {
+        s.at = At::kPcPair;
+        return NeedByte();
       }
-    }
-    return;
+      if (b == kEsc) {
+        s.at = At::kAfterEsc;
+        return NeedByte();
+      }
+      if (const std::uint8_t code = CallerControlScan(b)) return Keys(kExtendedKey, code);
+      return Keys(b);
+    case At::kPcPair:
+      return Keys(kExtendedKey, b);
+    case At::kAfterEsc:
+      if (b != '[') return Keys(kEsc, b);
+      s.at = At::kAfterCsi;
+      return NeedByte();
+    case At::kAfterCsi:
+      if (const std::uint8_t code = CallerCursorScan(b)) return Keys(kExtendedKey, code);
+      return {CallerKeyKind::kKeys, 3, {kEsc, '[', b}};
   }
-  if (c == kEsc) {
-    if (!AwaitEscapeFollower()) {
-      Append(q, kEsc);
-      return;
-    }
-    const std::uint8_t b = ReceiveChar();
-    if (b != '[') {
-      Append(q, kEsc, b);
-      return;
-    }
-    const std::uint8_t x = AwaitCallerByte();
-    if (const std::uint8_t scan = CallerCursorScan(x)) {
-      Append(q, 0x00, scan);
-    } else {
-      Append(q, kEsc, '[');
-      Append(q, x);
-    }
-    return;
+  return NeedByte();
+}
+
+CallerKeyStep Finish(CallerKeyScan& s) {
+  using At = CallerKeyScan::At;
+  const At at = s.at;
+  s.at = At::kStart;
+  switch (at) {
+    case At::kAfterEsc: return Keys(kEsc);
+    case At::kAfterCsi: return Keys(kEsc, '[');
+    case At::kStart:
+    case At::kPcPair:
+      break;
   }
-  if (const std::uint8_t scan = CallerControlScan(c)) {
-    Append(q, 0x00, scan);
-    return;
+  return {CallerKeyKind::kKeys, 0, {0, 0, 0}};
+}
+
+bool Valid(const CallerKeyScan& s) {
+  using At = CallerKeyScan::At;
+  return s.at == At::kStart || s.at == At::kPcPair || s.at == At::kAfterEsc || s.at == At::kAfterCsi;
+}
+
+void TakeCallerByte(std::string& q) {
+  CallerKeyScan scan;
+  CallerKeyStep step = Feed(scan, ReceiveChar());
+  while (step.kind == CallerKeyKind::kNeedByte) {
+    bool follows = true;
+    switch (scan.at) {
+      case CallerKeyScan::At::kPcPair: follows = PcPairFollows(); break;
+      case CallerKeyScan::At::kAfterEsc: follows = AwaitEscapeFollower(); break;
+      case CallerKeyScan::At::kAfterCsi: AwaitCallerByte(); break;
+      case CallerKeyScan::At::kStart: break;
+    }
+    step = follows ? Feed(scan, ReceiveChar()) : Finish(scan);
   }
-  Append(q, c);
+  q.append(reinterpret_cast<const char*>(step.keys), step.count);
 }
 
 }  // namespace vorn

@@ -1,99 +1,113 @@
 #include "link/charset_layer.h"
 
 #include "platform/signals.h"
+#include "util/control_bytes.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
-// Digits a row or column may have; more make no answer.
-constexpr int kMaxDigits = 10;
-
 bool IsDigit(std::uint8_t b) { return b >= '0' && b <= '9'; }
+
+void Hold(ProbeScan& s, std::uint8_t b, ProbeScan::At next) {
+  s.held[s.held_length++] = static_cast<char>(b);
+  s.at = next;
+}
 
 }  // namespace
 
 // --- the probe ------------------------------------------------------------------
 
-void ProbeAnswer::Drop(std::string& keys) {
-  keys += held_;
-  held_.clear();
-  state_ = 0;
+std::string_view Finish(ProbeScan& s) {
+  const std::string_view held(s.held.data(), s.held_length);
+  s.at = ProbeScan::At::kOutside;
+  s.held_length = 0;
+  return held;
 }
 
-void ProbeAnswer::GiveUp(std::string& keys) { Drop(keys); }
-
-ProbeAnswer::Result ProbeAnswer::Take(std::uint8_t b, std::string& keys) {
-  switch (state_) {
-    case 0:
-      if (b == kEsc) {
-        held_.push_back(static_cast<char>(b));
-        state_ = 1;
-      } else {
-        keys.push_back(static_cast<char>(b));
+ProbeStep Feed(ProbeScan& s, std::uint8_t b) {
+  using At = ProbeScan::At;
+  switch (s.at) {
+    case At::kOutside:
+      if (b != kEsc) return {ProbeKind::kKey, {}};
+      Hold(s, b, At::kEsc);
+      return {ProbeKind::kHeld, {}};
+    case At::kEsc:
+      if (b != '[') break;
+      Hold(s, b, At::kCsi);
+      return {ProbeKind::kHeld, {}};
+    case At::kCsi:
+    case At::kSemicolon:
+      if (!IsDigit(b)) break;
+      Hold(s, b, s.at == At::kCsi ? At::kRow : At::kColumn);
+      s.digits = 1;
+      s.number = b - '0';
+      return {ProbeKind::kHeld, {}};
+    case At::kRow:
+    case At::kColumn:
+      if (IsDigit(b) && s.digits < ProbeScan::kMaxDigits) {
+        Hold(s, b, s.at);
+        ++s.digits;
+        s.number = s.number * 10 + (b - '0');
+        return {ProbeKind::kHeld, {}};
       }
-      return Result::kNone;
-    case 1:
-      if (b == '[') {
-        held_.push_back(static_cast<char>(b));
-        state_ = 2;
-        return Result::kNone;
+      if (s.at == At::kRow && b == ';') {
+        Hold(s, b, At::kSemicolon);
+        return {ProbeKind::kHeld, {}};
       }
-      break;
-    case 2:
-    case 4:
-      if (IsDigit(b)) {
-        held_.push_back(static_cast<char>(b));
-        digits_ = 1;
-        column_ = b - '0';
-        ++state_;
-        return Result::kNone;
-      }
-      break;
-    case 3:
-    case 5:
-      if (IsDigit(b) && digits_ < kMaxDigits) {
-        held_.push_back(static_cast<char>(b));
-        ++digits_;
-        column_ = column_ * 10 + (b - '0');
-        return Result::kNone;
-      }
-      if (state_ == 3 && b == ';') {
-        held_.push_back(static_cast<char>(b));
-        state_ = 4;
-        return Result::kNone;
-      }
-      if (state_ == 5 && b == 'R') {
+      if (s.at == At::kColumn && b == 'R') {
         // The report: the probe's character began in column 1. Absurd
         // numbers are an answer too, and no UTF-8 one.
-        held_.clear();
-        state_ = 0;
-        return column_ == 2 ? Result::kUtf8 : Result::kCp437;
+        Finish(s);
+        return {s.number == 2 ? ProbeKind::kUtf8 : ProbeKind::kCp437, {}};
       }
       break;
   }
   // Not the answer after all: what was held is the caller's, and this byte
-  // is looked at afresh (it may begin the answer).
-  Drop(keys);
-  return Take(b, keys);
+  // is looked at afresh.
+  return {ProbeKind::kRelease, Finish(s)};
+}
+
+bool Valid(const ProbeScan& s) {
+  using At = ProbeScan::At;
+  const bool in_number = s.at == At::kRow || s.at == At::kColumn;
+  if (in_number && (s.digits < 1 || s.digits > ProbeScan::kMaxDigits)) return false;
+  switch (s.at) {
+    case At::kOutside: return s.held_length == 0;
+    case At::kEsc: return s.held_length == 1 && s.held[0] == '\x1b';
+    case At::kCsi: return s.held_length == 2;
+    case At::kRow: return s.held_length == 2 + s.digits;
+    case At::kSemicolon: return s.held_length >= 4 && s.held_length <= 3 + ProbeScan::kMaxDigits;
+    case At::kColumn: return s.held_length >= 4 + s.digits && s.held_length <= ProbeScan::kHeldMax;
+  }
+  return false;
 }
 
 ProbeResult ProbeCharset(Link& line, Clock& clock) {
   ProbeResult r;
   line.Send(reinterpret_cast<const std::uint8_t*>(kCharsetProbe), sizeof kCharsetProbe - 1);
   line.Pump();
-  ProbeAnswer answer;
+  ProbeScan answer;
   const std::uint32_t start = clock.Ticks();
   for (;;) {
     while (r.keys.size() < kCharsetProbeKeep && (line.Status() & kStatusDataReady) != 0) {
-      switch (answer.Take(line.Receive(), r.keys)) {
-        case ProbeAnswer::Result::kUtf8:
+      const std::uint8_t b = line.Receive();
+      ProbeStep step = Feed(answer, b);
+      if (step.kind == ProbeKind::kRelease) {
+        r.keys.append(step.released);
+        step = Feed(answer, b);
+      }
+      switch (step.kind) {
+        case ProbeKind::kUtf8:
           r.set = CallerCharset::kUtf8;
           return r;
-        case ProbeAnswer::Result::kCp437:
+        case ProbeKind::kCp437:
           return r;
-        case ProbeAnswer::Result::kNone:
+        case ProbeKind::kKey:
+          r.keys.push_back(static_cast<char>(b));
+          break;
+        case ProbeKind::kHeld:
+        case ProbeKind::kRelease:
           break;
       }
     }
@@ -109,7 +123,7 @@ ProbeResult ProbeCharset(Link& line, Clock& clock) {
     wake.AfterTicks(start, kCharsetProbeTicks);
     WaitOnLine(line, clock, true, wake);
   }
-  answer.GiveUp(r.keys);
+  r.keys.append(Finish(answer));
   return r;
 }
 

@@ -4,9 +4,12 @@
 // which set it shows.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "wire/caller_charset.h"
@@ -29,25 +32,47 @@ inline constexpr std::uint32_t kCharsetProbeTicks = 19;
 // a caller who sends more has sent no answer (the rest stays on the line).
 inline constexpr std::size_t kCharsetProbeKeep = 255;
 
-// The terminal's answer among the caller's bytes: ESC [ row ; column R. Takes
-// the caller's bytes one by one; those that turn out not to be the answer
-// go to `keys`, in order.
-class ProbeAnswer {
- public:
-  enum class Result { kNone, kUtf8, kCp437 };
-  Result Take(std::uint8_t b, std::string& keys);
-  // The wait is over: what was held as a possible answer goes to `keys`.
-  void GiveUp(std::string& keys);
-
- private:
-  void Drop(std::string& keys);
-  // 0 outside a report; 1 after ESC, 2 after "[", 3 in the row, 4 after ";",
-  // 5 in the column.
-  int state_ = 0;
-  std::string held_;
-  int digits_ = 0;
-  long column_ = 0;
+// The scanner of the terminal's answer among the caller's bytes: ESC [ row
+// ; column R, each number of one to ten digits. It holds the bytes that may
+// be the answer; those that turn out not to be are the caller's, in order.
+struct ProbeScan {
+  static constexpr int kMaxDigits = 10;
+  static constexpr std::size_t kHeldMax = 2 + kMaxDigits + 1 + kMaxDigits;
+  enum class At : std::uint8_t {
+    kOutside,  // no answer under way
+    kEsc,      // after ESC
+    kCsi,      // after ESC [
+    kRow,      // in the row
+    kSemicolon,// after the ";"
+    kColumn,   // in the column
+  };
+  At at = At::kOutside;
+  std::uint8_t digits = 0;  // of the number under way
+  std::uint64_t number = 0;
+  std::uint8_t held_length = 0;
+  std::array<char, kHeldMax> held{};
 };
+
+enum class ProbeKind : std::uint8_t {
+  kKey,      // the byte is the caller's
+  kHeld,     // the byte may be part of the answer: held
+  kRelease,  // `released` were no answer after all and are the caller's;
+             // the byte is then to be fed again (it may begin the answer)
+  kUtf8,     // the answer: the probe's character took one cell
+  kCp437,    // the answer, any other column (absurd numbers too)
+};
+
+// `released` lies in the scanner and holds until its next Feed.
+struct ProbeStep {
+  ProbeKind kind = ProbeKind::kKey;
+  std::string_view released;
+};
+
+// Takes one byte. The state has moved on when it answers.
+ProbeStep Feed(ProbeScan& s, std::uint8_t b);
+// The wait is over: what was held as a possible answer is the caller's.
+std::string_view Finish(ProbeScan& s);
+bool Valid(const ProbeScan& s);
 
 struct ProbeResult {
   CallerCharset set = CallerCharset::kCp437;

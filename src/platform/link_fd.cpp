@@ -52,8 +52,6 @@ bool SameTerminal(int a, int b) {
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
 }
 
-bool IsNegotiationVerb(std::uint8_t b) { return b >= telnet::kWill && b <= telnet::kDont; }
-
 }  // namespace
 
 bool SetCallerSocketOptions(int fd) {
@@ -223,7 +221,7 @@ void FdLink::LoseCarrier() {
   tx_head_ = tx_tail_ = 0;
   kernel_pending_ = false;
   progress_at_ = 0;
-  wire_state_ = 0;
+  wire_ = TelnetWire{};
 }
 
 void FdLink::NoteProgress() {
@@ -262,18 +260,13 @@ void FdLink::Flush() {
 void FdLink::TrackWire(const std::uint8_t* p, std::size_t n) {
   const std::uint8_t* end = p + n;
   while (p < end) {
-    if (wire_state_ == 0) {
+    if (wire_.at == TelnetWireAt::kData) {
+      // Data bytes leave the tracker where it is: on to the next IAC.
       const void* hit = std::memchr(p, kIac, static_cast<std::size_t>(end - p));
       if (!hit) return;
-      p = static_cast<const std::uint8_t*>(hit) + 1;
-      wire_state_ = 1;
-    } else if (wire_state_ == 1) {
-      wire_state_ = IsNegotiationVerb(*p) ? 2 : 0;
-      ++p;
-    } else {
-      wire_state_ = 0;
-      ++p;
+      p = static_cast<const std::uint8_t*>(hit);
     }
+    Feed(wire_, *p++);
   }
 }
 
@@ -500,26 +493,33 @@ void FdLink::Purge() {
     // negotiation commands not yet sent are kept: cutting either would leave
     // the caller's telnet reading the stream wrongly.
     std::size_t w = tx_head_;
-    std::size_t i = tx_head_;
-    int st = wire_state_;
-    while (i < tx_tail_) {
+    // Where an IAC of these bytes was kept: it goes again when the next byte
+    // makes the two of them a doubled data byte.
+    constexpr std::size_t kNone = ~std::size_t{0};
+    std::size_t opened = kNone;
+    TelnetWire wire = wire_;
+    for (std::size_t i = tx_head_; i < tx_tail_; ++i) {
       const std::uint8_t b = tx_[i];
-      if (st == 1) {
-        tx_[w++] = b;
-        ++i;
-        st = IsNegotiationVerb(b) ? 2 : 0;
-      } else if (st == 2) {
-        tx_[w++] = b;
-        ++i;
-        st = 0;
-      } else if (b != kIac) {
-        ++i;
-      } else if (i + 1 < tx_tail_ && tx_[i + 1] == kIac) {
-        i += 2;  // a doubled data byte
-      } else {
-        tx_[w++] = b;
-        ++i;
-        st = 1;
+      switch (Feed(wire, b)) {
+        case TelnetWireStep::kData:
+          break;
+        case TelnetWireStep::kIac:
+          opened = w;
+          tx_[w++] = b;
+          break;
+        case TelnetWireStep::kDoubled:
+          // The half already written is completed; a whole one goes.
+          if (opened == kNone) {
+            tx_[w++] = b;
+          } else {
+            w = opened;
+          }
+          opened = kNone;
+          break;
+        case TelnetWireStep::kCommand:
+          tx_[w++] = b;
+          opened = kNone;
+          break;
       }
     }
     tx_tail_ = w;

@@ -145,9 +145,8 @@ class FdLink : public Link {
   std::unique_ptr<std::uint8_t[]> tx_;
   std::size_t tx_head_ = 0, tx_tail_ = 0;
   std::size_t flush_mark_ = kTxThreshold;  // queued bytes at which Send writes out
-  // Where the bytes written so far leave the telnet command stream: 0 between
-  // sequences, 1 after an IAC, 2 after IAC and a negotiation verb.
-  int wire_state_ = 0;
+  // Where the bytes written so far leave the telnet command stream.
+  TelnetWire wire_;
 
   std::unique_ptr<std::uint8_t[]> rx_;
   std::size_t rx_head_ = 0, rx_tail_ = 0;

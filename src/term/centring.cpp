@@ -10,9 +10,9 @@
 #include "console/console.h"
 #include "rafiles/language.h"
 #include "state/door_context.h"
-#include "term/code_grammar.h"
-#include "term/code_interpreter.h"
+#include "term/code_scan.h"
 #include "term/encoder.h"
+#include "term/info_code_scan.h"
 #include "term/info_codes.h"
 #include "term/pipeline_bytes.h"
 #include "util/numbers.h"
@@ -39,7 +39,7 @@ std::size_t ShownLength(const std::string& text) {
       ++length;
       continue;
     }
-    switch (FeedCode(code, b)) {
+    switch (Feed(code, b)) {
       case CodeStep::kGathering: break;
       case CodeStep::kComplete: code.length = 0; break;
       case CodeStep::kBroken: length += BrokenCodeShows(code); code.length = 0; break;
@@ -49,19 +49,43 @@ std::size_t ShownLength(const std::string& text) {
   return length + code.length;
 }
 
+// What a language text number shows: its text without its codes.
+std::size_t TextNumberShows(std::string_view number) {
+  return ShownLength(GetLanguageText(static_cast<std::uint16_t>(TextToNumber(std::string(number)))));
+}
+
+// What an information code shows in the line: the text it puts in its
+// place. A colour and a display file show nothing.
+std::size_t InfoShows(const InfoStep& step) {
+  switch (step.kind) {
+    case InfoKind::kUserCode: return InfoCodeText(kCtrlF, static_cast<std::uint8_t>(step.letter)).size();
+    case InfoKind::kSystemCode: return InfoCodeText(kCtrlK, static_cast<std::uint8_t>(step.letter)).size();
+    case InfoKind::kTextNumber: return TextNumberShows(step.text);
+    default: return 0;
+  }
+}
+
 // The number of characters the chunk's first line shows. Backtick codes are
 // read by the interpreter's own grammar, so a code counts as nothing and
 // text that only looks like a code counts as the characters it shows (a
-// doubled backtick as the one backtick). An information code counts as the
-// text it puts in its place. Control characters that act count as nothing.
+// doubled backtick as the one backtick). An information code, read by the
+// information codes' grammar, counts as the text it puts in its place; one
+// the chunk cuts off in its text number counts as the text of the digits it
+// has. Control characters that act count as nothing.
 std::size_t VisibleLength(const std::uint8_t* chunk, std::size_t n) {
   std::size_t length = 0;
   CodeBuffer code;
+  InfoCodeScan info;
   std::size_t i = 0;
   while (i < n) {
     const std::uint8_t b = chunk[i];
+    if (!InfoCodeIdle(info)) {
+      length += InfoShows(Feed(info, b));
+      ++i;
+      continue;
+    }
     if (code.length > 0 || b == '`') {
-      const CodeStep step = FeedCode(code, b);
+      const CodeStep step = Feed(code, b);
       if (step == CodeStep::kGathering || step == CodeStep::kComplete) {
         if (step == CodeStep::kComplete) code.length = 0;
         ++i;
@@ -77,36 +101,20 @@ std::size_t VisibleLength(const std::uint8_t* chunk, std::size_t n) {
       code.length = 0;
     }
     if (b == '\r' || b == '\n') break;
-    const PipelineByte kind = PipelineByteKind(b);
-    if (kind == PipelineByte::kInfoCode) {
-      // The three codes that gather an argument are measured here without
-      // gathering: a colour (two characters) and a display file (up to
-      // "|") show no text in the line, a language text number (three
-      // characters) shows that text.
-      if (i + 1 >= n) break;
-      const std::uint8_t letter = chunk[i + 1];
-      i += 2;
-      if (b == 0x0B && letter == '[') {
-        i = std::min(n, i + 2);
-      } else if (b == 0x0B && letter == '!') {
-        i = SkipPast(chunk, n, i, '|');
-      } else if (b == 0x0B && letter == ']') {
-        const std::size_t end = std::min(n, i + 3);
-        const std::string number(reinterpret_cast<const char*>(chunk + i), end - i);
-        i = end;
-        length += ShownLength(GetLanguageText(static_cast<std::uint16_t>(TextToNumber(number))));
-      } else {
-        length += InfoCodeText(b, letter).size();
-      }
+    if (Feed(info, b).kind != InfoKind::kNotMine) {  // Ctrl-F or Ctrl-K opens a code
+      ++i;
       continue;
     }
-    if (kind == PipelineByte::kDosCommand && Door().host_config.text_dos_commands()) {
+    if (PipelineByteKind(b) == PipelineByte::kDosCommand && Door().host_config.text_dos_commands()) {
       // A DOS command up to "|" is run, not shown.
       i = SkipPast(chunk, n, i + 1, '|');
       continue;
     }
     if (!ActsUnseen(b)) ++length;
     ++i;
+  }
+  if (info.open == InfoCodeScan::Open::kTextNumber) {
+    length += TextNumberShows(std::string_view(info.gathered.data(), info.length));
   }
   return length;
 }

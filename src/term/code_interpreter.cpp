@@ -14,8 +14,8 @@
 #include "state/door_context.h"
 #include "term/encoder.h"
 #include "term/info_codes.h"
-#include "term/pipeline_bytes.h"
 #include "term/text_device.h"
+#include "util/control_bytes.h"
 #include "util/numbers.h"
 #include "util/strings.h"
 
@@ -24,8 +24,6 @@ namespace vorn {
 namespace {
 
 CodeInterpreterState state;
-
-constexpr char kBacktick = '`';
 
 // One number of a code's argument.
 struct CodeNumber {
@@ -103,89 +101,43 @@ void ActOnCode(char letter, std::string_view arg) {
   }
 }
 
-void RunTextCommand() {
-  const std::string command(state.command.data(), state.command_length);
-  state.gathering_command = false;
-  state.command_length = 0;
-  if (Door().text_command_hook != nullptr) Door().text_command_hook(command);
-}
-
-// A character that is not part of a backtick code.
-void OtherChar(std::uint8_t ch, std::string& out) {
-  if (state.gathering_command) {
-    if (ch == '|') {
-      RunTextCommand();
-    } else if (state.command_length < kCommandBufferMax) {
-      state.command[state.command_length++] = static_cast<char>(ch);
-    }
-    return;
-  }
-  if (state.info_code_open) {
-    if (HandleInfoChar(ch, out)) return;
-    // Nothing was pending or gathering: until the next Ctrl-F or Ctrl-K
-    // nothing can be.
-    state.info_code_open = false;
-  }
-  switch (PipelineByteKind(ch)) {
-    case PipelineByte::kWaitForEnter: {
-      static const std::string kEnter = "\r";
-      WaitKeyIn(kEnter);
-      break;
-    }
-    case PipelineByte::kInfoCode:  // Ctrl-F a caller's, Ctrl-K a system information code
-      StartInfoCode(ch);
-      state.info_code_open = true;
-      break;
-    case PipelineByte::kBell: SendChar(0x07); break;
-    case PipelineByte::kWaitASecond: DoorDelay(1000); break;
-    case PipelineByte::kDosCommand:
-      if (Door().host_config.text_dos_commands()) {
-        state.gathering_command = true;
-        state.command_length = 0;
-      }
-      break;
-    case PipelineByte::kEndOfFile: break;
-    // Text, and what the caller's line and the local renderer act on.
-    case PipelineByte::kText:
-    case PipelineByte::kLineControl:
-    case PipelineByte::kAvatarCommand:
-    case PipelineByte::kEscape:
-    case PipelineByte::kCodeStart:
-      out.push_back(static_cast<char>(ch));
-      break;
-  }
-}
-
-void BacktickChar(std::uint8_t ch, std::string& out) {
-  CodeBuffer& code = state.code;
-  switch (FeedCode(code, ch)) {
-    case CodeStep::kGathering:
-      return;
-    case CodeStep::kBroken:
-      // Shown as typed; a doubled backtick shows one backtick.
-      out.append(code.chars.data(), BrokenCodeShows(code));
-      code.length = 0;
-      return;
-    case CodeStep::kEndedBy:
+// Acts on what one byte came to; answers true when the byte is to be fed
+// again.
+bool ActOn(const TextStep& step, std::string& out) {
+  switch (step.kind) {
+    case TextKind::kNone: break;
+    case TextKind::kText: out.push_back(static_cast<char>(step.byte)); break;
+    case TextKind::kShowTyped: out.append(step.chars); break;
+    case TextKind::kShowAndRetake:
       // The character that ended the code is handled as it would be
       // anywhere else, so that a control character after a lone backtick
       // still acts instead of reaching the caller's terminal raw; what the
       // code held is shown first.
-      PassOn(std::string_view(code.chars.data(), code.length));
-      code.length = 0;
-      OtherChar(ch, out);
-      return;
-    case CodeStep::kComplete:
+      PassOn(step.chars);
+      return true;
+    case TextKind::kCode: {
+      // The action may write to standard output, which comes back through
+      // this interpreter and its buffer: the argument is taken out first.
+      char arg[kCodeBufferMax];
+      const std::size_t n = step.chars.copy(arg, sizeof arg);
+      ActOnCode(step.letter, std::string_view(arg, n));
       break;
+    }
+    case TextKind::kWaitForEnter: {
+      static const std::string kEnter = "\r";
+      WaitKeyIn(kEnter);
+      break;
+    }
+    case TextKind::kWaitASecond: DoorDelay(1000); break;
+    case TextKind::kBell: SendChar(kBel); break;
+    case TextKind::kCommand: {
+      const std::string command(step.chars);
+      if (Door().text_command_hook != nullptr) Door().text_command_hook(command);
+      break;
+    }
+    case TextKind::kInfo: ActOnInfoCode(step.info, out); break;
   }
-  // The buffer is emptied before acting: the action may write to standard
-  // output, which comes back through this interpreter.
-  const std::size_t n = code.length;
-  code.length = 0;
-  if (n <= 2) return;
-  char body[kCodeBufferMax];
-  std::copy_n(code.chars.data() + 1, n - 2, body);
-  ActOnCode(UpCaseChar(body[0]), std::string_view(body + 1, n - 3));
+  return false;
 }
 
 }  // namespace
@@ -211,15 +163,13 @@ CodeInterpreterState& CodeInterpreterForTests() { return state; }
 
 void ResetCodeInterpreter() { state = CodeInterpreterState{}; }
 
-bool InterpreterPassesPlainText() {
-  return state.code.length == 0 && !state.gathering_command && !state.info_code_open;
-}
+void ResetInfoCodes() { state.info = InfoCodeScan{}; }
+
+bool InterpreterPassesPlainText() { return CodeScanIdle(state); }
 
 void InterpretChar(std::uint8_t ch, std::string& out) {
-  if (state.code.length > 0 || ch == kBacktick) {
-    BacktickChar(ch, out);
-  } else {
-    OtherChar(ch, out);
+  state.text_commands = Door().host_config.text_dos_commands();
+  while (ActOn(Feed(state, ch), out)) {
   }
 }
 

@@ -15,6 +15,7 @@
 #include "rafiles/language_defaults.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
+#include "term/page_count.h"
 #include "term/text_device.h"
 #include "util/strings.h"
 #include "wire/avatar_frame.h"
@@ -251,25 +252,12 @@ std::optional<char> PagePause(const PagePrompt& p, int& row, bool& paging) {
   return key;
 }
 
-// Counts rows and columns the way the caller's screen advances, over the
-// text from `pos` while the page is not full; answers where it stopped.
-std::size_t WalkPage(std::string_view text, std::size_t pos, int& row, std::uint8_t& column,
-                     int screen_length) {
-  while (pos < text.size() && row < screen_length) {
-    const auto ch = static_cast<std::uint8_t>(text[pos++]);
-    if (column == 80) {
-      ++row;
-      column = 0;
-      continue;
-    }
-    switch (ch) {
-      case 0x07: break;
-      case 0x08: if (column > 1) --column; break;
-      case 0x0A: ++row; break;
-      case 0x0C: row = 0; column = 0; break;
-      case 0x0D: column = 1; break;
-      default: ++column; break;
-    }
+// Counts the text from `pos` while the page is not full; answers where it
+// stopped.
+std::size_t WalkPage(std::string_view text, std::size_t pos, PageCount& page) {
+  bool full = page.row >= page.rows;
+  while (!full && pos < text.size()) {
+    full = Feed(page, static_cast<std::uint8_t>(text[pos++])) == PageStep::kPageFull;
   }
   return pos;
 }
@@ -284,9 +272,8 @@ enum class TextEnd {
 // with the prompt. A stop key in `stop_keys` ends the text at the next block.
 TextEnd ShowText(BlockReader& reader, const std::string& stop_keys, const PagePrompt& prompt,
                  bool paging) {
-  const int screen_length = Door().exitinfo.screen_length();
-  int row = 1;
-  std::uint8_t column = 1;
+  PageCount page;
+  page.rows = Door().exitinfo.screen_length();
   std::string_view text;
   std::size_t pos = 0;
   for (;;) {
@@ -302,15 +289,15 @@ TextEnd ShowText(BlockReader& reader, const std::string& stop_keys, const PagePr
       continue;
     }
     const std::size_t start = pos;
-    pos = WalkPage(text, pos, row, column, screen_length);
+    pos = WalkPage(text, pos, page);
     OutWrite(text.substr(start, pos - start));
-    if (row != screen_length) continue;
+    if (page.row != page.rows) continue;
     // A stop key the caller has pressed ends the display here, as at the
     // loop's top: once it stops the output, a pause would hold the door for
     // an answer to a prompt nobody sees and take the stop key as that
     // answer. (The set is the outer display's for a nested one.)
     if (!StopKeySet().empty() && StopRequested()) return TextEnd::kDone;
-    const std::optional<char> answer = PagePause(prompt, row, paging);
+    const std::optional<char> answer = PagePause(prompt, page.row, paging);
     if (!answer) return TextEnd::kDone;
     // A display shown from inside this one pages as this one now does.
     if (!paging) state.paging = 0;

@@ -20,22 +20,8 @@ namespace vorn {
 
 namespace {
 
-constexpr std::uint8_t kCtrlF = 0x06;
-constexpr std::uint8_t kCtrlK = 0x0B;
-constexpr std::size_t kFileNameMax = 80;
 constexpr std::size_t kGroupRecordSize = 153;
 constexpr std::size_t kUserRecordSize = 1016;
-
-enum class Gathering : std::uint8_t { None, FileName, Colour, TextNumber };
-
-struct InfoCodeState {
-  bool ctrl_k_pending = false;
-  bool ctrl_f_pending = false;
-  Gathering gathering = Gathering::None;
-  std::string gathered;
-};
-
-InfoCodeState state;
 
 // What a code inserts: a text, and for a language text the colour it was
 // stored with and where in the text that colour begins.
@@ -235,10 +221,10 @@ void Emit(Insert insert, std::string& out) {
   out += insert.text;
 }
 
-void EndFileNameGathering() {
-  const std::string name = state.gathered;
-  state.gathering = Gathering::None;
-  state.gathered.clear();
+void ShowNamedFile(std::string_view text) {
+  // The name is taken out of the scanner first: the display comes back
+  // through it.
+  const std::string name(text);
   if (name.empty()) return;
   // Inside a display file the outer display keeps its stop keys and the
   // nested one pages as the outer does.
@@ -249,74 +235,34 @@ void EndFileNameGathering() {
   }
 }
 
-void StartGathering(Gathering g) {
-  state.gathering = g;
-  state.gathered.clear();
-}
-
-void SystemCode(std::uint8_t ch, std::string& out) {
-  const char c = UpCaseChar(static_cast<char>(ch));
+void SystemCode(char c, std::string& out) {
   switch (c) {
     case 'X':
       if (!Door().local_mode) SetDtr(false);
       return;
-    case '[': StartGathering(Gathering::Colour); return;
     case '\\': ClearToEndOfLine(); return;
-    case ']': StartGathering(Gathering::TextNumber); return;
-    case '!': StartGathering(Gathering::FileName); return;
     default: Emit(SystemText(c), out); return;
   }
 }
 
 }  // namespace
 
-void ResetInfoCodes() { state = InfoCodeState{}; }
-
-void StartInfoCode(std::uint8_t control) {
-  if (control == kCtrlK) state.ctrl_k_pending = true;
-  if (control == kCtrlF) state.ctrl_f_pending = true;
-}
-
-bool HandleInfoChar(std::uint8_t ch, std::string& out) {
-  switch (state.gathering) {
-    case Gathering::FileName:
-      if (ch == '|') {
-        EndFileNameGathering();
-      } else if (state.gathered.size() < kFileNameMax) {
-        state.gathered.push_back(static_cast<char>(ch));
-      }
-      return true;
-    case Gathering::Colour:
-      state.gathered.push_back(UpCaseChar(static_cast<char>(ch)));
-      if (state.gathered.size() == 2) {
-        const std::uint8_t attr = HexToByte(state.gathered);
-        StartGathering(Gathering::None);
-        SetCurrentAttribute(attr);
-        SendColour();
-      }
-      return true;
-    case Gathering::TextNumber:
-      state.gathered.push_back(UpCaseChar(static_cast<char>(ch)));
-      if (state.gathered.size() == 3) {
-        const auto n = static_cast<std::uint16_t>(TextToNumber(state.gathered));
-        StartGathering(Gathering::None);
-        Emit(LanguageInsert(n), out);
-      }
-      return true;
-    case Gathering::None:
-      break;
+void ActOnInfoCode(const InfoStep& step, std::string& out) {
+  switch (step.kind) {
+    case InfoKind::kNotMine:
+    case InfoKind::kTaken:
+      return;
+    case InfoKind::kUserCode: Emit(UserText(step.letter), out); return;
+    case InfoKind::kSystemCode: SystemCode(step.letter, out); return;
+    case InfoKind::kColour:
+      SetCurrentAttribute(HexToByte(std::string(step.text)));
+      SendColour();
+      return;
+    case InfoKind::kTextNumber:
+      Emit(LanguageInsert(static_cast<std::uint16_t>(TextToNumber(std::string(step.text)))), out);
+      return;
+    case InfoKind::kFileName: ShowNamedFile(step.text); return;
   }
-  if (state.ctrl_k_pending) {
-    state.ctrl_k_pending = false;
-    SystemCode(ch, out);
-    return true;
-  }
-  if (state.ctrl_f_pending) {
-    state.ctrl_f_pending = false;
-    Emit(UserText(UpperLetter(ch)), out);
-    return true;
-  }
-  return false;
 }
 
 std::string InfoCodeText(std::uint8_t control, std::uint8_t ch) {

@@ -5,17 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "term/info_code_scan.h"
+
 namespace vorn {
 
-// Ctrl-F or Ctrl-K seen: the next character selects the code.
-void StartInfoCode(std::uint8_t control);
-// When a gathering or a pending code takes ch, appends its result to `out`
-// and answers true; otherwise false (the interpreter goes on).
-bool HandleInfoChar(std::uint8_t ch, std::string& out);
+// Acts on what a byte of an information code came to: appends the text a
+// code inserts to `out`, sets a colour, shows a display file, hangs up.
+void ActOnInfoCode(const InfoStep& step, std::string& out);
 // The text an information code produces, without side effects on the
 // gathering state (for measuring in the centring step).
 std::string InfoCodeText(std::uint8_t control, std::uint8_t ch);
-
-void ResetInfoCodes();
 
 }  // namespace vorn

@@ -21,10 +21,11 @@
 #include "rafiles/activity_log.h"
 #include "state/door_context.h"
 #include "term/ansi_renderer.h"
-#include "term/code_grammar.h"
 #include "term/code_interpreter.h"
+#include "term/code_scan.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
+#include "term/info_code_scan.h"
 #include "term/pipeline_bytes.h"
 #include "term/text_device.h"
 #include "util/numbers.h"
@@ -38,8 +39,6 @@ namespace {
 // BEL, or ESC and a backslash, ends an ANSI string sequence.
 constexpr std::uint8_t kBel = 0x07;
 constexpr std::uint8_t kEsc = 0x1B;
-// The information code that, followed by "[", sets a colour.
-constexpr std::uint8_t kCtrlK = 0x0B;
 constexpr std::size_t kLineMax = 255;
 
 // True while the messages are being shown: the clear screen that ends the
@@ -79,7 +78,7 @@ void SetColour(std::uint8_t attr) {
 std::size_t BacktickCode(const std::string& line, std::size_t i, std::string& run) {
   CodeBuffer code;
   for (; i < line.size(); ++i) {
-    switch (FeedCode(code, static_cast<std::uint8_t>(line[i]))) {
+    switch (Feed(code, static_cast<std::uint8_t>(line[i]))) {
       case CodeStep::kGathering:
         continue;
       case CodeStep::kBroken:
@@ -154,6 +153,21 @@ std::size_t AvatarCommand(const std::string& line, std::size_t i) {
   return i + length;
 }
 
+// An information code starting at `i`: Ctrl-K "[" and two hexadecimal
+// digits is a colour; every other code inserts nothing here and does
+// nothing, and goes with its letter (what a code that gathers more would
+// take after it is read as any other text). Answers where reading goes on.
+std::size_t InfoCode(const std::string& line, std::size_t i) {
+  InfoCodeScan scan;
+  Feed(scan, static_cast<std::uint8_t>(line[i]));
+  while (++i < line.size()) {
+    const InfoStep step = Feed(scan, static_cast<std::uint8_t>(line[i]));
+    if (step.kind == InfoKind::kColour) SetColour(HexToByte(std::string(step.text)));
+    if (scan.open != InfoCodeScan::Open::kColour) return i + 1;
+  }
+  return i;  // cut off by the line's end
+}
+
 // One line of a message. A Ctrl-A waits for Enter at its place.
 void ShowMessageLine(const std::string& line) {
   std::string run;
@@ -181,14 +195,7 @@ void ShowMessageLine(const std::string& line) {
         break;
       }
       case PipelineByte::kInfoCode:
-        // Ctrl-K "[" and two hexadecimal digits is a colour; every other
-        // information code inserts nothing here and does nothing.
-        if (c == kCtrlK && i + 1 < line.size() && line[i + 1] == '[') {
-          if (i + 3 < line.size()) SetColour(HexToByte(UpCase(line.substr(i + 2, 2))));
-          i = std::min(line.size(), i + 4);
-        } else {
-          i = std::min(line.size(), i + 2);
-        }
+        i = InfoCode(line, i);
         break;
       case PipelineByte::kEscape:
         i = EscapeSequence(line, i);

@@ -208,34 +208,13 @@ void Utf8Output::Shown(std::uint8_t b, std::uint8_t*& out) {
 }
 
 int Utf8KeyDecoder::Take(std::uint8_t b) {
-  if (left_ != 0) {
-    if ((b & 0xC0) == 0x80) {
-      code_ = (code_ << 6) | (b & 0x3F);
-      if (--left_ != 0) return -1;
-      // Overlong forms, surrogates and code points beyond Unicode are no
-      // characters.
-      if (code_ < lowest_ || (code_ >= 0xD800 && code_ <= 0xDFFF) || code_ > 0x10FFFF) return -1;
-      return UnicodeToCp437(code_);
-    }
-    // Cut short: what came of the sequence is dropped, this byte is new.
-    left_ = 0;
-  }
-  if (b < 0x80) return b;
-  if (b >= 0xC2 && b <= 0xDF) {
-    code_ = b & 0x1F;
-    lowest_ = 0x80;
-    left_ = 1;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    code_ = b & 0x0F;
-    lowest_ = 0x800;
-    left_ = 2;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    code_ = b & 0x07;
-    lowest_ = 0x10000;
-    left_ = 3;
-  }
-  // Anything else (a continuation byte, C0, C1, F5h-FFh) begins nothing.
-  return -1;
+  Utf8Step step = Feed(scan_, b);
+  // Cut short: what came of the sequence is dropped, this byte is new.
+  if (step.kind == Utf8Kind::kCutShort) step = Feed(scan_, b);
+  // Overlong forms, surrogates, code points beyond Unicode and bytes that
+  // begin nothing make no key.
+  if (step.kind != Utf8Kind::kChar) return -1;
+  return step.code < 0x80 ? static_cast<int>(step.code) : UnicodeToCp437(step.code);
 }
 
 }  // namespace vorn

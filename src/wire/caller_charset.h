@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "util/utf8.h"
+
 namespace vorn {
 
 enum class CallerCharset : std::uint8_t { kCp437, kUtf8 };
@@ -96,12 +98,10 @@ class Utf8KeyDecoder {
   // The CP437 key the byte completes, or -1.
   int Take(std::uint8_t b);
   // Part of a character has arrived, its rest not yet.
-  bool pending() const { return left_ != 0; }
+  bool pending() const { return scan_.left != 0; }
 
  private:
-  char32_t code_ = 0;
-  char32_t lowest_ = 0;  // below it the sequence is an overlong form
-  int left_ = 0;         // continuation bytes still to come
+  Utf8Scan scan_;
 };
 
 }  // namespace vorn

@@ -19,59 +19,31 @@ void Put(std::vector<std::uint8_t>& reply, std::uint8_t verb, std::uint8_t opt) 
   reply.push_back(opt);
 }
 
-// The caller offers (WILL) or refuses (WONT) to do an option himself.
-void OnHim(TelnetState& s, bool will, std::uint8_t opt, std::vector<std::uint8_t>& reply) {
-  TelnetQ& q = s.him[opt];
+// An offer or a refusal for one side of an option: the caller offering
+// (WILL) or refusing (WONT) to do it himself, or asking (DO) or forbidding
+// (DONT) the door to do it. `q` is that side's state of the option; `yes`
+// and `no` are the verbs that agree and refuse on that side. Answers the
+// verb to send back, 0 for none.
+std::uint8_t Negotiate(TelnetQ& q, bool on, bool wanted, std::uint8_t yes, std::uint8_t no) {
   switch (q) {
     case TelnetQ::kNo:
-      if (!will) break;
-      if (WantHim(opt)) {
-        q = TelnetQ::kYes;
-        Put(reply, kDo, opt);
-      } else {
-        Put(reply, kDont, opt);
-      }
-      break;
+      if (!on) return 0;
+      if (!wanted) return no;
+      q = TelnetQ::kYes;
+      return yes;
     case TelnetQ::kYes:
-      if (will) break;
+      if (on) return 0;
       q = TelnetQ::kNo;
-      Put(reply, kDont, opt);
-      break;
+      return no;
     case TelnetQ::kWantNo:
       q = TelnetQ::kNo;
-      break;
+      return 0;
     case TelnetQ::kWantYes:
       // The answer to our own request: nothing more to say either way.
-      q = will ? TelnetQ::kYes : TelnetQ::kNo;
-      break;
+      q = on ? TelnetQ::kYes : TelnetQ::kNo;
+      return 0;
   }
-}
-
-// The caller asks (DO) or forbids (DONT) the door to do an option.
-void OnUs(TelnetState& s, bool do_it, std::uint8_t opt, std::vector<std::uint8_t>& reply) {
-  TelnetQ& q = s.us[opt];
-  switch (q) {
-    case TelnetQ::kNo:
-      if (!do_it) break;
-      if (WantUs(opt)) {
-        q = TelnetQ::kYes;
-        Put(reply, kWill, opt);
-      } else {
-        Put(reply, kWont, opt);
-      }
-      break;
-    case TelnetQ::kYes:
-      if (do_it) break;
-      q = TelnetQ::kNo;
-      Put(reply, kWont, opt);
-      break;
-    case TelnetQ::kWantNo:
-      q = TelnetQ::kNo;
-      break;
-    case TelnetQ::kWantYes:
-      q = do_it ? TelnetQ::kYes : TelnetQ::kNo;
-      break;
-  }
+  return 0;
 }
 
 // The byte after an IAC, in ordinary data or where it ends a subnegotiation
@@ -110,67 +82,90 @@ void TelnetOpen(TelnetState& s, std::vector<std::uint8_t>& reply) {
   Put(reply, kDo, kOptBinary);
 }
 
+namespace {
+
+// Feed's body, inlined into the loop of TelnetDecode: the caller's bytes
+// come through it a read at a time.
+[[gnu::always_inline]] inline TelnetStep Step(TelnetState& s, std::uint8_t b) {
+  TelnetStep step;
+  switch (s.parse) {
+    case TelnetParse::kData:
+      if (b == kIac) {
+        s.parse = TelnetParse::kIac;
+      } else if (s.after_cr && (b == 0 || b == '\n')) {
+        // CR NUL and CR LF are the caller's Enter: the CR went through.
+        s.after_cr = false;
+      } else {
+        step.data = true;
+        step.byte = b;
+        s.after_cr = b == '\r';
+      }
+      break;
+    case TelnetParse::kIac:
+      if (b == kIac) {
+        step.data = true;
+        step.byte = kIac;
+        s.after_cr = false;
+        s.parse = TelnetParse::kData;
+      } else {
+        OnCommand(s, b);
+      }
+      break;
+    case TelnetParse::kOption:
+      if (s.verb == kWill || s.verb == kWont) {
+        // The caller offers (WILL) or refuses (WONT) to do an option himself.
+        step.answer_verb = Negotiate(s.him[b], s.verb == kWill, WantHim(b), kDo, kDont);
+      } else {
+        // The caller asks (DO) or forbids (DONT) the door to do an option.
+        step.answer_verb = Negotiate(s.us[b], s.verb == kDo, WantUs(b), kWill, kWont);
+      }
+      step.answer_option = b;
+      s.verb = 0;
+      s.parse = TelnetParse::kData;
+      break;
+    case TelnetParse::kSbOption:
+      // No option the door agrees to has a subnegotiation: its content is
+      // dropped as it comes, never stored, however long it runs. Nothing
+      // inside one is ever a key: only IAC SE (or another command) ends it.
+      s.parse = TelnetParse::kSbData;
+      break;
+    case TelnetParse::kSbData:
+      if (b == kIac) s.parse = TelnetParse::kSbIac;
+      break;
+    case TelnetParse::kSbIac:
+      if (b == kSe) {
+        s.parse = TelnetParse::kData;
+      } else if (b == kIac) {
+        s.parse = TelnetParse::kSbData;  // a doubled 0xFF of the content
+      } else {
+        // IAC and a command inside a subnegotiation: the subnegotiation
+        // was cut short; the command is read as one.
+        OnCommand(s, b);
+      }
+      break;
+  }
+  return step;
+}
+
+}  // namespace
+
+TelnetStep Feed(TelnetState& s, std::uint8_t b) { return Step(s, b); }
+
 std::size_t TelnetDecode(TelnetState& s, const std::uint8_t* in, std::size_t n,
                          std::uint8_t* out, std::vector<std::uint8_t>& reply) {
   std::size_t o = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint8_t b = in[i];
-    switch (s.parse) {
-      case TelnetParse::kData:
-        if (b == kIac) {
-          s.parse = TelnetParse::kIac;
-        } else if (s.after_cr && (b == 0 || b == '\n')) {
-          // CR NUL and CR LF are the caller's Enter: the CR went through.
-          s.after_cr = false;
-        } else {
-          out[o++] = b;
-          s.after_cr = b == '\r';
-        }
-        break;
-      case TelnetParse::kIac:
-        if (b == kIac) {
-          out[o++] = kIac;
-          s.after_cr = false;
-          s.parse = TelnetParse::kData;
-        } else {
-          OnCommand(s, b);
-        }
-        break;
-      case TelnetParse::kOption:
-        if (s.verb == kWill || s.verb == kWont) {
-          OnHim(s, s.verb == kWill, b, reply);
-        } else {
-          OnUs(s, s.verb == kDo, b, reply);
-        }
-        s.verb = 0;
-        s.parse = TelnetParse::kData;
-        break;
-      case TelnetParse::kSbOption:
-        // No option the door agrees to has a subnegotiation: its content is
-        // dropped as it comes, never stored, however long it runs. Nothing
-        // inside one is ever a key: only IAC SE (or another command) ends it.
-        s.parse = TelnetParse::kSbData;
-        break;
-      case TelnetParse::kSbData:
-        if (b == kIac) s.parse = TelnetParse::kSbIac;
-        break;
-      case TelnetParse::kSbIac:
-        if (b == kSe) {
-          s.parse = TelnetParse::kData;
-        } else if (b == kIac) {
-          s.parse = TelnetParse::kSbData;  // a doubled 0xFF of the content
-        } else {
-          // IAC and a command inside a subnegotiation: the subnegotiation
-          // was cut short; the command is read as one.
-          OnCommand(s, b);
-        }
-        break;
+    const TelnetStep step = Step(s, in[i]);
+    if (step.data) {
+      out[o++] = step.byte;
+    } else if (step.answer_verb != 0) {
+      Put(reply, step.answer_verb, step.answer_option);
     }
   }
   return o;
 }
 
-bool TelnetStateValid(const TelnetState& s) {
+bool Valid(const TelnetState& s) {
   switch (s.parse) {
     case TelnetParse::kData:
     case TelnetParse::kIac:

@@ -60,18 +60,74 @@ struct TelnetState {
   std::array<TelnetQ, 256> him{};  // the caller's side of each option (he WILL)
 };
 
+// What one byte from the caller comes to: a data byte for the door, an
+// answer to send back (IAC, `answer_verb`, `answer_option`), or neither
+// (never both).
+struct TelnetStep {
+  bool data = false;
+  std::uint8_t byte = 0;         // the data byte
+  std::uint8_t answer_verb = 0;  // WILL, WONT, DO or DONT; 0: no answer
+  std::uint8_t answer_option = 0;
+};
+
+// Takes one byte from the caller. The state has moved on when it answers.
+TelnetStep Feed(TelnetState& s, std::uint8_t b);
+
+// The state is one the parser can be in (for checks and fuzzing).
+bool Valid(const TelnetState& s);
+
 // Starts a connection: resets the state and appends the door's offer
 // (WILL ECHO, WILL SUPPRESS-GO-AHEAD, WILL BINARY, DO BINARY) to `reply`.
 void TelnetOpen(TelnetState& s, std::vector<std::uint8_t>& reply);
 
-// Takes `n` bytes from the caller. Data bytes go to `out` (room for n bytes:
-// the data never outgrows the input); negotiation answers are appended to
-// `reply`, already in wire form. Returns the number of data bytes written.
+// Takes `n` bytes from the caller, byte by byte as Feed does. Data bytes go
+// to `out` (room for n bytes: the data never outgrows the input); negotiation
+// answers are appended to `reply`, already in wire form. Returns the number
+// of data bytes written.
 std::size_t TelnetDecode(TelnetState& s, const std::uint8_t* in, std::size_t n,
                          std::uint8_t* out, std::vector<std::uint8_t>& reply);
 
-// The state is one the parser can be in (for checks and fuzzing).
-bool TelnetStateValid(const TelnetState& s);
+// Where the door's own output stands in the telnet command stream, byte by
+// byte as it is written to the wire: between commands, after an IAC, or
+// after IAC and a negotiation verb (its option byte comes next). A line that
+// gives up output not yet written must not cut a command in two, or the
+// caller's telnet would read the stream wrongly from there on.
+enum class TelnetWireAt : std::uint8_t { kData, kIac, kOption };
+
+struct TelnetWire {
+  TelnetWireAt at = TelnetWireAt::kData;
+};
+
+enum class TelnetWireStep : std::uint8_t {
+  kData,     // a data byte
+  kIac,      // an IAC: a command begins, or a doubled data byte FFh
+  kDoubled,  // the IAC after an IAC: together they are the data byte FFh
+  kCommand,  // a byte of the command an IAC began
+};
+
+inline TelnetWireStep Feed(TelnetWire& w, std::uint8_t b) {
+  switch (w.at) {
+    case TelnetWireAt::kData:
+      if (b != telnet::kIac) return TelnetWireStep::kData;
+      w.at = TelnetWireAt::kIac;
+      return TelnetWireStep::kIac;
+    case TelnetWireAt::kIac:
+      if (b == telnet::kIac) {
+        w.at = TelnetWireAt::kData;
+        return TelnetWireStep::kDoubled;
+      }
+      w.at = b >= telnet::kWill && b <= telnet::kDont ? TelnetWireAt::kOption : TelnetWireAt::kData;
+      return TelnetWireStep::kCommand;
+    case TelnetWireAt::kOption:
+      break;
+  }
+  w.at = TelnetWireAt::kData;
+  return TelnetWireStep::kCommand;
+}
+
+inline bool Valid(const TelnetWire& w) {
+  return w.at == TelnetWireAt::kData || w.at == TelnetWireAt::kIac || w.at == TelnetWireAt::kOption;
+}
 
 // Writes `n` bytes for the wire to `out` (room for 2 n bytes), every 0xFF
 // doubled. Returns the number of bytes written.

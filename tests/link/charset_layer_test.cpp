@@ -119,6 +119,43 @@ TEST(CharsetProbe, AnswersAndTheSetChosenForEach) {
   }
 }
 
+// The answer's scanner counts digits, not the value: ten digits with leading
+// zeros are a number, eleven are not, whatever they stand for.
+TEST(CharsetProbe, TheScannerTakesTenDigitsANumber) {
+  struct Case {
+    std::string in;
+    ProbeKind last;
+    std::string keys;  // what the bytes were, when they were no answer
+  };
+  const Case cases[] = {
+      {"\x1b[1;0000000002R", ProbeKind::kUtf8, ""},
+      {"\x1b[0000000001;2R", ProbeKind::kUtf8, ""},
+      {"\x1b[1;00000000002R", ProbeKind::kKey, "\x1b[1;00000000002R"},
+      {"\x1b[1;9999999999R", ProbeKind::kCp437, ""},
+      {"\x1b[1R", ProbeKind::kKey, "\x1b[1R"},
+      {"\x1b\x1b[1;2R", ProbeKind::kUtf8, "\x1b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(test::Escaped(c.in));
+    ProbeScan scan;
+    std::string keys;
+    ProbeKind last = ProbeKind::kKey;
+    for (char ch : c.in) {
+      const auto b = static_cast<std::uint8_t>(ch);
+      ProbeStep step = Feed(scan, b);
+      if (step.kind == ProbeKind::kRelease) {
+        keys.append(step.released);
+        step = Feed(scan, b);
+      }
+      if (step.kind == ProbeKind::kKey) keys.push_back(ch);
+      last = step.kind;
+      ASSERT_TRUE(Valid(scan));
+    }
+    EXPECT_EQ(last, c.last);
+    EXPECT_EQ(test::Escaped(keys), test::Escaped(c.keys));
+  }
+}
+
 TEST(CharsetProbe, AnEndlessStreamEndsTheProbeWithNothingLost) {
   std::vector<Arrival> flood;
   std::string all;

@@ -106,8 +106,19 @@ class InfoCodesTest : public DoorTest {
     tmp.Write("msg/USERS.BBS", std::string(3 * 1016 + 100, 'u'));
   }
 
+  // The information codes as the code interpreter reads them: each byte
+  // through the scanner, and what it comes to acted on.
+  InfoCodeScan scan;
+  void StartInfoCode(std::uint8_t control) { vorn::Feed(scan, control); }
+  bool HandleInfoChar(std::uint8_t ch, std::string& out) {
+    const InfoStep step = vorn::Feed(scan, ch);
+    if (step.kind == InfoKind::kNotMine) return false;
+    ActOnInfoCode(step, out);
+    return true;
+  }
+
   // The text one code inserts; every character is taken.
-  static std::string Code(std::uint8_t control, char ch) {
+  std::string Code(std::uint8_t control, char ch) {
     StartInfoCode(control);
     std::string out;
     EXPECT_TRUE(HandleInfoChar(static_cast<std::uint8_t>(ch), out)) << ch;
@@ -115,7 +126,7 @@ class InfoCodesTest : public DoorTest {
   }
 
   // Feeds a text after a control character; answers what was passed on.
-  static std::string Feed(std::uint8_t control, const std::string& text) {
+  std::string Feed(std::uint8_t control, const std::string& text) {
     StartInfoCode(control);
     std::string out;
     for (char c : text) EXPECT_TRUE(HandleInfoChar(static_cast<std::uint8_t>(c), out)) << c;

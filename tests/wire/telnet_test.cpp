@@ -37,7 +37,7 @@ Bytes Decode(TelnetState& s, const Bytes& in, Bytes& reply, std::size_t piece = 
     const std::size_t got = TelnetDecode(s, in.data() + i, n, out.data() + o, reply);
     EXPECT_LE(got, n);
     o += got;
-    EXPECT_TRUE(TelnetStateValid(s));
+    EXPECT_TRUE(Valid(s));
   }
   out.resize(o);
   return out;
@@ -111,7 +111,7 @@ TEST(TelnetOpen, OffersEchoSuppressGoAheadAndBinaryBothWays) {
   TelnetOpen(s, offer);
   EXPECT_EQ(offer, B({kIac, kWill, kOptEcho, kIac, kWill, kOptSga, kIac, kWill, kOptBinary, kIac,
                       kDo, kOptBinary}));
-  EXPECT_TRUE(TelnetStateValid(s));
+  EXPECT_TRUE(Valid(s));
 }
 
 TEST(TelnetDecode, WithoutAnOfferAgreesOnceToWhatTheDoorWants) {
@@ -129,7 +129,7 @@ TEST(TelnetDecode, EveryRepeatedRefusalIsOneAnswerPerRequest) {
   for (int i = 0; i < 50; ++i) in = Cat(in, B({kIac, kWill, 24}));
   Decode(s, in, reply);
   EXPECT_EQ(reply.size(), 50u * 3);
-  EXPECT_TRUE(TelnetStateValid(s));
+  EXPECT_TRUE(Valid(s));
 }
 
 // Two ends that both follow these rules settle after one exchange and then
@@ -194,19 +194,63 @@ TEST(TelnetEscape, DoublesEvery0xFF) {
   EXPECT_EQ(Decode(s, out, reply), in);
 }
 
-TEST(TelnetStateValid, RejectsStatesTheParserCannotReach) {
+// The door's own output as the wire tracker reads it: each byte's step as a
+// letter (d data, i IAC, 2 the second IAC of a doubled data byte, c a byte
+// of a command), from where the bytes before it left the tracker.
+TEST(TelnetWire, FollowsCommandsAndDoubledBytes) {
+  const struct {
+    const char* what;
+    TelnetWireAt from;
+    Bytes bytes;
+    const char* steps;
+    TelnetWireAt after;
+  } cases[] = {
+      {"data", TelnetWireAt::kData, Str("ab"), "dd", TelnetWireAt::kData},
+      {"a doubled FFh", TelnetWireAt::kData, B({'a', kIac, kIac, 'b'}), "di2d", TelnetWireAt::kData},
+      {"a negotiation", TelnetWireAt::kData, B({kIac, kWill, kOptEcho, 'x'}), "iccd", TelnetWireAt::kData},
+      {"every verb takes an option", TelnetWireAt::kData, B({kIac, kDont, kIac, kIac, kDo, 1}),
+       "iccicc", TelnetWireAt::kData},
+      {"a two-byte command", TelnetWireAt::kData, B({kIac, kNop, kIac}), "ici", TelnetWireAt::kIac},
+      {"an IAC last", TelnetWireAt::kData, B({'a', kIac}), "di", TelnetWireAt::kIac},
+      {"after an IAC already written", TelnetWireAt::kIac, B({kIac, 'a'}), "2d", TelnetWireAt::kData},
+      {"after IAC and a verb already written", TelnetWireAt::kOption, B({kIac, 'a'}), "cd",
+       TelnetWireAt::kData},
+      {"a verb as an option", TelnetWireAt::kData, B({kIac, kDo, kWill, 'a'}), "iccd", TelnetWireAt::kData},
+  };
+  for (const auto& c : cases) {
+    TelnetWire w;
+    w.at = c.from;
+    std::string steps;
+    for (const std::uint8_t b : c.bytes) {
+      switch (Feed(w, b)) {
+        case TelnetWireStep::kData: steps += 'd'; break;
+        case TelnetWireStep::kIac: steps += 'i'; break;
+        case TelnetWireStep::kDoubled: steps += '2'; break;
+        case TelnetWireStep::kCommand: steps += 'c'; break;
+      }
+      EXPECT_TRUE(Valid(w)) << c.what;
+    }
+    EXPECT_EQ(steps, c.steps) << c.what;
+    EXPECT_EQ(w.at, c.after) << c.what;
+  }
+  TelnetWire broken;
+  broken.at = static_cast<TelnetWireAt>(3);
+  EXPECT_FALSE(Valid(broken));
+}
+
+TEST(TelnetState, RejectsStatesTheParserCannotReach) {
   TelnetState s;
-  EXPECT_TRUE(TelnetStateValid(s));
+  EXPECT_TRUE(Valid(s));
   TelnetState a = s;
   a.us[24] = TelnetQ::kYes;  // an option the door never agrees to
-  EXPECT_FALSE(TelnetStateValid(a));
+  EXPECT_FALSE(Valid(a));
   TelnetState b = s;
   b.parse = static_cast<TelnetParse>(42);
-  EXPECT_FALSE(TelnetStateValid(b));
+  EXPECT_FALSE(Valid(b));
   TelnetState c = s;
   c.parse = TelnetParse::kOption;
   c.verb = 'x';
-  EXPECT_FALSE(TelnetStateValid(c));
+  EXPECT_FALSE(Valid(c));
 }
 
 }  // namespace
