@@ -1,11 +1,13 @@
 // The local console on the per-byte output path: writing to the screen
 // buffer, the renderer's Refresh when nothing is to be drawn, the keyboard's
-// KeyWaiting when no key is there, and what a frame costs.
+// KeyWaiting when no key is there, the key decoder on the sysop's typing,
+// and what a frame costs.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "console/console.h"
+#include "console/key_decoder.h"
 #include "platform/pty_pair.h"
 #include "platform/tty_display.h"
 #include "platform/tty_keyboard.h"
@@ -66,6 +68,28 @@ void BM_KeyWaitingNoKey(benchmark::State& state) {
   GiveBackTerminal(*term);
 }
 BENCHMARK(BM_KeyWaitingNoKey);
+
+// The sysop's typing through the key decoder, a byte at a time as the
+// keyboard feeds it: letters, cursor and function keys with and without
+// modifiers, an Alt key, a UTF-8 character. Items are keys.
+void BM_DecodeSysopKeys(benchmark::State& state) {
+  const std::string typed =
+      "hello \x1b[A\x1b[B\x1bOP\x1b[15;5~\x1b" "c" "\xc3\xa9\r\x1b[1;5D";
+  KeyScan scan;
+  std::int64_t keys = 0;
+  for (auto _ : state) {
+    for (const char c : typed) {
+      KeyStep step = Feed(scan, static_cast<std::uint8_t>(c));
+      while (step.kind != KeyStepKind::kPartial) {
+        keys += step.kind == KeyStepKind::kKey;
+        benchmark::DoNotOptimize(step);
+        step = Next(scan);
+      }
+    }
+  }
+  state.SetItemsProcessed(keys);
+}
+BENCHMARK(BM_DecodeSysopKeys);
 
 // A frame with a few changed cells, written to a pseudo-terminal.
 void BM_FrameFewCells(benchmark::State& state) {

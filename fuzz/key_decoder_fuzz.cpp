@@ -1,10 +1,11 @@
 // Arbitrary bytes from the sysop's terminal through the key decoder, as the
-// terminal keyboard reads them: whatever they are, every answer takes or
-// drops at least one byte and no more than there are, a sequence is waited
-// for only while more bytes may follow and it is shorter than the longest
-// the decoder waits for, and once the wait for a lone ESC is over every
-// byte is taken or dropped. The first byte tells in which of the first
-// eight rounds more bytes may follow.
+// terminal keyboard feeds them: whatever they are, the scan stays valid,
+// every answer takes or drops at least one byte and no more than it holds,
+// every byte fed is taken into a key, dropped or still held, a sequence is
+// waited for only while it is shorter than the longest the decoder waits
+// for, and once the wait for a lone ESC is over every byte is taken or
+// dropped. The first byte tells after which of the first eight pieces the
+// wait is over.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +20,19 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
+// Takes one answer into the count; true while more may be ready.
+bool Count(const KeyScan& s, std::size_t held_before, const KeyStep& step, std::size_t& answered) {
+  Check(Valid(s));
+  if (step.kind == KeyStepKind::kPartial) {
+    Check(s.length == held_before);
+    return false;
+  }
+  Check(step.length >= 1 && step.length <= held_before);
+  Check(s.length == held_before - step.length);
+  answered += step.length;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,22 +40,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t waits = data[0];
   data += 1;
   size -= 1;
-  std::size_t pos = 0;
+  KeyScan scan;
+  std::size_t pos = 0, answered = 0;
   for (int round = 0; pos < size; ++round) {
-    // The bytes the terminal has given so far: all of them, or a piece more
-    // each round while the wait lasts (eight rounds at most).
-    const bool more = round < 8 && ((waits >> round) & 1);
-    const std::size_t have = more ? std::min(size, pos + 1 + round % 7) : size;
+    // A piece of the bytes more each round (all that are left after eight),
+    // then the wait is over or not.
+    const std::size_t have = round < 8 ? std::min(size, pos + 1 + round % 7) : size;
     while (pos < have) {
-      const std::size_t n = have - pos;
-      const KeyMatch m = DecodeKey(data + pos, n, more);
-      if (m.kind == KeyMatchKind::kPartial) {
-        Check(more && n < kMaxKeySequence);
-        break;
+      std::size_t held = scan.length + 1u;
+      KeyStep step = Feed(scan, data[pos++]);
+      while (Count(scan, held, step, answered)) {
+        held = scan.length;
+        step = Next(scan);
       }
-      Check(m.length >= 1 && m.length <= n);
-      pos += m.length;
+      Check(scan.length < kMaxKeySequence);
     }
+    if (round >= 8 || ((waits >> round) & 1)) {
+      for (;;) {
+        const std::size_t held = scan.length;
+        const KeyStep step = Flush(scan);
+        if (!Count(scan, held, step, answered)) break;
+      }
+      Check(scan.length == 0);
+    }
+    Check(answered + scan.length == pos);
   }
   return 0;
 }

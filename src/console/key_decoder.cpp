@@ -1,8 +1,10 @@
 #include "console/key_decoder.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/cp437.h"
@@ -174,13 +176,14 @@ const std::vector<Row>& Table() {
       t.push_back({csi + "@", k.key, static_cast<std::uint8_t>(k.mods | C | S)});
       if (k.mods == 0) t.push_back({csi + "$", k.key, S});
     }
+    // Sorted, so that the rows that begin with some bytes stand together
+    // right after them.
+    std::sort(t.begin(), t.end(), [](const Row& a, const Row& b) { return a.seq < b.seq; });
 #ifndef NDEBUG
     // No sequence may be the beginning of another, or found and partial
-    // would both be true.
-    for (const Row& a : t) {
-      for (const Row& b : t) {
-        assert(&a == &b || b.seq.compare(0, a.seq.size(), a.seq) != 0);
-      }
+    // would both be true. In sorted rows such a pair would stand together.
+    for (std::size_t i = 1; i < t.size(); ++i) {
+      assert(t[i].seq.compare(0, t[i - 1].seq.size(), t[i - 1].seq) != 0);
     }
 #endif
     return t;
@@ -193,43 +196,45 @@ struct TableMatch {
   bool partial = false;
 };
 
+// The decoder asks again with every byte of a sequence, so the rows are
+// searched, not walked: the row that is the beginning of the bytes is the
+// last row not after them, and a row the bytes are the beginning of is the
+// first row after them.
 TableMatch MatchTable(const std::uint8_t* bytes, std::size_t n) {
+  const std::string_view have(reinterpret_cast<const char*>(bytes), n);
+  const std::vector<Row>& rows = Table();
+  const auto after = std::upper_bound(rows.begin(), rows.end(), have,
+                                      [](std::string_view b, const Row& r) { return b < r.seq; });
   TableMatch m;
-  for (const Row& row : Table()) {
-    const std::size_t len = row.seq.size();
-    const std::size_t cmp = n < len ? n : len;
-    if (std::memcmp(bytes, row.seq.data(), cmp) != 0) continue;
-    if (n >= len) {
+  if (after != rows.begin()) {
+    const Row& row = *(after - 1);
+    if (have.substr(0, row.seq.size()) == row.seq) {
       m.found = &row;
       return m;
     }
-    m.partial = true;
   }
+  m.partial = after != rows.end() && std::string_view(after->seq).substr(0, n) == have;
   return m;
 }
 
-KeyMatch Found(PcKey key, std::size_t length) {
-  KeyMatch m;
-  m.kind = KeyMatchKind::kFound;
-  m.length = length;
+KeyStep Found(PcKey key, std::size_t length) {
+  KeyStep m;
+  m.kind = KeyStepKind::kKey;
+  m.length = static_cast<std::uint8_t>(length);
   m.key = key;
   return m;
 }
 
-KeyMatch Partial() {
-  KeyMatch m;
-  m.kind = KeyMatchKind::kPartial;
+KeyStep Partial() { return KeyStep{}; }
+
+KeyStep NoMatch(std::size_t length) {
+  KeyStep m;
+  m.kind = KeyStepKind::kDropped;
+  m.length = static_cast<std::uint8_t>(length);
   return m;
 }
 
-KeyMatch NoMatch(std::size_t length) {
-  KeyMatch m;
-  m.kind = KeyMatchKind::kNoMatch;
-  m.length = length;
-  return m;
-}
-
-KeyMatch AltKey(std::uint8_t ch, std::size_t length) {
+KeyStep AltKey(std::uint8_t ch, std::size_t length) {
   const std::uint8_t scan = AltScanCode(ch);
   if (scan == 0) return NoMatch(length);
   // A capital letter with Alt is that Alt key with Shift held.
@@ -264,7 +269,7 @@ Syntax SequenceSyntax(const std::uint8_t* bytes, std::size_t n, std::size_t& len
   }
 }
 
-KeyMatch DecodeEscape(const std::uint8_t* bytes, std::size_t n, bool more) {
+KeyStep DecodeEscape(const std::uint8_t* bytes, std::size_t n, bool more) {
   const PcKey esc{kEsc, 0, 0};
   const TableMatch t = MatchTable(bytes, n);
   if (t.found != nullptr) return Found(Resolve(t.found->key, t.found->mods), t.found->seq.size());
@@ -299,7 +304,7 @@ KeyMatch DecodeEscape(const std::uint8_t* bytes, std::size_t n, bool more) {
 }
 
 // Bytes from 80h: a UTF-8 character, or a byte with the meta bit (Alt) set.
-KeyMatch DecodeHigh(const std::uint8_t* bytes, std::size_t n, bool more) {
+KeyStep DecodeHigh(const std::uint8_t* bytes, std::size_t n, bool more) {
   const std::uint8_t b = bytes[0];
   auto meta = [&] {
     // Not part of a valid UTF-8 character: the meta bit of a terminal that
@@ -322,6 +327,28 @@ KeyMatch DecodeHigh(const std::uint8_t* bytes, std::size_t n, bool more) {
   }
 }
 
+// The answer for the `n` bytes at the front (n at least 1).
+KeyStep DecodeFront(const std::uint8_t* bytes, std::size_t n, bool more_may_follow) {
+  const std::uint8_t b = bytes[0];
+  if (b == kEsc) return DecodeEscape(bytes, n, more_may_follow);
+  if (b == 0x00) return Found(PcKey{0, 0x03, C}, 1);  // Ctrl-2
+  if (b == 0x7F) return Found(PcKey{0x08, 0, 0}, 1);  // Backspace
+  if (b < 0x80) return Found(PcKey{b, 0, 0}, 1);
+  return DecodeHigh(bytes, n, more_may_follow);
+}
+
+// Answers for the front of the bytes held and lets go of what the answer
+// took or dropped.
+KeyStep Answer(KeyScan& s, bool more_may_follow) {
+  if (s.length == 0) return Partial();
+  const KeyStep step = DecodeFront(s.bytes, s.length, more_may_follow);
+  if (step.kind != KeyStepKind::kPartial) {
+    s.length = static_cast<std::uint8_t>(s.length - step.length);
+    std::memmove(s.bytes, s.bytes + step.length, s.length);
+  }
+  return step;
+}
+
 }  // namespace
 
 std::uint8_t AltScanCode(std::uint8_t ch) {
@@ -338,13 +365,17 @@ std::uint8_t AltScanCode(std::uint8_t ch) {
   return 0;
 }
 
-KeyMatch DecodeKey(const std::uint8_t* bytes, std::size_t n, bool more_may_follow) {
-  const std::uint8_t b = bytes[0];
-  if (b == kEsc) return DecodeEscape(bytes, n, more_may_follow);
-  if (b == 0x00) return Found(PcKey{0, 0x03, C}, 1);  // Ctrl-2
-  if (b == 0x7F) return Found(PcKey{0x08, 0, 0}, 1);  // Backspace
-  if (b < 0x80) return Found(PcKey{b, 0, 0}, 1);
-  return DecodeHigh(bytes, n, more_may_follow);
+KeyStep Feed(KeyScan& s, std::uint8_t byte) {
+  s.bytes[s.length++] = byte;
+  return Answer(s, true);
 }
+
+KeyStep Next(KeyScan& s) { return Answer(s, true); }
+
+KeyStep Flush(KeyScan& s) { return Answer(s, false); }
+
+// A partial answer holds fewer than kMaxKeySequence bytes and every other
+// answer takes one at least, so after any answer there is room for a byte.
+bool Valid(const KeyScan& s) { return s.length < kMaxKeySequence; }
 
 }  // namespace vorn

@@ -6,7 +6,6 @@
 
 #include <cstring>
 
-#include "console/key_decoder.h"
 #include "platform/ending.h"
 #include "platform/platform.h"
 #include "platform/signals.h"
@@ -33,10 +32,10 @@ void TtyKeyboard::Fill(std::uint64_t now) {
   if (look) next_mode_look_ = now + kModeLookInterval;
   KeepTerminalModes(*term_, look);
   // While the queue is full the bytes stay with the terminal.
-  if (!QueueFull() && pending_n_ < kPendingSize) {
-    const ssize_t n = read(term_->fd, pending_ + pending_n_, kPendingSize - pending_n_);
+  if (!QueueFull() && Pending() < kPendingSize) {
+    const ssize_t n = read(term_->fd, read_ + read_n_, kPendingSize - Pending());
     if (n > 0) {
-      pending_n_ += static_cast<std::size_t>(n);
+      read_n_ += static_cast<std::size_t>(n);
       pending_since_ = now;
     } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       term_->gone = true;
@@ -51,18 +50,30 @@ std::uint64_t TtyKeyboard::EscWaitLeft(std::uint64_t now) const {
 }
 
 void TtyKeyboard::DecodePending(bool more_may_follow) {
-  std::size_t pos = 0;
-  while (pos < pending_n_ && !QueueFull()) {
-    const KeyMatch m = DecodeKey(pending_ + pos, pending_n_ - pos, more_may_follow);
-    if (m.kind == KeyMatchKind::kPartial) break;
-    if (m.kind == KeyMatchKind::kFound) {
-      queue_[(head_ + count_) % kQueueSize] = m.key;
+  // Answers the scan still holds come first (the queue may have filled up
+  // before they were taken), then the bytes read, then, when no more may
+  // follow, what is left resolves.
+  bool answers_held = true;
+  std::size_t fed = 0;
+  while (!QueueFull()) {
+    KeyStep step;
+    if (answers_held) {
+      step = Next(scan_);
+    } else if (fed < read_n_) {
+      step = Feed(scan_, read_[fed++]);
+    } else if (!more_may_follow && scan_.length > 0) {
+      step = Flush(scan_);
+    } else {
+      break;
+    }
+    answers_held = step.kind != KeyStepKind::kPartial;
+    if (step.kind == KeyStepKind::kKey) {
+      queue_[(head_ + count_) % kQueueSize] = step.key;
       ++count_;
     }
-    pos += m.length;
   }
-  std::memmove(pending_, pending_ + pos, pending_n_ - pos);
-  pending_n_ -= pos;
+  std::memmove(read_, read_ + fed, read_n_ - fed);
+  read_n_ -= fed;
 }
 
 PcKey TtyKeyboard::ReadKey() {
@@ -84,12 +95,12 @@ PcKey TtyKeyboard::ReadKey() {
     // that asks the door to end wakes the wait through the signal pipe, also
     // one that came just after the look at the flags above.
     int timeout = -1;
-    if (pending_n_ > 0) timeout = static_cast<int>((EscWaitLeft(now) + 999) / 1000);
+    if (Pending() > 0) timeout = static_cast<int>((EscWaitLeft(now) + 999) / 1000);
     pollfd set[2] = {{term_->fd, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
     const pollfd& p = set[0];
     const int r = poll(set, SignalWakeFd() >= 0 ? 2 : 1, timeout);
     if (r > 0 && (set[1].revents & POLLIN)) TakeSignalWake();
-    if (r == 0 && pending_n_ > 0) {
+    if (r == 0 && Pending() > 0) {
       // The wait is over in real time, whatever the clock says.
       DecodePending(false);
     } else if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
@@ -103,7 +114,7 @@ PcKey TtyKeyboard::ReadKey() {
 
 std::uint64_t TtyKeyboard::NextLookInUs() {
   // Half a key sequence becomes keys when the lone-ESC wait is over.
-  if (pending_n_ == 0 || !term_->taken || term_->gone) return kNoWake;
+  if (Pending() == 0 || !term_->taken || term_->gone) return kNoWake;
   return EscWaitLeft(now_());
 }
 

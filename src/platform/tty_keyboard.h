@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "console/key_decoder.h"
 #include "platform/platform.h"
 #include "platform/tty_terminal.h"
 
@@ -49,6 +50,8 @@ class TtyKeyboard final : public Keyboard {
   // over, 0 when it is.
   std::uint64_t EscWaitLeft(std::uint64_t now) const;
   bool QueueFull() const { return count_ == kQueueSize; }
+  // Bytes from the terminal that are not keys yet.
+  std::size_t Pending() const { return scan_.length + read_n_; }
 
   static constexpr std::size_t kQueueSize = 64;
   static constexpr std::size_t kPendingSize = 64;
@@ -57,9 +60,10 @@ class TtyKeyboard final : public Keyboard {
   MicrosFn now_;
   PcKey queue_[kQueueSize];
   std::size_t head_ = 0, count_ = 0;
-  std::uint8_t pending_[kPendingSize]{};  // bytes not yet a whole key
-  std::size_t pending_n_ = 0;
-  std::uint64_t pending_since_ = 0;     // when the last of them arrived
+  KeyScan scan_;                        // bytes not yet a whole key
+  std::uint8_t read_[kPendingSize]{};   // bytes read and not yet fed to the
+  std::size_t read_n_ = 0;              // scan (the queue filled up)
+  std::uint64_t pending_since_ = 0;     // when the last bytes arrived
   std::uint64_t next_fill_ = 0;
   std::uint64_t next_mode_look_ = 0;
   std::uint64_t pumps_ = 0;

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "console/key_decoder.h"
 
@@ -11,8 +12,16 @@ namespace {
 
 constexpr std::uint8_t S = kShiftFlagShift, C = kShiftFlagCtrl, A = kShiftFlagAlt;
 
-KeyMatch Decode(const std::string& s, bool more = true) {
-  return DecodeKey(reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), more);
+// The first answer for the bytes, fed one at a time; when they run out while
+// a sequence is partial, the wait for more is over unless `more`.
+KeyStep Decode(const std::string& s, bool more = true) {
+  KeyScan scan;
+  KeyStep step;
+  for (unsigned char c : s) {
+    step = Feed(scan, c);
+    if (step.kind != KeyStepKind::kPartial) return step;
+  }
+  return more ? step : Flush(scan);
 }
 
 std::string Hex(const std::string& s) {
@@ -145,8 +154,8 @@ TEST_P(KeyTable, SequenceGivesKey) {
                                 seq[1] == 'A')
                                    ? 1
                                    : seq.size();
-  const KeyMatch m = Decode(seq);
-  ASSERT_EQ(m.kind, KeyMatchKind::kFound) << Hex(seq);
+  const KeyStep m = Decode(seq);
+  ASSERT_EQ(m.kind, KeyStepKind::kKey) << Hex(seq);
   EXPECT_EQ(m.length, want_len) << Hex(seq);
   EXPECT_EQ(m.key.ascii, r.ascii) << Hex(seq);
   EXPECT_EQ(m.key.scan, r.scan) << Hex(seq);
@@ -155,12 +164,12 @@ TEST_P(KeyTable, SequenceGivesKey) {
   // Every proper beginning of an escape sequence waits for more.
   if (seq[0] == '\x1b') {
     for (std::size_t n = 1; n < seq.size(); ++n) {
-      EXPECT_EQ(Decode(seq.substr(0, n)).kind, KeyMatchKind::kPartial) << Hex(seq.substr(0, n));
+      EXPECT_EQ(Decode(seq.substr(0, n)).kind, KeyStepKind::kPartial) << Hex(seq.substr(0, n));
     }
   }
   // A key followed by more input takes only its own bytes.
-  const KeyMatch longer = Decode(seq + "x");
-  EXPECT_EQ(longer.kind, KeyMatchKind::kFound) << Hex(seq);
+  const KeyStep longer = Decode(seq + "x");
+  EXPECT_EQ(longer.kind, KeyStepKind::kKey) << Hex(seq);
   EXPECT_EQ(longer.length, want_len) << Hex(seq);
 }
 
@@ -176,7 +185,7 @@ TEST(KeyDecoder, ScanCodesOfAltKeys) {
 
 struct EndRow {
   const char* seq;  // what has arrived when the wait for more is over
-  KeyMatchKind kind;
+  KeyStepKind kind;
   std::size_t length;
   std::uint8_t ascii, scan, flags;
 };
@@ -184,21 +193,21 @@ struct EndRow {
 // The wait for more is over (the keyboard's lone-ESC timeout): every partial
 // sequence resolves.
 const EndRow kAtEnd[] = {
-    {"\x1b", KeyMatchKind::kFound, 1, 0x1B, 0, 0},
-    {"\x1b[", KeyMatchKind::kFound, 1, 0x1B, 0, 0},       // ESC, then "["
-    {"\x1b[1;", KeyMatchKind::kFound, 1, 0x1B, 0, 0},
-    {"\x1bO", KeyMatchKind::kFound, 2, 0, 0x18, A | S},   // Alt with capital O
-    {"\x1b\x1b", KeyMatchKind::kFound, 1, 0x1B, 0, 0},
-    {"\x1b\x1bO", KeyMatchKind::kFound, 1, 0x1B, 0, 0},   // ESC, then Alt-O
-    {"\xc3", KeyMatchKind::kFound, 1, 0, 0x2E, A | S},    // meta C
-    {"\xe1\x80", KeyMatchKind::kFound, 1, 0, 0x1E, A},    // meta a
+    {"\x1b", KeyStepKind::kKey, 1, 0x1B, 0, 0},
+    {"\x1b[", KeyStepKind::kKey, 1, 0x1B, 0, 0},       // ESC, then "["
+    {"\x1b[1;", KeyStepKind::kKey, 1, 0x1B, 0, 0},
+    {"\x1bO", KeyStepKind::kKey, 2, 0, 0x18, A | S},   // Alt with capital O
+    {"\x1b\x1b", KeyStepKind::kKey, 1, 0x1B, 0, 0},
+    {"\x1b\x1bO", KeyStepKind::kKey, 1, 0x1B, 0, 0},   // ESC, then Alt-O
+    {"\xc3", KeyStepKind::kKey, 1, 0, 0x2E, A | S},    // meta C
+    {"\xe1\x80", KeyStepKind::kKey, 1, 0, 0x1E, A},    // meta a
 };
 
 TEST(KeyDecoder, PartialSequencesResolveWhenNoMoreComes) {
   for (const EndRow& r : kAtEnd) {
     const std::string seq(r.seq);
-    EXPECT_EQ(Decode(seq, true).kind, KeyMatchKind::kPartial) << Hex(seq);
-    const KeyMatch m = Decode(seq, false);
+    EXPECT_EQ(Decode(seq, true).kind, KeyStepKind::kPartial) << Hex(seq);
+    const KeyStep m = Decode(seq, false);
     EXPECT_EQ(m.kind, r.kind) << Hex(seq);
     EXPECT_EQ(m.length, r.length) << Hex(seq);
     EXPECT_EQ(m.key.ascii, r.ascii) << Hex(seq);
@@ -232,8 +241,8 @@ const NoMatchRow kNoMatch[] = {
 TEST(KeyDecoder, NoMatch) {
   for (const NoMatchRow& r : kNoMatch) {
     const std::string seq(r.seq);
-    const KeyMatch m = Decode(seq + "a");
-    EXPECT_EQ(m.kind, KeyMatchKind::kNoMatch) << Hex(seq);
+    const KeyStep m = Decode(seq + "a");
+    EXPECT_EQ(m.kind, KeyStepKind::kDropped) << Hex(seq);
     EXPECT_EQ(m.length, r.dropped) << Hex(seq);
   }
 }
@@ -242,8 +251,8 @@ TEST(KeyDecoder, EscapeBeforeSomethingElseIsTheEscKey) {
   // ESC and a byte that neither starts a sequence nor makes an Alt key: the
   // ESC alone, the byte stays for the next key.
   for (const char* seq : {"\x1b!", "\x1b\r", "\x1b\x7f", "\x1b[\x01", "\x1b\x1b!"}) {
-    const KeyMatch m = Decode(seq);
-    EXPECT_EQ(m.kind, KeyMatchKind::kFound) << Hex(seq);
+    const KeyStep m = Decode(seq);
+    EXPECT_EQ(m.kind, KeyStepKind::kKey) << Hex(seq);
     EXPECT_EQ(m.length, 1u) << Hex(seq);
     EXPECT_EQ(m.key.ascii, 0x1B) << Hex(seq);
   }
@@ -251,15 +260,15 @@ TEST(KeyDecoder, EscapeBeforeSomethingElseIsTheEscKey) {
 
 TEST(KeyDecoder, UnfinishedSequencesWait) {
   for (const char* seq : {"\x1b[?", "\x1b[12;", "\x1b[1;5", "\xe2", "\xe2\x96", "\xf0\x9f\x98"}) {
-    EXPECT_EQ(Decode(seq).kind, KeyMatchKind::kPartial) << Hex(seq);
+    EXPECT_EQ(Decode(seq).kind, KeyStepKind::kPartial) << Hex(seq);
   }
 }
 
 TEST(KeyDecoder, OverlongSequenceIsNotWaitedFor) {
   std::string seq = "\x1b[";
   seq.append(kMaxKeySequence, '1');
-  const KeyMatch m = Decode(seq);
-  EXPECT_EQ(m.kind, KeyMatchKind::kFound);
+  const KeyStep m = Decode(seq);
+  EXPECT_EQ(m.kind, KeyStepKind::kKey);
   EXPECT_EQ(m.length, 1u);
   EXPECT_EQ(m.key.ascii, 0x1B);
 }
@@ -268,15 +277,103 @@ TEST(KeyDecoder, InvalidUtf8IsNotACharacter) {
   // Overlong and surrogate forms are not characters: the lead byte is read
   // as a meta byte instead.
   for (const char* seq : {"\xc0\x80", "\xe0\x80\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80"}) {
-    const KeyMatch m = Decode(seq);
+    const KeyStep m = Decode(seq);
     EXPECT_EQ(m.length, 1u) << Hex(seq);
   }
   // E1h is 'a' with the meta bit: a continuation byte makes it UTF-8
   // (U+1000, which the PC lacks), anything else makes it Alt-A.
-  EXPECT_EQ(Decode("\xe1\x80\x80").kind, KeyMatchKind::kNoMatch);
-  const KeyMatch alt = Decode("\xe1x");
-  EXPECT_EQ(alt.kind, KeyMatchKind::kFound);
+  EXPECT_EQ(Decode("\xe1\x80\x80").kind, KeyStepKind::kDropped);
+  const KeyStep alt = Decode("\xe1x");
+  EXPECT_EQ(alt.kind, KeyStepKind::kKey);
   EXPECT_EQ(alt.key.scan, 0x1E);
+}
+
+// Every answer for the bytes fed one at a time, each followed by what is
+// ready without a new byte, then, if the wait is over, what Flush resolves.
+struct Answer {
+  KeyStepKind kind;
+  std::size_t length;
+  std::uint8_t ascii, scan;
+};
+
+std::vector<Answer> Answers(const std::string& s, bool wait_over, KeyScan& scan) {
+  std::vector<Answer> out;
+  auto take = [&](const KeyStep& step) {
+    if (step.kind == KeyStepKind::kPartial) return false;
+    out.push_back({step.kind, step.length, step.key.ascii, step.key.scan});
+    return true;
+  };
+  for (unsigned char c : s) {
+    if (take(Feed(scan, c))) {
+      while (take(Next(scan))) {
+      }
+    }
+    EXPECT_TRUE(Valid(scan)) << Hex(s);
+  }
+  if (wait_over) {
+    while (take(Flush(scan))) {
+    }
+  }
+  return out;
+}
+
+struct AnswersRow {
+  const char* bytes;
+  bool wait_over;
+  std::vector<Answer> want;
+  std::size_t held;  // bytes still held at the end
+};
+
+constexpr KeyStepKind kK = KeyStepKind::kKey, kD = KeyStepKind::kDropped;
+
+// Bytes that settle more than one answer at once, and what the wait's end
+// resolves.
+const AnswersRow kAnswers[] = {
+    // The control byte breaks the sequence: ESC, then its bytes as keys.
+    {"\x1b[1;\x01", false, {{kK, 1, 0x1B, 0}, {kK, 1, '[', 0}, {kK, 1, '1', 0}, {kK, 1, ';', 0},
+                             {kK, 1, 0x01, 0}}, 0},
+    // A new sequence starts where the broken one ends, and waits.
+    {"\x1b[1\x1b[", false, {{kK, 1, 0x1B, 0}, {kK, 1, '[', 0}, {kK, 1, '1', 0}}, 2},
+    {"\x1b\x1b[1;", true, {{kK, 1, 0x1B, 0}, {kK, 1, 0x1B, 0}, {kK, 1, '[', 0}, {kK, 1, '1', 0},
+                            {kK, 1, ';', 0}}, 0},
+    {"\x1b\x1b[1;", false, {}, 5},
+    // The meta bit, a stray continuation byte, then a key.
+    {"\xe1\x80x", false, {{kK, 1, 0, 0x1E}, {kD, 1, 0, 0}, {kK, 1, 'x', 0}}, 0},
+    {"\x1b[2;5~\x1b[A", false, {{kK, 6, 0, 0x52}, {kK, 3, 0, 0x48}}, 0},
+    {"\x1b[?1;2c\x1b", true, {{kD, 7, 0, 0}, {kK, 1, 0x1B, 0}}, 0},
+};
+
+TEST(KeyDecoder, OneByteCanSettleSeveralAnswers) {
+  for (const AnswersRow& r : kAnswers) {
+    KeyScan scan;
+    const std::vector<Answer> got = Answers(r.bytes, r.wait_over, scan);
+    ASSERT_EQ(got.size(), r.want.size()) << Hex(r.bytes);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].kind, r.want[i].kind) << Hex(r.bytes) << " answer " << i;
+      EXPECT_EQ(got[i].length, r.want[i].length) << Hex(r.bytes) << " answer " << i;
+      EXPECT_EQ(got[i].ascii, r.want[i].ascii) << Hex(r.bytes) << " answer " << i;
+      EXPECT_EQ(got[i].scan, r.want[i].scan) << Hex(r.bytes) << " answer " << i;
+    }
+    EXPECT_EQ(scan.length, r.held) << Hex(r.bytes);
+  }
+}
+
+TEST(KeyDecoder, TheScanNeverHoldsTheLongestSequence) {
+  // Parameters without an end: at the longest sequence waited for, the ESC
+  // is a key and the rest are keys of their own; the scan stays valid.
+  std::string seq = "\x1b[";
+  seq.append(2 * kMaxKeySequence, '1');
+  KeyScan scan;
+  const std::vector<Answer> got = Answers(seq, false, scan);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0].ascii, 0x1B);
+  EXPECT_EQ(got.size(), seq.size());
+  EXPECT_EQ(scan.length, 0u);
+
+  EXPECT_TRUE(Valid(KeyScan{}));
+  KeyScan full;
+  full.length = kMaxKeySequence;
+  EXPECT_FALSE(Valid(full));
 }
 
 }  // namespace
