@@ -30,28 +30,30 @@ namespace vorn {
 
 namespace {
 
-constexpr std::size_t kPathMax = 4096;
-
 // Everything the ending needs, taken down while the door runs normally.
+// The log and the activity file are looked up when they are written, as the
+// exit procedure looks them up: a host file a moment old may be named
+// otherwise by then, and the lookup of a name in another case can read whole
+// directories, which only a fault needs.
 struct FaultEndingData {
   bool record = false;  // the caller's record was read: it goes back
-  char exitinfo_path[kPathMax] = {};
-  char log_path[kPathMax] = {};
-  char activity_path[kPathMax] = {};
   bool brief = false;
   char node[4] = {};  // the node number, two digits or more
   char months[12][4] = {};  // the first three characters of each month's name
   long utc_offset = 0;  // seconds east of UTC, when armed
+  HandlerPath log_path;
+  HandlerPath activity_path;
+  char exitinfo_path[kNativePathMax] = {};
 };
 
 FaultEndingData armed;
 
 // Copies a resolved native path; a path that does not fit stays empty.
-void TakePath(char (&to)[kPathMax], const std::string& path) {
+void TakePath(char (&to)[kNativePathMax], const std::string& path) {
   to[0] = '\0';
   int error = 0;
   const std::string native = path.empty() ? std::string() : ResolvePath(path, &error);
-  if (error != 0 || native.empty() || native.size() >= kPathMax) return;
+  if (error != 0 || native.empty() || native.size() >= kNativePathMax) return;
   native.copy(to, native.size());
   to[native.size()] = '\0';
 }
@@ -122,7 +124,8 @@ void WriteLog(int number, std::uint16_t segment, std::uint16_t offset, const Loc
   line.Hex4(offset);
   line.Put(" within door, back to the BBS.\r\n");
   // One write at the end, as every log line goes in.
-  (void)AppendInHandler(armed.log_path, line.bytes, line.n);
+  char native[kNativePathMax];
+  if (ResolveInHandler(armed.log_path, native)) (void)AppendInHandler(native, line.bytes, line.n);
 }
 
 // The framework's copy goes back in place, the file never cut (as the exit
@@ -144,7 +147,8 @@ void EndAfterFault(int error_number, std::uint16_t segment, std::uint16_t offset
   // In the exit procedure's order: the log line, the record, the activity.
   WriteLog(error_number, segment, offset, now);
   WriteRecord(now);
-  RemoveInHandler(armed.activity_path);
+  char native[kNativePathMax];
+  if (ResolveInHandler(armed.activity_path, native)) RemoveInHandler(native);
 }
 
 }  // namespace
@@ -152,8 +156,8 @@ void EndAfterFault(int error_number, std::uint16_t segment, std::uint16_t offset
 void ArmFaultEnding() {
   armed.record = Door().exitinfo_loaded;
   TakePath(armed.exitinfo_path, Door().exitinfo_path);
-  TakePath(armed.log_path, LogFilePath());
-  TakePath(armed.activity_path, ActivityFileName());
+  (void)TakeHandlerPath(LogFilePath(), armed.log_path);
+  (void)TakeHandlerPath(ActivityFileName(), armed.activity_path);
   armed.brief = Door().host_config.brief_log_lines();
   TakeText(armed.node, sizeof armed.node, PadLeft(NumberToText(Door().node_number), 2, '0'));
   RetakeFaultEndingMonths();
@@ -162,10 +166,11 @@ void ArmFaultEnding() {
 }
 
 void RetakeFaultEndingMonths() {
-  for (int m = 1; m <= 12; ++m) {
-    // "07-Mar-95" in the caller's language: the month's name is its middle.
-    const std::string date = FormatDate(PadLeft(NumberToText(m), 2, '0') + "-01-00", 4);
-    TakeText(armed.months[m - 1], sizeof armed.months[m - 1], date.size() > 3 ? date.substr(3, 3) : "");
+  for (std::uint8_t m = 1; m <= 12; ++m) {
+    // "07-Mar-95" in the caller's language: the three characters after the
+    // day are the month's name, or a shorter name and what follows it.
+    const std::string after_day = MonthName(m) + "-00";
+    TakeText(armed.months[m - 1], sizeof armed.months[m - 1], after_day.substr(0, 3));
   }
 }
 

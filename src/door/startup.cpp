@@ -1,5 +1,8 @@
 #include "door/startup.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "console/console.h"
 #include "door/default_hooks.h"
 #include "door/fault_ending.h"
@@ -155,16 +158,27 @@ void FindUserOnEntry() {
   if (useron.Open(UserOnPath(), FileAccess::Read, FileShare::DenyNone) != 0) return;
   UseronRecord record;
   const std::string& name = Door().exitinfo.user_name();
-  while (!useron.AtEnd()) {
-    const std::int64_t index = useron.RecordPosition();
-    // A read error ends the search; what was found so far stands.
-    if (useron.ReadRecord(record.data()) != 0) break;
-    if (record.name() == name) {
-      ChangeDoor().node_number = record.line_number();
-      ChangeDoor().useron_index = static_cast<std::int32_t>(index);
-      ChangeDoor().useron_record = record;
-      ChangeDoor().useron_found = true;
+  // The table's whole records, read some at a time. A read error ends the
+  // search; what was found so far stands.
+  constexpr std::size_t kRecordsPerRead = 8;
+  std::uint8_t records[kRecordsPerRead * kUseronSize];
+  std::int64_t count = 0;
+  if (useron.RecordCount(count) != 0) count = 0;
+  for (std::int64_t index = 0; index < count;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::int64_t>(kRecordsPerRead, count - index)) * kUseronSize;
+    std::size_t got = 0;
+    const int err = useron.file().Read(records, want, got);
+    for (std::size_t at = 0; at + kUseronSize <= got; at += kUseronSize, ++index) {
+      std::memcpy(record.data(), records + at, kUseronSize);
+      if (record.name() == name) {
+        ChangeDoor().node_number = record.line_number();
+        ChangeDoor().useron_index = static_cast<std::int32_t>(index);
+        ChangeDoor().useron_record = record;
+        ChangeDoor().useron_found = true;
+      }
     }
+    if (err != 0 || got < want) break;
   }
   (void)useron.Close();
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,46 +41,40 @@ char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 
 
 // Letter case is folded for ASCII letters only: names on disk are whatever
 // bytes the file system holds, and only A-Z/a-z mean the same in all of them.
-bool SameIgnoringCase(const std::string& a, const char* b) {
-  std::size_t i = 0;
-  for (; i < a.size(); ++i) {
+bool SameIgnoringCase(const char* a, std::size_t n, const char* b) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (b[i] == '\0' || AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
-  return b[i] == '\0';
-}
-
-std::string UpperName(std::string name) {
-  for (char& c : name) c = AsciiUpper(c);
-  return name;
-}
-std::string LowerName(std::string name) {
-  for (char& c : name) c = AsciiLower(c);
-  return name;
+  return b[n] == '\0';
 }
 
 using Components = std::vector<std::string>;
 
 Components Split(const std::string& text, std::size_t from = 0) {
   Components out;
+  out.reserve(static_cast<std::size_t>(std::count_if(text.begin() + static_cast<std::ptrdiff_t>(std::min(from, text.size())),
+                                                     text.end(), IsSeparator)) + 1);
   std::size_t i = from;
   while (i < text.size()) {
     while (i < text.size() && IsSeparator(text[i])) ++i;
     std::size_t start = i;
     while (i < text.size() && !IsSeparator(text[i])) ++i;
-    if (i > start) out.push_back(text.substr(start, i - start));
+    if (i > start) out.emplace_back(text, start, i - start);
   }
   return out;
 }
 
 std::string JoinNative(const Components& parts, std::size_t from = 0) {
   if (parts.size() <= from) return "/";
+  std::size_t size = 0;
+  for (std::size_t i = from; i < parts.size(); ++i) size += 1 + parts[i].size();
   std::string out;
-  for (std::size_t i = from; i < parts.size(); ++i) out += "/" + parts[i];
+  out.reserve(size);
+  for (std::size_t i = from; i < parts.size(); ++i) {
+    out += '/';
+    out += parts[i];
+  }
   return out;
-}
-
-std::string Child(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
 // "." and ".." folded onto `base`; ".." never climbs below `floor` parts.
@@ -158,48 +153,217 @@ bool Parse(const std::string& path, ParsedPath& p) {
 
 enum class Match { Found, Missing, PathMissing };
 
-// Finds `name` in the native directory `dir`: the exact name when it
-// exists, else the name in upper case (as the host writes its own files),
-// else in lower case (as Linux directories are named; the host upper-cases
-// some native paths), else the entry that equals it without regard to case.
-// Of several such entries the one first in byte order is taken, so the
-// choice never depends on the order the directory happens to list them in.
+// A native path built in place, in storage its user gives, so that a signal
+// handler can walk paths too: "/a/b", the root as the empty text.
+class NativePath {
+ public:
+  NativePath(char* storage, std::size_t capacity) : text_(storage), capacity_(capacity) { text_[0] = '\0'; }
+  const char* c_str() const { return size_ == 0 ? "/" : text_; }
+  char* data() { return text_; }
+  std::size_t size() const { return size_; }
+  // False when the text does not fit.
+  bool Assign(const char* text, std::size_t n) {
+    if (n >= capacity_) return false;
+    std::memcpy(text_, text, n);
+    Cut(n);
+    return true;
+  }
+  // Appends "/" and the name; false when the path would not fit.
+  bool Push(const char* name, std::size_t n) {
+    if (size_ + 1 + n >= capacity_) return false;
+    text_[size_] = '/';
+    std::memcpy(text_ + size_ + 1, name, n);
+    Cut(size_ + 1 + n);
+    return true;
+  }
+  void Cut(std::size_t size) {
+    size_ = size;
+    text_[size_] = '\0';
+  }
+  // The size of the path without its last name.
+  std::size_t ParentSize() const {
+    std::size_t i = size_;
+    while (i > 0 && text_[i - 1] != '/') --i;
+    return i > 0 ? i - 1 : 0;
+  }
+
+ private:
+  char* text_;
+  std::size_t capacity_;
+  std::size_t size_ = 0;
+};
+
+// Reads the native directory `dir` for the entry that equals the name
+// without regard to case. Of several such entries the one first in byte
+// order is taken, so the choice never depends on the order the directory
+// happens to list them in. 1 when one is there (in `found`), 0 when none is,
+// -1 when the directory cannot be read (errno says why). System calls only.
+int FindInDirectory(const char* dir, const char* name, std::size_t n, char (&found)[NAME_MAX + 1]) {
+  const int fd = open(dir, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  alignas(struct dirent64) char entries[4096];
+  bool any = false;
+  // A failed read ends the list, as the end of the directory does.
+  for (ssize_t got; (got = getdents64(fd, entries, sizeof entries)) > 0;) {
+    for (ssize_t at = 0; at < got;) {
+      const auto* e = reinterpret_cast<const struct dirent64*>(entries + at);
+      at += e->d_reclen;
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      if (!SameIgnoringCase(name, n, e->d_name)) continue;
+      if (!any || std::strcmp(found, e->d_name) > 0) std::memcpy(found, e->d_name, n + 1);
+      any = true;
+    }
+  }
+  close(fd);
+  return any ? 1 : 0;
+}
+
+// Looks at the last name of `path` (which follows its first `dir` bytes) in
+// upper and in lower case, where they differ from the name as written; true
+// (the spelling left in `path`, the look in `st`) when one of them is there,
+// else the name is as written again.
+bool FindUsualSpelling(NativePath& path, std::size_t dir, struct stat& st) {
+  char* name = path.data() + dir + 1;
+  const std::size_t n = path.size() - dir - 1;
+  if (n > NAME_MAX) return false;  // no entry has so long a name
+  char written[NAME_MAX + 1];
+  std::memcpy(written, name, n);
+  for (const bool upper : {true, false}) {
+    bool differs = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      name[i] = upper ? AsciiUpper(written[i]) : AsciiLower(written[i]);
+      differs = differs || name[i] != written[i];
+    }
+    if (differs && lstat(path.c_str(), &st) == 0) return true;
+  }
+  std::memcpy(name, written, n);
+  return false;
+}
+
+// What a resolution already knows is not in a directory: nothing, the name
+// as written, or the name in all three spellings FindUsualSpelling and the
+// look as written try.
+enum class KnownAbsent { kNothing, kAsWritten, kUsualSpellings };
+
+// Finds the name in the native directory `path` holds and appends it: the
+// exact name when it exists, else the name in upper case (as the host writes
+// its own files), else in lower case (as Linux directories are named; the
+// host upper-cases some native paths), else the entry that equals it without
+// regard to case, the first in byte order of several; a missing name is
+// appended as written.
 // The upper-case name is the first in byte order of all; the lower-case one
 // is taken before a mixed-case twin of it, which only a directory holding
 // both could tell.
-// `absent`: the name as written is known not to be there. `st` gets what a
-// look at the entry found, or st_mode 0 when it was found by its name in
-// the directory only.
-Match MatchComponent(const std::string& dir, const std::string& name, std::string& found,
-                     struct stat& st, bool absent = false) {
-  found = name;
+// `absent`: what is known not to be there. `st` gets what a look at the
+// entry found, or st_mode 0 when it was found by its name in the directory
+// only.
+Match MatchComponent(NativePath& path, const char* name, std::size_t n, struct stat& st,
+                     KnownAbsent absent = KnownAbsent::kNothing) {
+  const std::size_t dir = path.size();
   st.st_mode = 0;
-  if (!absent) {
-    if (lstat(Child(dir, name).c_str(), &st) == 0) return Match::Found;
+  if (!path.Push(name, n)) return Match::PathMissing;  // longer than any path the system takes
+  if (absent == KnownAbsent::kNothing) {
+    if (lstat(path.c_str(), &st) == 0) return Match::Found;
     if (errno == ENOTDIR) return Match::PathMissing;
     if (errno != ENOENT) return Match::Found;  // the open itself reports why
   }
   // The two usual spellings are looked at before the directory is read.
-  for (const std::string& usual : {UpperName(name), LowerName(name)}) {
-    if (usual != name && lstat(Child(dir, usual).c_str(), &st) == 0) {
-      found = usual;
-      return Match::Found;
+  if (absent != KnownAbsent::kUsualSpellings && FindUsualSpelling(path, dir, st)) return Match::Found;
+  st.st_mode = 0;
+  path.Cut(dir);
+  char found[NAME_MAX + 1];
+  const int in_dir = FindInDirectory(path.c_str(), name, n, found);
+  const int why = errno;
+  (void)path.Push(in_dir > 0 ? found : name, n);
+  if (in_dir < 0) return (why == ENOENT || why == ENOTDIR) ? Match::PathMissing : Match::Missing;
+  return in_dir > 0 ? Match::Found : Match::Missing;
+}
+
+// The names of a walk, one after the other.
+struct Names {
+  const char* at;
+  const char* end;
+  bool Next(const char*& name, std::size_t& n) {
+    if (at >= end) return false;
+    const auto* slash = static_cast<const char*>(std::memchr(at, '/', static_cast<std::size_t>(end - at)));
+    name = at;
+    n = static_cast<std::size_t>((slash != nullptr ? slash : end) - at);
+    at = slash != nullptr ? slash + 1 : end;
+    return true;
+  }
+};
+
+bool IsDot(const char* name, std::size_t n) { return n == 1 && name[0] == '.'; }
+bool IsDotDot(const char* name, std::size_t n) { return n == 2 && name[0] == '.' && name[1] == '.'; }
+
+// Resolves a path laid out as WalkOf lays it out (`text`, `size` bytes of
+// it, its start directory the first `base` of them, ".." stopping at the
+// first `floor`) into `out`; `scratch` holds as many bytes as `out`. 0, or
+// the DOS error. System calls only, nothing allocated.
+int Walk(const char* text, std::size_t size, std::size_t base, std::size_t floor, NativePath& out,
+         NativePath& scratch, struct stat& seen) {
+  seen.st_mode = 0;
+  if (!out.Assign(text, base)) return kErrPathNotFound;
+  const Names names{text + base, text + size};
+  std::size_t n = 0;
+  bool plain = true;
+  const char* name = nullptr;
+  std::size_t len = 0;
+  for (Names all = names; all.Next(name, len); ++n) plain = plain && !IsDot(name, len) && !IsDotDot(name, len);
+  // Most paths name entries that exist as written: the deepest directory of
+  // the path that does is where matching starts, so that one look answers
+  // for a path that is all there and the directories above a missing name
+  // are not looked at again. "." and ".." are walked as they come, so that a
+  // missing directory before a ".." is still a missing path.
+  std::size_t start = 0;
+  bool start_absent = false;  // the name at `start` is not there as written
+  bool usual_absent = false;  // nor is the last one in upper or lower case, in its directory as written
+  if (plain && n > 0) {
+    NativePath& whole = scratch;
+    if (!whole.Assign(text, base)) return kErrPathNotFound;
+    for (Names all = names; all.Next(name, len);) {
+      if (!whole.Push(name, len)) return kErrPathNotFound;
     }
+    struct stat st;
+    for (start = n; start > 0; --start) {
+      if (lstat(whole.c_str(), &st) == 0) {
+        if (start == n) seen = st;
+        break;
+      }
+      start_absent = errno == ENOENT;
+      // Most often only the case of the last name differs (the host writes
+      // its own names in upper case): its usual spellings in the directory
+      // as written are looked at before any directory above it.
+      if (start == n && start_absent) {
+        if (FindUsualSpelling(whole, whole.ParentSize(), st)) {
+          seen = st;
+          return out.Assign(whole.data(), whole.size()) ? 0 : kErrPathNotFound;
+        }
+        usual_absent = true;
+      }
+      whole.Cut(whole.ParentSize());
+    }
+    if (!out.Assign(whole.data(), whole.size())) return kErrPathNotFound;
   }
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) {
-    return (errno == ENOENT || errno == ENOTDIR) ? Match::PathMissing : Match::Missing;
+  std::size_t i = 0;
+  for (Names rest = names; rest.Next(name, len); ++i) {
+    if (i < start || IsDot(name, len)) continue;
+    if (IsDotDot(name, len)) {
+      if (out.size() > floor) out.Cut(out.ParentSize());
+      continue;
+    }
+    struct stat st;
+    const bool last = i + 1 == n;
+    // The usual spellings were looked at in the directory as written, which
+    // is the one reached here only when the walk starts at the last name.
+    const KnownAbsent absent = i != start || !start_absent ? KnownAbsent::kNothing
+                               : last && usual_absent      ? KnownAbsent::kUsualSpellings
+                                                           : KnownAbsent::kAsWritten;
+    const Match m = MatchComponent(out, name, len, st, absent);
+    if (last && m == Match::Found) seen = st;
+    if (m == Match::PathMissing || (m == Match::Missing && !last)) return kErrPathNotFound;
   }
-  bool any = false;
-  while (dirent* e = readdir(d)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (!SameIgnoringCase(name, e->d_name)) continue;
-    if (!any || found.compare(e->d_name) > 0) found = e->d_name;
-    any = true;
-  }
-  closedir(d);
-  if (!any) found = name;
-  return any ? Match::Found : Match::Missing;
+  return 0;
 }
 
 bool ReadOnly(FileAccess a) { return a == FileAccess::Read; }
@@ -251,12 +415,12 @@ bool Openable(const struct stat& st, FileAccess access, FileCreation creation) {
 
 // Opens `native` with the access and takes the sharing lock; with `append`,
 // every write goes to the file's end. `whole_lock` receives the lock held (0
-// none, 1 shared, 2 exclusive); `failure` why a refused open was refused.
-// `seen`: what the path's resolution found at `native`, when it looked at
-// the entry itself (st_mode 0 when it did not).
+// none, 1 shared, 2 exclusive), `identity` the file's; `failure` why a
+// refused open was refused. `seen`: what the path's resolution found at
+// `native`, when it looked at the entry itself (st_mode 0 when it did not).
 int OpenShared(const std::string& native, const struct stat& seen, FileAccess access,
                FileShare share, FileCreation creation, bool append, LastLink last_link,
-               int& fd_out, int& whole_lock, int& failure) {
+               int& fd_out, int& whole_lock, FileIdentity& identity, int& failure) {
   const bool create = creation != FileCreation::kNone;
   // Deny write is a shared lock; deny all, and deny read (which two kinds of
   // lock cannot express any closer), an exclusive one. Deny none and
@@ -321,7 +485,12 @@ int OpenShared(const std::string& native, const struct stat& seen, FileAccess ac
     err = kErrAccessDenied;
     failure = errno;
   }
-  if (!err && OthersRefuse(fd, create || !ReadOnly(access))) {
+  // The lock taken below is refused by every sharing mode the look would
+  // find (an exclusive one by any other lock, a shared one by every lock
+  // that refuses reading): when it is taken, the look is left to it.
+  const bool writing = create || !ReadOnly(access);
+  const bool lock_looks = whole_lock == 2 || (whole_lock == 1 && !writing);
+  if (!err && !lock_looks && OthersRefuse(fd, writing)) {
     err = kErrAccessDenied;
     failure = kRefusedBySharing;
   }
@@ -341,6 +510,9 @@ int OpenShared(const std::string& native, const struct stat& seen, FileAccess ac
     return err;
   }
   fd_out = fd;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.valid = true;
   return 0;
 }
 
@@ -364,6 +536,29 @@ bool IsNativePath(const std::string& path) { return !path.empty() && path[0] == 
 
 namespace {
 
+// A parsed path laid out for Walk: its start directory as a native path
+// ("/a/b", the root empty), then its names as written, separated by "/".
+struct WalkText {
+  std::string text;
+  std::size_t base = 0;   // the start directory's bytes of `text`
+  std::size_t floor = 0;  // the part of them ".." never climbs out of (a drive's root)
+};
+
+WalkText WalkOf(const ParsedPath& p) {
+  WalkText w;
+  for (std::size_t i = 0; i < p.base.size(); ++i) {
+    w.text += '/';
+    w.text += p.base[i];
+    if (i + 1 == p.floor) w.floor = w.text.size();
+  }
+  w.base = w.text.size();
+  for (std::size_t i = 0; i < p.parts.size(); ++i) {
+    if (i > 0) w.text += '/';
+    w.text += p.parts[i];
+  }
+  return w;
+}
+
 // ResolvePath; `seen` gets what a look at the resolved entry itself found,
 // or st_mode 0.
 std::string Resolve(const std::string& path, int* error, struct stat& seen) {
@@ -374,49 +569,18 @@ std::string Resolve(const std::string& path, int* error, struct stat& seen) {
     if (error) *error = kErrPathNotFound;
     return {};
   }
-  // Most paths name entries that exist as written: the deepest directory of
-  // the path that does is where matching starts, so that one look answers
-  // for a path that is all there and the directories above a missing name
-  // are not looked at again. "." and ".." are walked as they come, so that a
-  // missing directory before a ".." is still a missing path.
-  std::size_t start = 0;
-  bool start_absent = false;  // the component at `start` is not there as written
-  Components resolved = p.base;
-  const bool plain = std::none_of(p.parts.begin(), p.parts.end(),
-                                  [](const std::string& c) { return c == "." || c == ".."; });
-  if (plain) {
-    Components whole = p.base;
-    whole.insert(whole.end(), p.parts.begin(), p.parts.end());
-    struct stat st;
-    for (start = p.parts.size(); start > 0; --start) {
-      whole.resize(p.base.size() + start);
-      if (lstat(JoinNative(whole).c_str(), &st) == 0) {
-        resolved = whole;
-        if (start == p.parts.size()) seen = st;
-        break;
-      }
-      start_absent = errno == ENOENT;
-    }
+  const WalkText w = WalkOf(p);
+  // The walk's path is never longer than what it walks: a name found in a
+  // directory has the length it was written with.
+  std::string native(w.text.size() + 2, '\0'), scratch(native.size(), '\0');
+  NativePath out(native.data(), native.size()), whole(scratch.data(), scratch.size());
+  const int err = Walk(w.text.data(), w.text.size(), w.base, w.floor, out, whole, seen);
+  if (err) {
+    if (error) *error = err;
+    return {};
   }
-  for (std::size_t i = start; i < p.parts.size(); ++i) {
-    const std::string& part = p.parts[i];
-    if (part == ".") continue;
-    if (part == "..") {
-      if (resolved.size() > p.floor) resolved.pop_back();
-      continue;
-    }
-    std::string name;
-    struct stat st;
-    const Match m = MatchComponent(JoinNative(resolved), part, name, st, i == start && start_absent);
-    const bool last = i + 1 == p.parts.size();
-    if (last && m == Match::Found) seen = st;
-    if (m == Match::PathMissing || (m == Match::Missing && !last)) {
-      if (error) *error = kErrPathNotFound;
-      return {};
-    }
-    resolved.push_back(name);
-  }
-  return JoinNative(resolved);
+  native.resize(out.size());
+  return native.empty() ? "/" : native;
 }
 
 }  // namespace
@@ -451,10 +615,12 @@ DosFile::DosFile(DosFile&& other) noexcept
       position_(other.position_),
       native_path_(std::move(other.native_path_)),
       access_(other.access_),
-      whole_lock_(other.whole_lock_) {
+      whole_lock_(other.whole_lock_),
+      identity_(other.identity_) {
   other.fd_ = -1;
   other.position_ = 0;
   other.whole_lock_ = 0;
+  other.identity_ = FileIdentity{};
 }
 
 DosFile& DosFile::operator=(DosFile&& other) noexcept {
@@ -465,9 +631,11 @@ DosFile& DosFile::operator=(DosFile&& other) noexcept {
     native_path_ = std::move(other.native_path_);
     access_ = other.access_;
     whole_lock_ = other.whole_lock_;
+    identity_ = other.identity_;
     other.fd_ = -1;
     other.position_ = 0;
     other.whole_lock_ = 0;
+    other.identity_ = FileIdentity{};
   }
   return *this;
 }
@@ -507,12 +675,14 @@ int DosFile::OpenAs(const std::string& path, FileAccess access, FileShare share,
   if (err) return err;
   if (path.empty()) return kErrFileNotFound;
   int fd = -1, lock = 0;
-  err = OpenShared(native, seen, access, share, creation, append, last_link, fd, lock,
+  FileIdentity identity;
+  err = OpenShared(native, seen, access, share, creation, append, last_link, fd, lock, identity,
                    open_failure_);
   if (err) return err;
   open_failure_ = 0;
   fd_ = fd;
   whole_lock_ = lock;
+  identity_ = identity;
   access_ = access;
   position_ = 0;
   native_path_ = std::move(native);
@@ -526,6 +696,7 @@ int DosFile::Close() {
   fd_ = -1;
   position_ = 0;
   whole_lock_ = 0;
+  identity_ = FileIdentity{};
   native_path_.clear();
   // A close that fails (EIO on a network file system) lost written data.
   return (r != 0 && e != EINTR) ? kErrDiskWrite : 0;
@@ -549,15 +720,7 @@ int DosFile::Read(void* buffer, std::size_t n, std::size_t& got) {
   return 0;
 }
 
-FileIdentity DosFile::Identity() const {
-  FileIdentity id;
-  struct stat st;
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return id;
-  id.device = st.st_dev;
-  id.inode = st.st_ino;
-  id.valid = true;
-  return id;
-}
+FileIdentity DosFile::Identity() const { return fd_ >= 0 ? identity_ : FileIdentity{}; }
 
 std::string DosFile::OpenFailure() const {
   switch (open_failure_) {
@@ -864,7 +1027,8 @@ int TextFile::Close() {
 // ---------------------------------------------------------------- directories
 
 bool DirectoryHasEntry(const std::string& dir, const std::string& name) {
-  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  // A name with a separator in it names no entry of the directory.
+  if (name.empty() || name.find_first_of(std::string("/\0", 2)) != std::string::npos) return false;
   std::string native = ".";
   if (!dir.empty()) {
     int err = 0;
@@ -873,24 +1037,16 @@ bool DirectoryHasEntry(const std::string& dir, const std::string& name) {
   }
   // The name as written, in upper and in lower case answer most looks
   // without reading the directory.
+  const std::size_t dir_size = native == "/" ? 0 : native.size();
+  std::string store(dir_size + name.size() + 2, '\0');
+  NativePath path(store.data(), store.size());
   struct stat st;
-  if (name.find('/') == std::string::npos &&
-      (lstat(Child(native, name).c_str(), &st) == 0 ||
-       lstat(Child(native, UpperName(name)).c_str(), &st) == 0 ||
-       lstat(Child(native, LowerName(name)).c_str(), &st) == 0)) {
+  if (path.Assign(native.data(), dir_size) && path.Push(name.data(), name.size()) &&
+      (lstat(path.c_str(), &st) == 0 || FindUsualSpelling(path, dir_size, st))) {
     return true;
   }
-  DIR* d = opendir(native.c_str());
-  if (d == nullptr) return false;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    if (SameIgnoringCase(name, e->d_name)) {
-      found = true;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
+  char found[NAME_MAX + 1];
+  return FindInDirectory(native.c_str(), name.data(), name.size(), found) > 0;
 }
 
 namespace {
@@ -1102,6 +1258,34 @@ int OpenInHandler(const char* native, int flags, FileAccess access, FileCreation
 }
 
 }  // namespace
+
+bool TakeHandlerPath(const std::string& path, HandlerPath& out) {
+  out.valid = false;
+  ParsedPath p;
+  if (path.empty() || !Parse(path, p)) return false;
+  const WalkText w = WalkOf(p);
+  if (w.text.size() >= sizeof out.text) return false;
+  std::memcpy(out.text, w.text.data(), w.text.size());
+  out.size = w.text.size();
+  out.base = w.base;
+  out.floor = w.floor;
+  out.valid = true;
+  return true;
+}
+
+bool ResolveInHandler(const HandlerPath& path, char (&native)[kNativePathMax]) {
+  native[0] = '\0';
+  if (!path.valid) return false;
+  char scratch[kNativePathMax];
+  NativePath out(native, sizeof native), whole(scratch, sizeof scratch);
+  struct stat seen;
+  if (Walk(path.text, path.size, path.base, path.floor, out, whole, seen) != 0) {
+    native[0] = '\0';
+    return false;
+  }
+  if (out.size() == 0) std::memcpy(native, "/", 2);  // the root
+  return true;
+}
 
 bool AppendInHandler(const char* native, const void* bytes, std::size_t n) {
   const int fd = OpenInHandler(native, O_WRONLY | O_APPEND | O_CREAT, FileAccess::Write, FileCreation::kKeep);

@@ -131,6 +131,7 @@ class DosFile {
   std::string native_path_;
   FileAccess access_ = FileAccess::ReadWrite;
   int whole_lock_ = 0;  // lock held on the whole file: 0 none, 1 shared, 2 exclusive
+  FileIdentity identity_;  // taken at the open: an open file's device and inode never change
 };
 
 // A file of fixed-size records over a DosFile.
@@ -264,6 +265,23 @@ std::string ProgramPath();
 
 // The DOS error number for an errno value of a failed open or directory walk.
 int DosErrorFromErrno(int err, bool for_path = false);
+
+// The longest native path the system takes, its closing NUL included.
+inline constexpr std::size_t kNativePathMax = 4096;
+
+// A path taken apart beforehand, so that a signal handler can resolve it as
+// ResolvePath would at that moment, with system calls only (lstat, open,
+// getdents64, close) and nothing allocated. Its start (the drive's
+// directory, or the current one) is taken when it is taken.
+struct HandlerPath {
+  bool valid = false;
+  std::size_t size = 0, base = 0, floor = 0;  // laid out as the resolution walks it
+  char text[kNativePathMax];
+};
+// False (and `out` not valid) for an empty path or one too long to take.
+bool TakeHandlerPath(const std::string& path, HandlerPath& out);
+// The path resolved now into `native`; false when it cannot be.
+bool ResolveInHandler(const HandlerPath& path, char (&native)[kNativePathMax]);
 
 // Writes for a signal handler, on native paths taken down beforehand: open,
 // write, pwrite, fcntl, unlink and close only, nothing allocated, nothing

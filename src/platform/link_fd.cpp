@@ -99,7 +99,9 @@ FdLink::FdLink(const FdLinkSetup& setup)
   // own, not the console's raw ones.
   GiveTerminalToLine(rfd_);
   if (wfd_ != rfd_) GiveTerminalToLine(wfd_);
-  if (setup.raw_terminal) {
+  // One descriptor both read and written that is no terminal (looked at
+  // above) has no modes to set.
+  if (setup.raw_terminal && (rfd_ != wfd_ || terminal_)) {
     MakeRaw(rfd_, saved_modes_[0]);
     if (wfd_ != rfd_ && !SameTerminal(rfd_, wfd_)) MakeRaw(wfd_, saved_modes_[1]);
   }
@@ -124,7 +126,9 @@ FdLink::FdLink(const FdLinkSetup& setup)
       if (w >= 0 && w != r) close(w);
     }
   }
-  for (int fd : {child_rfd_, child_wfd_}) {
+  const int child_fds[] = {child_rfd_, child_wfd_};
+  for (int k = 0; k < (child_wfd_ == child_rfd_ ? 1 : 2); ++k) {
+    const int fd = child_fds[k];
     const int fdflags = fcntl(fd, F_GETFD);
     if (fdflags >= 0 && (fdflags & FD_CLOEXEC)) fcntl(fd, F_SETFD, fdflags & ~FD_CLOEXEC);
   }

@@ -267,7 +267,7 @@ std::unique_ptr<Link> OpenStdioLink(bool telnet, std::string& error) {
 }
 
 bool CheckFdLine(int read_fd, int write_fd, std::string& error) {
-  const int r = AccessMode(read_fd), w = AccessMode(write_fd);
+  const int r = AccessMode(read_fd), w = write_fd == read_fd ? r : AccessMode(write_fd);
   if (r < 0 || w < 0) {
     error = "descriptor " + std::to_string(r < 0 ? read_fd : write_fd) + " is not open";
     return false;

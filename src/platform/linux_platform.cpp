@@ -41,6 +41,24 @@ bool HasControllingTerminal() {
   return true;
 }
 
+// Seeded from the system's random device when it is first asked, so that
+// no two calls give the same noise; only the sysop's line-noise key asks,
+// and a door that never needs the device does not wait for it at its start.
+class SystemSeededRandom : public RandomSource {
+ public:
+  int Below(int n) override {
+    if (!seeded_) {
+      generator_.Seed(std::random_device{}());
+      seeded_ = true;
+    }
+    return generator_.Below(n);
+  }
+
+ private:
+  SeededRandom generator_{0};
+  bool seeded_ = false;
+};
+
 std::unique_ptr<Link> NoLink(int port, std::string& error) {
   error = "no line is opened here";
   return nullptr;
@@ -59,9 +77,7 @@ void Install(bool want_tty, bool open_lines) {
   }
   d.clock = MakeLinuxClock();
   d.runner = MakeLinuxRunner(d.display.get());
-  // Seeded once from the system's random device, so that no two calls give
-  // the same noise.
-  d.random = std::make_unique<SeededRandom>(std::random_device{}());
+  d.random = std::make_unique<SystemSeededRandom>();
 
   ChangePlatform().display = d.display.get();
   ChangePlatform().keyboard = d.keyboard.get();

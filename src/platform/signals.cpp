@@ -157,13 +157,23 @@ void InstallSignalHandlers() {
 
   // Signals that end the process by default and that the door leaves to
   // their default: only the terminal is put back first. A signal already
-  // ignored (nohup) stays ignored.
-  for (int sig : {SIGINT, SIGQUIT, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS}) {
+  // ignored (nohup) stays ignored: each handler goes in taking the old
+  // action out, and an ignored one is put back; meanwhile the signals wait
+  // blocked, and one that came for an ignored signal goes with the ignoring.
+  constexpr int kFatal[] = {SIGINT, SIGQUIT, SIGABRT, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGSYS};
+  sigset_t fatal, mask;
+  sigemptyset(&fatal);
+  for (int sig : kFatal) sigaddset(&fatal, sig);
+  sigprocmask(SIG_BLOCK, &fatal, &mask);
+  struct sigaction on_fatal {};
+  on_fatal.sa_handler = OnFatal;
+  sigemptyset(&on_fatal.sa_mask);
+  on_fatal.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int sig : kFatal) {
     struct sigaction old {};
-    sigaction(sig, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;
-    Install(sig, OnFatal, SA_RESETHAND | SA_NODEFER);
+    if (sigaction(sig, &on_fatal, &old) == 0 && old.sa_handler == SIG_IGN) sigaction(sig, &old, nullptr);
   }
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   WatchWindowSize();
 }
 

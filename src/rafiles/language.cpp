@@ -19,6 +19,9 @@ LanguageState& State() {
 }
 
 constexpr std::size_t kMaxText = 255;
+// What one read of the text file takes: the count, the index and the first
+// texts of a usual file, or a run of texts that are read together.
+constexpr std::size_t kLanguageBlock = 4096;
 
 // A stored position word is the file position plus its own high byte.
 std::uint16_t FilePosition(std::uint16_t stored) {
@@ -56,11 +59,23 @@ bool ReadStoredText(std::uint16_t n, std::uint8_t& colour, std::string& text) {
     end = FilePosition(lang.index[n]);
   }
   const std::size_t length = static_cast<std::size_t>((end - start - 1) & 0xFF);
-  std::uint8_t buffer[1 + kMaxText];
-  if (f.Seek(start) != 0) return false;
-  if (f.ReadExact(buffer, 1 + length) != 0) return false;
-  colour = buffer[0];
-  text.assign(reinterpret_cast<const char*>(buffer + 1), length);
+  const std::size_t want = 1 + length;
+  const bool held = start >= lang.block_at &&
+                    start + static_cast<std::int64_t>(want) <= lang.block_at + static_cast<std::int64_t>(lang.block.size());
+  if (!held) {
+    // The block from the text on: the texts after it come with it. A read
+    // that fails further on keeps what it read before; only the text's own
+    // bytes must be there.
+    lang.block.resize(std::max(kLanguageBlock, want));
+    std::size_t got = 0;
+    if (f.Seek(start) == 0) (void)f.Read(lang.block.data(), lang.block.size(), got);
+    lang.block.resize(got);
+    lang.block_at = start;
+    if (got < want) return false;
+  }
+  const std::uint8_t* bytes = lang.block.data() + (start - lang.block_at);
+  colour = bytes[0];
+  text.assign(reinterpret_cast<const char*>(bytes + 1), length);
   return true;
 }
 
@@ -134,15 +149,35 @@ void OpenLanguageText() {
   LanguageState& lang = State();
   const std::string path = lang.language_record.text_file();
   if (path.empty()) return;
-  CheckIo(lang.language_file.Open(path, FileAccess::Read, FileShare::DenyWrite));
-  std::uint8_t count[2];
-  CheckIo(lang.language_file.ReadExact(count, 2));
-  lang.language_text_count = Word(count);
-  std::vector<std::uint8_t> words(2 * static_cast<std::size_t>(lang.language_text_count));
+  DosFile& f = lang.language_file;
+  CheckIo(f.Open(path, FileAccess::Read, FileShare::DenyWrite));
+  // The first block holds the count and the index of a usual file, and the
+  // texts stored after them.
+  std::vector<std::uint8_t>& block = lang.block;
+  block.resize(kLanguageBlock);
+  lang.block_at = 0;
   std::size_t got = 0;
-  CheckIo(lang.language_file.Read(words.data(), words.size(), got));
+  const int err = f.Read(block.data(), block.size(), got);
+  block.resize(got);
+  // A read that fails is a run-time error where it takes the count or the
+  // index; what it read before stands.
+  if (got < 2) CheckIo(err != 0 ? err : kErrDiskRead);  // no count: a short read
+  lang.language_text_count = Word(block.data());
+  // The index as far as the file holds it; a longer one than the block is
+  // read on from where the block ends.
+  const std::size_t index_bytes = 2 * static_cast<std::size_t>(lang.language_text_count);
+  const std::size_t in_block = std::min(index_bytes, got - 2);
+  if (in_block < index_bytes) CheckIo(err);
+  std::vector<std::uint8_t> words(block.begin() + 2, block.begin() + 2 + static_cast<std::ptrdiff_t>(in_block));
+  if (in_block < index_bytes && got == kLanguageBlock) {
+    words.resize(index_bytes);
+    std::size_t more = 0;
+    CheckIo(f.Read(words.data() + in_block, index_bytes - in_block, more));
+    words.resize(in_block + more);
+  }
   lang.index.clear();
-  for (std::size_t i = 0; i + 1 < got; i += 2) lang.index.push_back(Word(&words[i]));
+  lang.index.reserve(words.size() / 2);
+  for (std::size_t i = 0; i + 1 < words.size(); i += 2) lang.index.push_back(Word(&words[i]));
 }
 
 std::uint16_t FirstUnreadableText() {
@@ -191,6 +226,8 @@ void CloseLanguage() {
   if (lang.language_file.IsOpen()) (void)lang.language_file.Close();
   lang.language_text_count = 0;
   lang.index.clear();
+  lang.block = {};
+  lang.block_at = 0;
 }
 
 std::string FormatDate(const std::string& date, std::uint8_t format) {
@@ -212,8 +249,12 @@ std::string FormatDate(const std::string& date, std::uint8_t format) {
       // The month name without its colour prefix: a date is a value shown
       // inside other text, in the log and on the status line, where an
       // inline code would appear as plain characters.
-      return dd + "-" + GetLanguageTextParts(static_cast<std::uint16_t>(383 + month)).text + "-" + yy;
+      return dd + "-" + MonthName(month) + "-" + yy;
   }
+}
+
+std::string MonthName(std::uint8_t month) {
+  return GetLanguageTextParts(static_cast<std::uint16_t>(383 + month)).text;
 }
 
 }  // namespace vorn

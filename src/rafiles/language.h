@@ -28,6 +28,11 @@ struct LanguageState {
   // on, as far as the file holds them), read once when the file is opened:
   // the file stays open and no one may write it meanwhile.
   std::vector<std::uint16_t> index;
+  // The file's bytes from `block_at` on, read in one piece: the texts the
+  // door takes together (the month names, the chat and shell texts; at the
+  // open the count and the index) come from one read.
+  std::vector<std::uint8_t> block;
+  std::int64_t block_at = 0;
 };
 const LanguageState& Language();
 // The record to set up and look into in tests.
@@ -84,6 +89,8 @@ void CloseLanguage();
 // every text can; such a text comes out empty. Reads only.
 std::uint16_t FirstUnreadableText();
 
+// The name of month 1..12 as a date shows it, without its colour.
+std::string MonthName(std::uint8_t month);
 // MM-DD-YY into the caller's date format (0 = the caller's own; outside 1..4
 // means 4).
 std::string FormatDate(const std::string& date, std::uint8_t format);

@@ -233,6 +233,19 @@ TEST_F(StartupTest, TheCallersUseronEntryGivesTheNode) {
   EXPECT_EQ(door.useron_record.handle(), "h-Ada Lovelace");
 }
 
+TEST_F(StartupTest, TheUseronEntryIsFoundInALongTable) {
+  // More entries than one read takes, the caller's late in it; a record cut
+  // short at the end of the file is no entry.
+  std::vector<UseronRecord> table;
+  for (int i = 0; i < 30; ++i) table.push_back(UseronEntry("Node " + std::to_string(i), static_cast<std::uint8_t>(i)));
+  table[17] = UseronEntry("Ada Lovelace", 42);
+  host.Write("USERON.BBS", Bytes(table) + Bytes(UseronEntry("Ada Lovelace", 43)).substr(0, 100));
+  Start();
+  EXPECT_EQ(door.node_number, 42);
+  EXPECT_EQ(door.useron_index, 17);
+  EXPECT_TRUE(door.useron_found);
+}
+
 TEST_F(StartupTest, ACallerNotListedKeepsNodeOne) {
   host.Write("USERON.BBS", Bytes(std::vector<UseronRecord>{UseronEntry("ADA LOVELACE", 5)}));
   Start();

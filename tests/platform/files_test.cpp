@@ -887,6 +887,46 @@ TEST(DosErrorTest, FromErrno) {
   EXPECT_EQ(DosErrorFromErrno(ENOSPC), kErrDiskWrite);
 }
 
+// A path taken down for a signal handler resolves there as ResolvePath
+// resolves it.
+TEST_F(FilesTest, AHandlerPathResolvesAsResolvePathDoes) {
+  fs::current_path(tmp_.File("drive_c/RA"));
+  const std::vector<std::string> paths = {
+      "C:\\RA\\CONFIG.RA", "c:/ra/config.ra", "C:\\RA/LANG\\english.ral", "\\RA\\Config.RA",
+      "D:\\Twin\\dAtA.BbS", "D:\\Upper\\Data.Bbs", "D:\\UPPER\\data.BBS", "D:\\LOWER\\NODE.CFG",
+      "C:\\RA\\New File.TXT", "C:\\ra\\LANG\\New.TXT", "C:\\RA\\NOPE\\..\\CONFIG.RA",
+      "C:\\RA\\.\\lang\\..\\CONFIG.RA", "C:\\..\\..\\RA\\CONFIG.RA", "C:\\RA\\",
+      "C:\\NOPE\\CONFIG.RA", "C:\\RA\\Config.RA\\X", "LANG\\English.ral", "..\\ra\\config.ra",
+      "C:lang\\english.ral", "D:doors\\door.exe", tmp_.File("DRIVE_C/ra/Lang/ENGLISH.ral"),
+      tmp_.File("missing/x"), "/", "C:\\"};
+  for (const std::string& path : paths) {
+    int error = -1;
+    const std::string expected = ResolvePath(path, &error);
+    HandlerPath taken;
+    ASSERT_TRUE(TakeHandlerPath(path, taken)) << path;
+    char native[kNativePathMax];
+    EXPECT_EQ(ResolveInHandler(taken, native), error == 0) << path;
+    EXPECT_EQ(std::string(native), expected) << path;
+  }
+}
+
+TEST_F(FilesTest, AHandlerPathIsLookedUpWhenItIsUsed) {
+  HandlerPath log;
+  ASSERT_TRUE(TakeHandlerPath("C:\\RA\\SYSTEM.LOG", log));
+  char native[kNativePathMax];
+  ASSERT_TRUE(ResolveInHandler(log, native));
+  EXPECT_EQ(std::string(native), tmp_.File("drive_c/RA/SYSTEM.LOG")) << "a missing name as written";
+  tmp_.Write("drive_c/RA/System.Log", "");  // made meanwhile, in a case of its own
+  ASSERT_TRUE(ResolveInHandler(log, native));
+  EXPECT_EQ(std::string(native), tmp_.File("drive_c/RA/System.Log"));
+  // Nothing to take: no path, or one longer than the system takes.
+  HandlerPath none;
+  EXPECT_FALSE(TakeHandlerPath("", none));
+  EXPECT_FALSE(TakeHandlerPath("/" + std::string(kNativePathMax, 'x'), none));
+  EXPECT_FALSE(ResolveInHandler(none, native));
+  EXPECT_STREQ(native, "");
+}
+
 // The writes a fault ending makes in its signal handler: whole, at the right
 // place, never cutting a file, never waiting on a pipe.
 TEST(InHandlerFiles, AppendOverwriteAndRemove) {

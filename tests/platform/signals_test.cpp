@@ -230,6 +230,30 @@ TEST_F(SignalsTest, ChildProgramsDoNotInheritAnIgnoredSigpipe) {
   EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
 }
 
+TEST_F(SignalsTest, ASignalIgnoredBeforeStaysIgnoredAndNoneIsLeftBlocked) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGUSR1, SIG_IGN);
+    InstallSignalHandlers();
+    struct sigaction usr1 {}, usr2 {};
+    sigaction(SIGUSR1, nullptr, &usr1);
+    sigaction(SIGUSR2, nullptr, &usr2);
+    if (usr1.sa_handler != SIG_IGN) _exit(10);
+    if (usr2.sa_handler == SIG_DFL || usr2.sa_handler == SIG_IGN) _exit(11);
+    sigset_t blocked;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    if (sigismember(&blocked, SIGUSR1) || sigismember(&blocked, SIGUSR2) || sigismember(&blocked, SIGINT)) {
+      _exit(12);
+    }
+    raise(SIGUSR1);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(SignalsTest, ReadKeyEndsTheProgramOnATerminateRequest) {
   test::PtyPair pty;
   auto term = pty.Terminal();

@@ -191,6 +191,22 @@ TEST_F(LanguageTest, AFailedReadDoesNotSpoilTheNextFetch) {
   EXPECT_EQ(GetLanguageText(1), "good one");
 }
 
+TEST_F(LanguageTest, EveryTextOfALargeFileReadsBackInAnyOrder) {
+  // More than one read of the file takes: the index alone is longer, and
+  // texts lie across the places where one read ends and the next begins.
+  std::vector<RalText> texts;
+  for (int i = 1; i <= 2200; ++i) texts.push_back({0, "t" + std::to_string(i) + std::string(i % 13, '.')});
+  const std::string ral = BuildRal(texts);
+  ASSERT_GT(ral.size(), 20000u);
+  UseRal(ral);
+  ASSERT_EQ(Language().language_text_count, 2200);
+  ASSERT_EQ(Language().index.size(), 2200u);
+  auto expect = [&](int n) { EXPECT_EQ(GetLanguageText(static_cast<std::uint16_t>(n)), texts[n - 1].text) << n; };
+  for (int n = 1; n <= 2200; ++n) expect(n);
+  for (int n = 2200; n >= 1; --n) expect(n);
+  for (int n : {2199, 1, 1100, 2, 2200}) expect(n);
+}
+
 // ---- Loading the language ---------------------------------------------------
 
 TEST_F(LanguageTest, LanguageZeroUsesLanguageOneSilently) {
