@@ -1,10 +1,11 @@
 // The local renderer: the last stage of the output pipeline. It writes what
 // the pipeline passes on to the local console and acts on the ANSI escape
-// sequences in it, which the caller's terminal receives unchanged.
+// sequences in it, which the caller's terminal receives unchanged; the
+// pipeline keeps its record, feeds its frame and calls the action each byte
+// comes to.
 #include "term/ansi_renderer.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "console/attribute.h"
 #include "console/console.h"
@@ -18,21 +19,19 @@ namespace vorn {
 
 namespace {
 
-AnsiRendererState state;
-
 constexpr int kBeyondLast = kAnsiParameterCount + 1;
 
 // Parameter i (from 1), or `missing` when the sequence did not reach it.
 // Digits for parameters beyond the 100th are not kept, so those read as
 // missing too.
-int Param(int i, int missing) {
+int Param(const AnsiRendererState& state, int i, int missing) {
   if (i > state.index || i > kAnsiParameterCount) return missing;
   return state.params[i - 1];
 }
 
 // A count: a missing parameter and a 0 both mean 1, as on the caller's
 // terminal.
-int Count() { return std::max(Param(1, 1), 1); }
+int Count(const AnsiRendererState& state) { return std::max(Param(state, 1, 1), 1); }
 
 // Cursor moves stop at the window's edges, as they do on the caller's
 // terminal (a display file's ESC [ 255 D means "to column 1").
@@ -40,7 +39,7 @@ void MoveTo(int x, int y) {
   ConsoleGotoXY(std::clamp(x, 1, WindowWidth()), std::clamp(y, 1, WindowHeight()));
 }
 
-void SelectGraphicRendition() {
+void SelectGraphicRendition(AnsiRendererState& state) {
   if (state.index == 0) state.index = 1;
   std::uint8_t a = CurrentAttribute();
   const int last = std::min(state.index, kAnsiParameterCount);
@@ -50,9 +49,16 @@ void SelectGraphicRendition() {
   SetCallerAttribute(a);
 }
 
-// A parameter byte: a digit of the parameter being read, "[" (which clears
-// the parameters) or ";" (which goes on to the next).
-void Parameter(std::uint8_t ch) {
+}  // namespace
+
+void ShowChar(std::uint8_t ch) {
+  // In insert mode a character opens its cell first: the cells from the
+  // cursor on move one to the right, column 80's content is lost.
+  if (InsertMode() && !(ch >= 0x07 && ch <= 0x0A) && ch != 0x0D) ConsoleInsertChar();
+  ConsoleWriteChar(ch);
+}
+
+void AnsiParameter(AnsiRendererState& state, std::uint8_t ch) {
   if (ch >= '0' && ch <= '9') {
     if (state.index == 0) state.index = 1;
     if (state.index > kAnsiParameterCount) return;
@@ -76,22 +82,21 @@ void Parameter(std::uint8_t ch) {
   if (state.index < kBeyondLast) ++state.index;
 }
 
-// The final byte of a sequence: what it does to the local screen.
-void Perform(std::uint8_t ch) {
+void PerformAnsi(AnsiRendererState& state, std::uint8_t ch) {
   switch (ch) {
     case 'H': case 'f':
-      MoveTo(std::max(Param(2, 1), 1), std::max(Param(1, 1), 1));
+      MoveTo(std::max(Param(state, 2, 1), 1), std::max(Param(state, 1, 1), 1));
       break;
-    case 'A': MoveTo(ConsoleWhereX(), ConsoleWhereY() - Count()); break;
-    case 'B': MoveTo(ConsoleWhereX(), ConsoleWhereY() + Count()); break;
-    case 'C': MoveTo(ConsoleWhereX() + Count(), ConsoleWhereY()); break;
-    case 'D': MoveTo(ConsoleWhereX() - Count(), ConsoleWhereY()); break;
+    case 'A': MoveTo(ConsoleWhereX(), ConsoleWhereY() - Count(state)); break;
+    case 'B': MoveTo(ConsoleWhereX(), ConsoleWhereY() + Count(state)); break;
+    case 'C': MoveTo(ConsoleWhereX() + Count(state), ConsoleWhereY()); break;
+    case 'D': MoveTo(ConsoleWhereX() - Count(state), ConsoleWhereY()); break;
     case 'J':
-      if (Param(1, 0) == 2) ConsoleClrScr();
+      if (Param(state, 1, 0) == 2) ConsoleClrScr();
       break;
     case 'K': ConsoleClrEol(); break;
     case 'L': case 'M': {
-      const int n = std::min(Count(), WindowHeight());
+      const int n = std::min(Count(state), WindowHeight());
       for (int i = 0; i < n; ++i) ch == 'L' ? ConsoleInsLine() : ConsoleDelLine();
       break;
     }
@@ -100,12 +105,10 @@ void Perform(std::uint8_t ch) {
       state.saved_row = static_cast<std::uint8_t>(ConsoleWhereY());
       break;
     case 'u': ConsoleGotoXY(state.saved_column, state.saved_row); break;
-    case 'm': SelectGraphicRendition(); break;
+    case 'm': SelectGraphicRendition(state); break;
     default: break;  // n, R, P, h, l, @ and the rest mean nothing here
   }
 }
-
-}  // namespace
 
 std::uint8_t ApplySgr(std::uint8_t a, int p) {
   switch (p) {
@@ -125,53 +128,5 @@ std::uint8_t ApplySgr(std::uint8_t a, int p) {
   return a;
 }
 
-const AnsiRendererState& AnsiState() { return state; }
-AnsiRendererState& AnsiStateForTests() { return state; }
-void ResetAnsiRenderer() { state = AnsiRendererState{}; }
-
-bool RendererWritesPlainText() { return !state.escape && !InsertMode(); }
-
-void RenderChar(std::uint8_t ch) {
-  const AnsiPart before = state.escape.part;
-  switch (Feed(state.escape, ch)) {
-    case AnsiStep::kText:
-      // In insert mode a character opens its cell first: the cells from the
-      // cursor on move one to the right, column 80's content is lost.
-      if (InsertMode() && !(ch >= 0x07 && ch <= 0x0A) && ch != 0x0D) ConsoleInsertChar();
-      ConsoleWriteChar(ch);
-      return;
-    case AnsiStep::kParameter:
-      Parameter(ch);
-      return;
-    case AnsiStep::kFinal:
-      // A sequence for the terminal's own modes changes nothing here.
-      if (before != AnsiPart::kIntermediate) Perform(ch);
-      return;
-    default:
-      // ESC: a new sequence starts even inside one, and the parameters keep
-      // their values until a "[" clears them. The bytes of a sequence for
-      // the terminal's modes go by.
-      return;
-  }
-}
-
-void RenderText(const std::uint8_t* text, std::size_t n) {
-  // Display files are mostly text between short sequences: the text up to
-  // the next ESC is written in one piece unless a sequence is open or insert
-  // mode moves the cells first.
-  std::size_t i = 0;
-  while (i < n) {
-    if (RendererWritesPlainText()) {
-      const void* esc = std::memchr(text + i, kEsc, n - i);
-      const std::size_t end = esc ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(esc) - text) : n;
-      if (end > i) {
-        ConsoleWrite(reinterpret_cast<const char*>(text + i), end - i);
-        i = end;
-        continue;
-      }
-    }
-    RenderChar(text[i++]);
-  }
-}
 
 }  // namespace vorn

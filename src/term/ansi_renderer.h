@@ -10,11 +10,16 @@
 
 namespace vorn {
 
-// Shows one character on the local console, interpreting ANSI sequences.
-void RenderChar(std::uint8_t ch);
-// Shows n characters, as n calls of RenderChar would: the text between two
-// sequences goes to the console in one piece.
-void RenderText(const std::uint8_t* text, std::size_t n);
+struct AnsiRendererState;
+// A text character on the local console, opening its cell first in insert
+// mode.
+void ShowChar(std::uint8_t ch);
+// A parameter byte: a digit of the parameter being read (above 255 the
+// sequence ends here without effect), "[" (which clears the parameters) or
+// ";" (which goes on to the next).
+void AnsiParameter(AnsiRendererState& state, std::uint8_t ch);
+// The final byte of a sequence: what it does to the local screen.
+void PerformAnsi(AnsiRendererState& state, std::uint8_t ch);
 // True while the renderer writes characters as they are: no escape sequence
 // open and insert mode off.
 bool RendererWritesPlainText();
@@ -44,6 +49,8 @@ struct AnsiRendererState {
   int params_used = 0;
   std::uint8_t saved_column = 1, saved_row = 1;
 };
+// Kept by the pipeline (term/pipeline.cpp), which feeds its frame; so are
+// RendererWritesPlainText and ResetAnsiRenderer.
 const AnsiRendererState& AnsiState();
 // The record to set up and look into in tests.
 AnsiRendererState& AnsiStateForTests();

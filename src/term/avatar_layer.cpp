@@ -1,6 +1,7 @@
-// The AVATAR layer: gathers AVATAR commands from the output, performs them on
-// the local screen and forwards them whole to the caller, so that their
-// parameter bytes never reach the code interpreter.
+// The AVATAR layer: what the AVATAR commands of the output do on the local
+// screen, and their forwarding whole to the caller, so that their parameter
+// bytes never reach the code interpreter. The pipeline keeps the layer's
+// record, feeds its frame and calls PerformAvatar on a command it completes.
 #include "term/avatar_layer.h"
 
 #include <algorithm>
@@ -17,8 +18,6 @@
 namespace vorn {
 
 namespace {
-
-AvatarLayerState state;
 
 // Moves the cursor by one cell inside the window; at the window's edge the
 // move does nothing (the console ignores a position outside the window).
@@ -55,7 +54,7 @@ void FillArea(std::uint8_t attr, std::uint8_t ch, int rows, int cols) {
 // in the caller's colour.
 void DeleteCharacter() { ConsoleDeleteChar(CallerAttribute()); }
 
-void RepeatPattern() {
+void RepeatPattern(AvatarLayerState& state) {
   // The command is not forwarded: its expansion runs through the whole
   // pipeline instead, so the pattern is taken out of the frame before it is
   // written (the writes reach this layer again and gather into the frame).
@@ -75,9 +74,9 @@ void RepeatPattern() {
   state.expanding_pattern = false;
 }
 
-// Performs the command the frame has just completed: its bytes stay in the
-// frame until the next byte is fed.
-void Perform() {
+}  // namespace
+
+void PerformAvatar(AvatarLayerState& state) {
   const auto& b = state.frame.bytes;
   if (b[0] == kAvatarClear) {
     static constexpr std::uint8_t kCyan[] = {kAvatarCommand, 0x01, 0x03};
@@ -110,44 +109,12 @@ void Perform() {
       case 0x0C: FillArea(b[2] & 0x7F, ' ', b[3], b[4]); break;
       case 0x0D: FillArea(b[2], b[3], b[4], b[5]); break;
       case 0x0E: DeleteCharacter(); break;
-      case kAvatarRepeatPattern: RepeatPattern(); return;
+      case kAvatarRepeatPattern: RepeatPattern(state); return;
     }
     // Insert mode ends with every command but itself and the repeats.
     state.insert_mode = b[1] == 0x09;
   }
   SendBytes(b.data(), state.frame.need);
-}
-
-}  // namespace
-
-const AvatarLayerState& AvatarState() { return state; }
-AvatarLayerState& AvatarStateForTests() { return state; }
-bool InsertMode() { return state.insert_mode; }
-bool AvatarLayerIdle() { return state.frame.length == 0; }
-void DropAvatarCommand() { state.frame.length = 0; }
-void SetInsertMode(bool on) { state.insert_mode = on; }
-
-void ResetLocalScreen() {
-  state = AvatarLayerState{};
-  ResetAnsiRenderer();
-}
-
-void AvatarLayer(std::uint8_t b, std::string& out) {
-  switch (Feed(state.frame, b)) {
-    case AvatarStep::kText:
-      out.push_back(static_cast<char>(b));
-      return;
-    case AvatarStep::kTextPair:
-      // Not a command: both bytes are ordinary text.
-      out.push_back(static_cast<char>(kAvatarCommand));
-      out.push_back(static_cast<char>(b));
-      return;
-    case AvatarStep::kInside:
-      return;
-    case AvatarStep::kComplete:
-      Perform();
-      return;
-  }
 }
 
 }  // namespace vorn

@@ -1,17 +1,19 @@
-// The AVATAR layer, the output pipeline's first stage: gathers AVATAR
-// commands from the output, performs them on the local screen and forwards
-// them whole to the caller.
+// The AVATAR layer, the output pipeline's first stage: performs the AVATAR
+// commands of the output on the local screen and forwards them whole to the
+// caller (term/pipeline.h feeds it).
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 #include "wire/avatar_frame.h"
 
 namespace vorn {
 
-// Takes one byte; appends to `out` the 0, 1 or 2 bytes to pass on.
-void AvatarLayer(std::uint8_t b, std::string& out);
+struct AvatarLayerState;
+// Performs the command the frame of `state` has just completed on the local
+// screen and forwards it to the caller: its bytes stay in the frame until
+// the next byte is fed.
+void PerformAvatar(AvatarLayerState& state);
 
 bool InsertMode();
 void SetInsertMode(bool on);
@@ -33,6 +35,8 @@ struct AvatarLayerState {
   // True while a repeat pattern is being written out.
   bool expanding_pattern = false;
 };
+// Kept by the pipeline (term/pipeline.cpp), which feeds its frame; so are
+// the functions above that read or change it.
 const AvatarLayerState& AvatarState();
 // The record to set up and look into in tests.
 AvatarLayerState& AvatarStateForTests();

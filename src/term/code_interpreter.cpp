@@ -1,7 +1,7 @@
 // The code interpreter: the pipeline stage between the AVATAR layer and the
-// caller's line. Backtick codes become colour, cursor and clear operations;
-// control characters act; Ctrl-F and Ctrl-K hand over to the information
-// codes; everything else is passed on.
+// caller's line. Backtick codes become colour, cursor and clear operations
+// and the control characters of the code table act; the pipeline keeps and
+// feeds the code scan and hands the information codes to their own module.
 #include "term/code_interpreter.h"
 
 #include <algorithm>
@@ -13,7 +13,6 @@
 #include "link/fossil.h"
 #include "state/door_context.h"
 #include "term/encoder.h"
-#include "term/info_codes.h"
 #include "term/text_device.h"
 #include "util/control_bytes.h"
 #include "util/numbers.h"
@@ -22,8 +21,6 @@
 namespace vorn {
 
 namespace {
-
-CodeInterpreterState state;
 
 // One number of a code's argument.
 struct CodeNumber {
@@ -101,20 +98,26 @@ void ActOnCode(char letter, std::string_view arg) {
   }
 }
 
-// Acts on what one byte came to; answers true when the byte is to be fed
-// again.
-bool ActOn(const TextStep& step, std::string& out) {
-  switch (step.kind) {
-    case TextKind::kNone: break;
-    case TextKind::kText: out.push_back(static_cast<char>(step.byte)); break;
-    case TextKind::kShowTyped: out.append(step.chars); break;
-    case TextKind::kShowAndRetake:
-      // The character that ended the code is handled as it would be
-      // anywhere else, so that a control character after a lone backtick
-      // still acts instead of reaching the caller's terminal raw; what the
-      // code held is shown first.
-      PassOn(step.chars);
+}  // namespace
+
+bool ActOnColourCode(char letter, std::string_view arg) {
+  switch (letter) {
+    case 'A':
+      if (CallerKind() != CallerTerminal::kPlain) {
+        SetCurrentAttribute(LowByte(ReadNumber(arg)));
+        SendColour();
+      }
       return true;
+    case 'B': SetBackground(LowByte(ReadNumber(arg))); return true;
+    case 'F': SetForeground(LowByte(ReadNumber(arg))); return true;
+    case 'H': HighIntensityOn(); return true;
+    case 'L': HighIntensityOff(); return true;
+    default: return false;
+  }
+}
+
+void ActOnTextStep(const TextStep& step) {
+  switch (step.kind) {
     case TextKind::kCode: {
       // The action may write to standard output, which comes back through
       // this interpreter and its buffer: the argument is taken out first.
@@ -135,41 +138,14 @@ bool ActOn(const TextStep& step, std::string& out) {
       if (Door().text_command_hook != nullptr) Door().text_command_hook(command);
       break;
     }
-    case TextKind::kInfo: ActOnInfoCode(step.info, out); break;
-  }
-  return false;
-}
-
-}  // namespace
-
-bool ActOnColourCode(char letter, std::string_view arg) {
-  switch (letter) {
-    case 'A':
-      if (CallerKind() != CallerTerminal::kPlain) {
-        SetCurrentAttribute(LowByte(ReadNumber(arg)));
-        SendColour();
-      }
-      return true;
-    case 'B': SetBackground(LowByte(ReadNumber(arg))); return true;
-    case 'F': SetForeground(LowByte(ReadNumber(arg))); return true;
-    case 'H': HighIntensityOn(); return true;
-    case 'L': HighIntensityOff(); return true;
-    default: return false;
-  }
-}
-
-const CodeInterpreterState& CodeInterpreter() { return state; }
-CodeInterpreterState& CodeInterpreterForTests() { return state; }
-
-void ResetCodeInterpreter() { state = CodeInterpreterState{}; }
-
-void ResetInfoCodes() { state.info = InfoCodeScan{}; }
-
-bool InterpreterPassesPlainText() { return CodeScanIdle(state); }
-
-void InterpretChar(std::uint8_t ch, std::string& out) {
-  state.text_commands = Door().host_config.text_dos_commands();
-  while (ActOn(Feed(state, ch), out)) {
+    // What is passed on, shown or handed to the information codes is the
+    // pipeline's to route.
+    case TextKind::kNone:
+    case TextKind::kText:
+    case TextKind::kShowTyped:
+    case TextKind::kShowAndRetake:
+    case TextKind::kInfo:
+      break;
   }
 }
 

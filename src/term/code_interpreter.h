@@ -10,8 +10,9 @@
 
 namespace vorn {
 
-// Takes one character; appends the text to pass on to `out`.
-void InterpretChar(std::uint8_t ch, std::string& out);
+// Acts on a complete code, a wait, the bell or a command in text; the other
+// steps are the pipeline's to route and do nothing here.
+void ActOnTextStep(const TextStep& step);
 
 // Acts on a complete backtick code (its letter upper-cased, its argument)
 // when it is one of the colour codes A, B, F, H and L; false otherwise.
@@ -29,6 +30,8 @@ bool InterpreterPassesPlainText();
 
 // The interpreter's record is the scanner of what it reads.
 using CodeInterpreterState = CodeScan;
+// Kept by the pipeline (term/pipeline.cpp), which feeds it; so are the
+// resets and InterpreterPassesPlainText above.
 const CodeInterpreterState& CodeInterpreter();
 // The record to set up and look into in tests.
 CodeInterpreterState& CodeInterpreterForTests();

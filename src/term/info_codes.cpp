@@ -12,6 +12,7 @@
 #include "state/door_context.h"
 #include "term/display_file.h"
 #include "term/encoder.h"
+#include "term/pipeline.h"
 #include "term/text_device.h"
 #include "util/numbers.h"
 #include "util/strings.h"

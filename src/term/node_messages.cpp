@@ -26,6 +26,7 @@
 #include "term/display_file.h"
 #include "term/encoder.h"
 #include "term/info_code_scan.h"
+#include "term/pipeline.h"
 #include "term/pipeline_bytes.h"
 #include "term/text_device.h"
 #include "util/numbers.h"

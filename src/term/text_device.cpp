@@ -11,11 +11,8 @@
 #include "input/key_input.h"
 #include "link/fossil.h"
 #include "state/door_context.h"
-#include "term/ansi_renderer.h"
-#include "term/avatar_layer.h"
 #include "term/centring.h"
-#include "term/code_interpreter.h"
-#include "term/info_codes.h"
+#include "term/pipeline.h"
 #include "term/pipeline_bytes.h"
 
 namespace vorn {
@@ -61,31 +58,6 @@ constexpr std::array<bool, 256> kRunByte = [] {
   return run;
 }();
 
-// Output skipped after a stop never brings the rest of a code, a gathering
-// or an AVATAR command that was open when the stop came: what was gathered
-// of it is dropped, or the output after the stop would be taken as its rest
-// (eaten into a display file name or a command in text, or made into a
-// colour or cursor command). An ANSI sequence stays open: the caller's
-// terminal has its start too, and the local screen goes on as that does.
-void DropOpenCodes() {
-  ResetCodeInterpreter();
-  ResetInfoCodes();
-  DropAvatarCommand();
-}
-
-// True while a run of kRunByte bytes may skip the first two stages.
-bool RunsSkipFirstStages() { return AvatarLayerIdle() && InterpreterPassesPlainText(); }
-
-// One byte through the stages one by one.
-void ProcessByte(std::uint8_t b, std::string& passed, std::string& text) {
-  passed.clear();
-  AvatarLayer(b, passed);
-  if (passed.empty()) return;
-  text.clear();
-  for (char c : passed) InterpretChar(static_cast<std::uint8_t>(c), text);
-  PassOn(text);
-}
-
 // While stop keys are set, every byte looks for a stop key first. A full
 // look (a poll of both devices and the call monitor) is due before the
 // first byte of every transfer and then before every 32nd byte; in between,
@@ -130,7 +102,7 @@ void PassOnRun(Chunk& c, std::size_t end) {
 // stages), anything else one byte through the stages.
 void PassOnUnwatched(Chunk& c) {
   const std::uint8_t b = c.bytes[c.i];
-  if (kRunByte[b] && RunsSkipFirstStages()) {
+  if (kRunByte[b] && PipelinePassesPlainText()) {
     PassOnRun(c, RunEnd(c, c.i, c.n));
     return;
   }
@@ -159,7 +131,7 @@ bool PassOnWatched(Chunk& c) {
     }
   }
   const std::uint8_t b = c.bytes[c.i];
-  if (kRunByte[b] && RunsSkipFirstStages()) {
+  if (kRunByte[b] && PipelinePassesPlainText()) {
     // Nothing polls until the next full look: the bytes up to it go out
     // whole. A sysop function that wrote output during the look has written
     // it already.
@@ -253,15 +225,6 @@ std::string EditLine() {
 }
 
 }  // namespace
-
-void PassOn(std::string_view text) {
-  if (text.empty()) return;
-  // The renderer sends nothing and the line changes no cell: the whole text
-  // goes to the caller first and is then shown, as byte after byte would.
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  SendBytes(bytes, text.size());
-  RenderText(bytes, text.size());
-}
 
 const TextDeviceState& TextDevice() { return state; }
 TextDeviceState& TextDeviceForTests() { return state; }

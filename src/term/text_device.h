@@ -56,11 +56,6 @@ bool DoorDeviceBound();
 void LocalWrite(std::string_view text);
 void LocalWriteLn(std::string_view text = {});
 
-// Sends text at once to the caller's line and shows it on the local screen,
-// as the pipeline does with what its code interpreter passes on: nothing in
-// it is read as a code or an AVATAR command.
-void PassOn(std::string_view text);
-
 // The stop-key set.
 void SetStopKeys(const std::string& keys);
 // Empties the set at once: output runs on unchecked, and nothing waits for

@@ -9,6 +9,7 @@
 #include "support/door_test.h"
 #include "term/ansi_renderer.h"
 #include "term/encoder.h"
+#include "term/pipeline.h"
 
 namespace vorn::test {
 namespace {

@@ -10,6 +10,7 @@
 #include "support/door_test.h"
 #include "term/avatar_layer.h"
 #include "term/encoder.h"
+#include "term/pipeline.h"
 #include "term/screen_row.h"
 #include "wire/avatar_frame.h"
 

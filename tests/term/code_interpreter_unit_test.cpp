@@ -12,6 +12,7 @@
 #include "support/door_test.h"
 #include "term/code_interpreter.h"
 #include "term/encoder.h"
+#include "term/pipeline.h"
 #include "term/screen_row.h"
 
 namespace vorn::test {

@@ -11,6 +11,7 @@
 #include "term/avatar_layer.h"
 #include "term/code_interpreter.h"
 #include "term/info_codes.h"
+#include "term/pipeline.h"
 #include "term/pipeline_bytes.h"
 #include "term/pipeline_fixture.h"
 

@@ -11,6 +11,7 @@
 #include "term/ansi_renderer.h"
 #include "term/avatar_layer.h"
 #include "term/code_interpreter.h"
+#include "term/pipeline.h"
 #include "term/pipeline_fixture.h"
 
 namespace vorn::test {
