@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "util/control_bytes.h"
 #include "util/cp437.h"
 #include "util/utf8.h"
 #include "wire/ansi_frame.h"
@@ -15,7 +16,6 @@ namespace vorn {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t S = kShiftFlagShift;
 constexpr std::uint8_t C = kShiftFlagCtrl;
 constexpr std::uint8_t A = kShiftFlagAlt;

@@ -17,6 +17,7 @@
 #include "term/encoder.h"
 #include "term/page_count.h"
 #include "term/text_device.h"
+#include "util/control_bytes.h"
 #include "util/strings.h"
 #include "wire/avatar_frame.h"
 
@@ -84,8 +85,6 @@ bool FindDisplayFile(const std::string& name, DosFile& file) {
 }
 
 namespace {
-
-constexpr std::uint8_t kCtrlZ = 0x1A;
 
 // A display file's text ends at its first Ctrl-Z, as a DOS text reader ends
 // a file there: what follows is neither shown nor interpreted. Much of the
